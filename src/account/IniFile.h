@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace quivel {
+
+// cfg.ini access with the rules of the Windows private-profile functions, so that files written by
+// existing installations read and write exactly as before. Every call opens the file anew and holds
+// nothing between calls. 8-bit files are Windows-1252; a file that starts with a UTF-16LE byte-order
+// mark is read and written as UTF-16LE.
+class IniFile {
+public:
+    explicit IniFile(QString path) : m_path(std::move(path)) {}
+
+    const QString &path() const { return m_path; }
+
+    // The value of key in section, or defaultValue when the file, the section or the key is absent or
+    // the file cannot be read.
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+
+    // Writes key=value into section, creating the file, the section or the key as needed and leaving
+    // every other line byte for byte. Throws quivel::Failure("Unable to write to <path>") on failure.
+    void writeString(const QString &section, const QString &key, const QString &value) const;
+
+private:
+    QString m_path;
+};
+
+} // namespace quivel

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Failure.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+class QIODevice;
+
+namespace quivel::http {
+
+// Why a request failed; the synchronisation decides from it whether trying again can help.
+class HttpFailure : public Failure {
+public:
+    enum class Kind {
+        Network,  // refused, reset, host not found, dropped mid-body
+        Timeout,  // no connection in time, or no byte for the stall time
+        Status,   // an answer outside 200..299 (redirections included)
+        Aborted,  // the application is closing
+        TooLarge, // a text answer above its limit
+        Sink,     // the body could not be written where it was going
+    };
+    HttpFailure(Kind kind, int status, QString message)
+        : Failure(std::move(message)), m_kind(kind), m_status(status)
+    {
+    }
+    Kind kind() const noexcept { return m_kind; }
+    int status() const noexcept { return m_status; } // 0 when no answer was read
+    // Refused or reset connection, time-out, 408, 429 or 5xx: worth another try later.
+    bool isTransient() const noexcept;
+
+private:
+    Kind m_kind;
+    int m_status;
+};
+
+struct Timeouts {
+    std::chrono::milliseconds connect{std::chrono::seconds(30)};
+    std::chrono::milliseconds stall{std::chrono::seconds(60)};
+};
+
+// Reports of one transfer: begin (announced total, -1 when unknown), progress (cumulative bytes), end.
+struct TransferObserver {
+    std::function<void(qint64 total)> begin;
+    std::function<void(qint64 count)> progress;
+    std::function<void()> end;
+};
+
+struct Response {
+    int status = 0;
+    QByteArray contentType; // the Content-Type header as sent, empty when absent
+    qint64 bytes = 0;       // body bytes received
+};
+
+// The one GET of the system. It waits with the thread's event loop running, so windows, timers and the
+// tray icon are served meanwhile. It follows no redirect, fails on any status outside 200..299 and
+// throws HttpFailure with a message that names the server and what went wrong.
+
+// Fetches a text answer and decodes it by its declared charset. Answers above maxBytes are refused.
+QString getText(const QUrl &url, const Timeouts &timeouts = {}, qint64 maxBytes = 1024 * 1024);
+
+// Streams the body into sink as it arrives and reports the transfer to observer.
+Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer = {},
+                 const Timeouts &timeouts = {});
+
+// The request headers every request carries.
+inline constexpr char acceptHeader[] = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+inline constexpr char userAgentHeader[] = "Mozilla/3.0 (compatible; Indy Library)";
+
+} // namespace quivel::http

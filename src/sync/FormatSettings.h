@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QChar>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+namespace quivel {
+
+// The regional settings that dates, times and numbers are written and read with. The application takes
+// them from QLocale::system() at start and again on QEvent::LocaleChange; tests choose their own.
+struct FormatSettings {
+    QString shortDateFormat; // e.g. "dd/MM/yyyy"
+    QString longTimeFormat;  // Qt's long time format without its time-zone field, e.g. "HH:mm:ss"
+    QString shortTimeFormat; // e.g. "HH:mm"
+    QChar decimalSeparator;
+    QChar thousandsSeparator;
+    QLocale locale; // for AM/PM texts
+
+    static FormatSettings fromLocale(const QLocale &locale);
+
+    // Short date, a blank, the long time; at exactly midnight the date alone.
+    QString dateTimeText(const QDateTime &moment) const;
+    // The long time format alone.
+    QString timeText(const QTime &time) const;
+    // Reads a time text leniently as the settings write it, seconds optional; nullopt when it is no time.
+    std::optional<QTime> parseTime(const QString &text) const;
+    // Reads a date-time text as dateTimeText writes it (the date alone means midnight).
+    std::optional<QDateTime> parseDateTime(const QString &text) const;
+    // "#,##0.00" with these separators.
+    QString number2(double value) const;
+    // "45,56% (1,23MB - 2,70MB)"; with an unknown total (<= 0) the megabytes received alone: "1,23MB".
+    QString progressText(qint64 received, qint64 total) const;
+};
+
+} // namespace quivel
