@@ -1,0 +1,68 @@
+#pragma once
+
+#include "net/Failure.h"
+#include "sync/FormatSettings.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+class TUsuario;
+
+namespace quivel {
+
+// How one listed file ended. Refused means refused for good (an unsafe name, a body that is not audio,
+// a 4xx other than 408 and 429): it does not hold the stamp back.
+enum class FileOutcome { Saved, Failed, Refused };
+
+// A run that finds no usable destination folder requests nothing and throws this.
+class FolderMissing : public Failure {
+public:
+    FolderMissing();
+};
+
+// One synchronisation run: list, download each file into the destination folder, publish it as
+// DORVENTILA.MP3, stamp and save the profile. One run at a time: the guard is observable so that the
+// "Sincronizar Agora" button can mirror it.
+class SyncRun : public QObject {
+    Q_OBJECT
+public:
+    explicit SyncRun(TUsuario &perfil, QObject *parent = nullptr);
+    ~SyncRun() override;
+
+    bool isRunning() const { return m_running; }
+
+    // One run; returns at once, changing nothing, while a run is in progress. After the closing steps
+    // (stamp when decided, cfg.ini saved, guard released) it throws the failure that ended the run.
+    void Sincronizar();
+    // Downloads and publishes one listed name; never throws. reason says why when it was not saved.
+    FileOutcome BaixarAudio(const QString &nome, QString *reason = nullptr);
+
+    void setFormatSettings(const FormatSettings &settings) { m_format = settings; }
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // Waits before the second and third try of a transfer that failed for a passing cause.
+    void setRetryDelays(QList<std::chrono::milliseconds> delays) { m_retryDelays = std::move(delays); }
+
+signals:
+    void runningChanged(bool running);
+    void runStarted();
+    void runFinished();
+    void fileStarted(const QString &nome);
+    void transferBegin(qint64 total); // -1 when the server announces no length
+    void transferProgress(qint64 received);
+    void transferEnd();
+    void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
+    void runFailed(const QString &message);
+
+private:
+    TUsuario &m_perfil;
+    bool m_running = false;
+    FormatSettings m_format = FormatSettings::fromLocale(QLocale::system());
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};
+};
+
+} // namespace quivel
