@@ -1,0 +1,50 @@
+#include "U_Splash.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSvgRenderer>
+
+TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("QUIVEL PR"));
+    setFixedSize(400, 250);
+
+    pnlFundo = new QFrame(this);
+    pnlFundo->setGeometry(rect());
+    pnlFundo->setFrameStyle(QFrame::Box | QFrame::Raised); // raised outside, lowered inside
+    pnlFundo->setLineWidth(1);
+    pnlFundo->setMidLineWidth(0);
+
+    Image1 = new QLabel(pnlFundo);
+    Image1->setGeometry(2, 2, 396, 246);
+    Image1->setScaledContents(true);
+    const qreal scale = qApp->devicePixelRatio();
+    QPixmap picture(QSize(400, 250) * scale);
+    picture.fill(Qt::transparent);
+    QSvgRenderer svg(QStringLiteral(":/images/splash.svg"));
+    if (svg.isValid()) {
+        QPainter p(&picture);
+        svg.render(&p);
+    }
+    picture.setDevicePixelRatio(scale);
+    Image1->setPixmap(picture);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFrmSplash::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TFrmSplash::FormClose()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
