@@ -1,0 +1,229 @@
+// The real application binary against the reference service. The binary under test is a build of the
+// application whose server address is this test's port and whose message boxes answer themselves after
+// writing their text to stderr, because nobody can press a button under the offscreen platform.
+#include "account/U_Usuario.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString appPath = QStringLiteral(QUIVEL_E2E_APP);
+const QString serverPath = QStringLiteral(QUIVEL_E2E_SERVER);
+const int port = QUIVEL_E2E_PORT;
+
+// An ID3v2 tag followed by MPEG-1 Layer III frames: what the client accepts as audio.
+QByteArray sampleMp3(int frames, char fill)
+{
+    QByteArray data("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
+    for (int i = 0; i < frames; ++i) {
+        QByteArray frame(417, fill);
+        frame[0] = char(0xFF);
+        frame[1] = char(0xFB);
+        frame[2] = char(0x90);
+        frame[3] = char(0x64);
+        data += frame;
+    }
+    return data;
+}
+
+void writeFile(const QString &path, const QByteArray &data, const QDateTime &modified = {})
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(f.write(data), data.size());
+    if (modified.isValid())
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The stamp as cfg.ini holds it (the file is read as bytes: QSettings would reinterpret it).
+QString savedStamp(const QString &iniPath)
+{
+    const QStringList lines = QString::fromLatin1(readFile(iniPath)).split(QStringLiteral("\r\n"));
+    for (const QString &line : lines)
+        if (line.startsWith(QStringLiteral("Data="), Qt::CaseInsensitive))
+            return line.mid(5);
+    return {};
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void savedProfileSignsInFillsFolderAndPublishes();
+    void unreachableServerEndsWithExitCodeOne();
+
+private:
+    void writeProfile(const QString &email, const QString &password);
+    void startServer();
+    void startApp();
+
+    QString m_iniPath;
+    std::unique_ptr<QTemporaryDir> m_work;
+    QString m_audio, m_folder;
+    std::unique_ptr<QProcess> m_server, m_app;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY2(QFileInfo(appPath).isExecutable(), qPrintable(appPath));
+    QVERIFY2(QFileInfo(serverPath).isExecutable(), qPrintable(serverPath));
+    m_iniPath = QFileInfo(appPath).absoluteDir().filePath(QStringLiteral("cfg.ini"));
+}
+
+void TestEndToEnd::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+    m_audio = m_work->filePath(QStringLiteral("servidor"));
+    m_folder = m_work->filePath(QStringLiteral("destino"));
+    QVERIFY(QDir().mkpath(m_audio));
+    QVERIFY(QDir().mkpath(m_folder));
+    QFile::remove(m_iniPath);
+
+    const QByteArray accounts = R"([{"email":"radio@quivel.example","password":"p&ss #1","nome":"Rádio",)"
+                                R"("sobrenome":"Central","cidade":"Natal","ativo":true}])";
+    writeFile(m_work->filePath(QStringLiteral("contas.json")), accounts);
+}
+
+void TestEndToEnd::cleanup()
+{
+    for (auto *p : {m_app.get(), m_server.get()}) {
+        if (p && p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    if (QTest::currentTestFailed() && m_app)
+        qWarning().noquote() << "application stderr:" << m_app->readAllStandardError();
+    m_app.reset();
+    m_server.reset();
+    QFile::remove(m_iniPath);
+    m_work.reset();
+}
+
+void TestEndToEnd::writeProfile(const QString &email, const QString &password)
+{
+    TUsuario profile(m_iniPath);
+    profile.setEmail(email);
+    profile.setSenha(password);
+    profile.setPasta(QDir::toNativeSeparators(m_folder));
+    profile.SalvarArquivoIni();
+    QVERIFY(QFile::exists(m_iniPath));
+}
+
+void TestEndToEnd::startServer()
+{
+    m_server = std::make_unique<QProcess>();
+    m_server->setProgram(serverPath);
+    m_server->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                            QStringLiteral("--accounts"), m_work->filePath(QStringLiteral("contas.json")),
+                            QStringLiteral("--audio"), m_audio});
+    m_server->start();
+    QVERIFY(m_server->waitForStarted(5000));
+    QDeadlineTimer deadline(10000);
+    QByteArray said;
+    while (!said.contains('\n') && !deadline.hasExpired() && m_server->state() == QProcess::Running) {
+        m_server->waitForReadyRead(200);
+        said += m_server->readAllStandardOutput();
+    }
+    QVERIFY2(said.startsWith("listening on http://"),
+             qPrintable(QString::fromUtf8(said + m_server->readAllStandardError())));
+}
+
+void TestEndToEnd::startApp()
+{
+    m_app = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_app->setProcessEnvironment(env);
+    m_app->setProgram(appPath);
+    m_app->start();
+    QVERIFY(m_app->waitForStarted(5000));
+}
+
+void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
+{
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    writeFile(m_audio + QStringLiteral("/manha.mp3"), sampleMp3(3, 'a'), hourAgo.addSecs(-60));
+    writeFile(m_audio + QStringLiteral("/tarde.mp3"), sampleMp3(5, 'b'), hourAgo);
+    // Yesterday's audio in the folder: the first showing clears it before the day's run.
+    writeFile(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday);
+    writeFile(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday);
+    writeFile(m_folder + QStringLiteral("/leia-me.txt"), "not audio");
+    writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
+    const QString stampBefore = savedStamp(m_iniPath);
+
+    startServer();
+    startApp();
+
+    // The catch-up check runs 10 s after the main window shows; with no daily time set it starts a run.
+    const QString fixed = m_folder + QStringLiteral("/DORVENTILA.MP3");
+    QDeadlineTimer deadline(60000);
+    auto done = [&] {
+        return readFile(fixed) == sampleMp3(5, 'b') && savedStamp(m_iniPath) != stampBefore &&
+               QFile::exists(m_folder + QStringLiteral("/manha.mp3"));
+    };
+    while (!done() && !deadline.hasExpired() && m_app->state() == QProcess::Running)
+        QTest::qWait(200);
+
+    QVERIFY2(m_app->state() == QProcess::Running, qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    QVERIFY2(done(), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    QCOMPARE(readFile(m_folder + QStringLiteral("/manha.mp3")), sampleMp3(3, 'a'));
+    QCOMPARE(readFile(m_folder + QStringLiteral("/tarde.mp3")), sampleMp3(5, 'b'));
+    QVERIFY(!QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));
+    QVERIFY(QFile::exists(m_folder + QStringLiteral("/leia-me.txt")));
+    // The silent sign-in filled the profile from the server's answer.
+    const QString ini = QString::fromUtf8(readFile(m_iniPath));
+    QVERIFY2(ini.contains(QStringLiteral("Cidade=Natal")), qPrintable(ini));
+    QVERIFY(!savedStamp(m_iniPath).isEmpty());
+
+    m_app->terminate();
+    QVERIFY(m_app->waitForFinished(10000));
+}
+
+void TestEndToEnd::unreachableServerEndsWithExitCodeOne()
+{
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    writeFile(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday);
+    writeFile(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday);
+    writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
+    const QByteArray iniBefore = readFile(m_iniPath);
+
+    startApp(); // no server on the port
+
+    QVERIFY(m_app->waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(m_app->readAllStandardError());
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(m_app->exitCode() == 1, qPrintable(err));
+    // One error box carried the failure's own message, which names the server.
+    QVERIFY2(err.contains(QStringLiteral("[16]")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("127.0.0.1")), qPrintable(err));
+    // The main window never showed: its first showing would have cleared yesterday's audio.
+    QVERIFY(QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));
+    QVERIFY(QFile::exists(m_folder + QStringLiteral("/DORVENTILA.MP3")));
+    QCOMPARE(readFile(m_iniPath), iniBefore);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "test_e2e.moc"
