@@ -1,9 +1,16 @@
 #include "StartUp.h"
 
 #include "U_Splash.h"
+#include "account/U_Usuario.h"
 #include "net/Failure.h"
+#include "ui/MessageBox.h"
+#if __has_include("ui/U_Configuracoes.h")
+#include "ui/U_Configuracoes.h"
+#define QUIVEL_HAS_SETTINGS_WINDOW
+#endif
+#include "ui/U_Login.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
 #include <exception>
 #include <memory>
@@ -24,10 +31,10 @@ int runStartUp(const StartUpSteps &steps)
     try {
         signedIn = steps.signInSilently();
     } catch (const Failure &f) {
-        steps.showStartFailure(f.message());
+        steps.showStartFailure(FrmSplash.get(), f.message());
         return 1;
     } catch (const std::exception &e) {
-        steps.showStartFailure(QString::fromLocal8Bit(e.what()));
+        steps.showStartFailure(FrmSplash.get(), QString::fromLocal8Bit(e.what()));
         return 1;
     }
 
@@ -37,6 +44,38 @@ int runStartUp(const StartUpSteps &steps)
     if (!signedIn && steps.showLogin())
         return 0;
     return steps.runMainWindow();
+}
+
+int runApplication(const ApplicationOptions &options)
+{
+    TUsuario &perfil = *TUsuario::getInstance();
+    // Destroyed when the sequence returns, while the application object still exists.
+    std::unique_ptr<TFrmPrincipal> FrmPrincipal;
+#ifdef QUIVEL_HAS_SETTINGS_WINDOW
+    std::unique_ptr<TFrmConfiguracoes> FrmConfiguracoes;
+#endif
+
+    StartUpSteps steps;
+    steps.createWindows = [&] {
+        FrmPrincipal = std::make_unique<TFrmPrincipal>(perfil, options.principal);
+#ifdef QUIVEL_HAS_SETTINGS_WINDOW
+        FrmConfiguracoes = std::make_unique<TFrmConfiguracoes>();
+#endif
+    };
+    steps.signInSilently = [&] { return perfil.Login(QString(), QString()); };
+    steps.showLogin = [&] {
+        TFrmLogin FrmLogin(perfil);
+        FrmLogin.exec();
+        return FrmLogin.encerrarAplicacao();
+    };
+    steps.showStartFailure = [](QWidget *splash, const QString &message) {
+        ui::messageBox(splash, message, ui::MB_ICONERROR);
+    };
+    steps.runMainWindow = [&] {
+        FrmPrincipal->show();
+        return QApplication::exec();
+    };
+    return runStartUp(steps);
 }
 
 } // namespace quivel::app

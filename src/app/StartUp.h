@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/U_Principal.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,11 +10,11 @@ namespace quivel::app {
 // The steps of the start-up that need windows and the network, injected so that the order and the
 // exit codes can be checked without them.
 struct StartUpSteps {
-    std::function<void()> createWindows;                   // main and settings windows, hidden
-    std::function<bool()> signInSilently;                  // sign-in from the saved profile
-    std::function<bool()> showLogin;                       // modal; true when the user ended the application
-    std::function<void(const QString &)> showStartFailure; // error box, the splash still on screen
-    std::function<int()> runMainWindow;                    // shows the main window and runs the event loop
+    std::function<void()> createWindows;  // main and settings windows, hidden
+    std::function<bool()> signInSilently; // sign-in from the saved profile
+    std::function<bool()> showLogin;      // modal; true when the user ended the application
+    std::function<void(QWidget *splash, const QString &)> showStartFailure; // error box over the splash
+    std::function<int()> runMainWindow; // shows the main window and runs the event loop
 };
 
 // Splash, windows, silent sign-in, login window when needed, event loop. Returns the exit code:
@@ -20,7 +22,12 @@ struct StartUpSteps {
 // silent sign-in failed.
 int runStartUp(const StartUpSteps &steps);
 
+// What the application's own build may change; the defaults are the product's.
+struct ApplicationOptions {
+    PrincipalOptions principal;
+};
+
 // The sequence with the application's own windows and profile. Needs the QApplication.
-int runApplication();
+int runApplication(const ApplicationOptions &options = {});
 
 } // namespace quivel::app

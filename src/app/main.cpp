@@ -1,11 +1,38 @@
 #include "QuivelApplication.h"
 #include "StartUp.h"
 
+#ifdef QUIVEL_SERVER_URL_OVERRIDE
+#include "account/U_Usuario.h"
+#include <QUrl>
+#endif
+#ifdef QUIVEL_ANSWER_BOXES_ON_STDERR
+#include "ui/MessageBox.h"
+#include <cstdio>
+#endif
+
 int main(int argc, char **argv)
 {
     // The application reads no command line: Qt is given the program name only.
     Q_UNUSED(argc);
     int argcQt = 1;
     QuivelApplication app(argcQt, argv);
-    return quivel::app::runApplication();
+    quivel::app::ApplicationOptions options;
+
+    // The end-to-end build: its own server, a quicker first check, and message boxes that write their
+    // text to stderr and answer themselves, since nobody can press a button there.
+#ifdef QUIVEL_SERVER_URL_OVERRIDE
+    TUsuario::getInstance()->setServidor(QUrl(QStringLiteral(QUIVEL_SERVER_URL_OVERRIDE)));
+#endif
+#ifdef QUIVEL_FIRST_CHECK_MS_OVERRIDE
+    options.principal.primeiraVezInterval = std::chrono::milliseconds(QUIVEL_FIRST_CHECK_MS_OVERRIDE);
+#endif
+#ifdef QUIVEL_ANSWER_BOXES_ON_STDERR
+    quivel::ui::setResponder([](const QString &text, int flags) {
+        std::fprintf(stderr, "message box [%d]: %s\n", flags, text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return int(flags == quivel::ui::MB_YESNO_QUESTION ? quivel::ui::ID_NO : quivel::ui::ID_OK);
+    });
+#endif
+
+    return quivel::app::runApplication(options);
 }
