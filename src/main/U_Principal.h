@@ -1,0 +1,138 @@
+#pragma once
+
+#include "sync/FormatSettings.h"
+
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TUsuario;
+
+namespace quivel {
+class Schedule;
+class SyncRun;
+namespace ui {
+class BevelPanel;
+class ProgressBar;
+class SvgPicture;
+} // namespace ui
+} // namespace quivel
+
+// What the main window takes from outside; the defaults are the application's own.
+struct PrincipalOptions {
+    // Regional settings for texts; unset, the system's are taken and followed when they change.
+    std::optional<quivel::FormatSettings> format;
+    std::chrono::milliseconds primeiraVezInterval{10000};
+    std::chrono::milliseconds buscarAudiosInterval{60000};
+    // Waits before the retries of a download; unset, the run's own.
+    std::optional<QList<std::chrono::milliseconds>> retryDelays;
+    // The clock of the schedule and of the run's stamp; unset, the system clock.
+    std::function<QDateTime()> clock;
+    // Opens a folder in the file manager; unset, QDesktopServices::openUrl.
+    std::function<bool(const QUrl &)> openUrl;
+    // Whether the desktop has a notification area; unset, asked of QSystemTrayIcon.
+    std::function<bool()> trayAvailable;
+};
+
+// The main window: header with the settings, hide and close buttons, the running download's name and
+// progress, "Ver Arquivos" and "Sincronizar Agora". It lives in the notification area, owns the
+// synchronisation run and the schedule, and only shows what they do.
+class TFrmPrincipal : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmPrincipal(TUsuario &perfil, PrincipalOptions options = {}, QWidget *parent = nullptr);
+    // The application's window, over the process's profile.
+    explicit TFrmPrincipal(QWidget *parent = nullptr);
+    ~TFrmPrincipal() override; // FormDestroy
+
+    quivel::SyncRun &run() { return *m_run; }
+    quivel::Schedule &schedule() { return *m_schedule; }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    // True once the application has been asked to end; the first showing then stops asking for a folder.
+    bool encerramentoPedido() const;
+
+    quivel::ui::BevelPanel *pnlFundo = nullptr;
+    QMenu *PopupTrayIcon = nullptr;
+    QAction *MenuOcultar_Restaurar = nullptr;
+    QAction *N1 = nullptr;
+    QAction *Fechar1 = nullptr;
+    QList<QIcon> ListaImagemTray; // 0 "Fechar", 1 "Ocultar", 2 "Restaurar"
+    QTimer *TimerPopup = nullptr;
+    QWidget *Panel1 = nullptr;
+    quivel::ui::ProgressBar *barraProgresso = nullptr;
+    QWidget *Panel2 = nullptr;
+    QToolButton *btnConfiguracoes = nullptr;
+    quivel::ui::SvgPicture *Image1 = nullptr;
+    QToolButton *btnMinimizar = nullptr;
+    QToolButton *btnFechar = nullptr;
+    QPushButton *btnVerPasta = nullptr;
+    QPushButton *btnSincronizar = nullptr;
+    QLabel *lblArquivo = nullptr;
+
+public slots:
+    void FormShow();
+    void WMIconeBandeja(QSystemTrayIcon::ActivationReason reason);
+    void TimerPopupTimer();
+    void PopupTrayIconPopup();
+    void MenuOcultar_RestaurarClick();
+    void Fechar1Click();
+    void btnFecharClick();
+    void btnMinimizarClick();
+    void btnConfiguracoesClick();
+    void btnVerPastaClick();
+    void btnSincronizarClick();
+
+    void Sincronizar();
+    void BaixarAudio(const QString &nome);
+    void VerificarHorario(bool recuperar);
+    void LimparAudios();
+    void tmrPrimeiraVezTimer();
+    void tmrBuscarAudiosTimer();
+
+    void IdHTTP1WorkBegin(qint64 total);
+    void IdHTTP1Work(qint64 count);
+    void IdHTTP1WorkEnd();
+    void LimparProgresso();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void criarControles();
+    void criarMenuBandeja();
+    void criarIconeBandeja();
+    void aplicarFormato(const quivel::FormatSettings &format);
+    void seguirFormatoDoSistema();
+    void pastaAusente();
+    bool pastaExiste() const;
+    void esconder();
+    void mostrar();
+    void reportarFalhas(const std::function<void()> &handler);
+
+    TUsuario &m_perfil;
+    PrincipalOptions m_options;
+    quivel::FormatSettings m_format;
+    std::unique_ptr<quivel::SyncRun> m_run;
+    std::unique_ptr<quivel::Schedule> m_schedule;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    qint64 m_totalTransferencia = 0;
+    bool m_primeiraExibicao = true; // FPrimeiraExibicao
+    bool m_encerramentoPedido = false;
+    bool m_configuracoesAbertas = false;
+};
