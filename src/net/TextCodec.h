@@ -11,8 +11,9 @@ QString fromCp1252(const QByteArray &bytes);
 // True when every character of text has a Windows-1252 byte.
 bool fitsCp1252(const QString &text);
 
-// Decodes an HTTP text body: the Content-Type charset, else an HTML meta charset or an XML
-// declaration, else ISO-8859-1. Unknown charset names fall back to ISO-8859-1.
+// Decodes an HTTP text body by the charset it declares: the Content-Type charset parameter, overridden
+// for an HTML answer by its <meta> charset and for an XML answer by its XML declaration; ISO-8859-1 when
+// nothing is declared. Unknown charset names fall back to ISO-8859-1.
 QString decodeBody(const QByteArray &body, const QByteArray &contentType);
 
 } // namespace quivel::text

@@ -27,6 +27,11 @@ public:
         : Failure(std::move(message)), m_kind(kind), m_status(status)
     {
     }
+    // For Network failures: whether the cause may pass (refused, reset, dropped) or not (host unknown).
+    HttpFailure(Kind kind, int status, QString message, bool passingCause)
+        : Failure(std::move(message)), m_kind(kind), m_status(status), m_passingCause(passingCause)
+    {
+    }
     Kind kind() const noexcept { return m_kind; }
     int status() const noexcept { return m_status; } // 0 when no answer was read
     // Refused or reset connection, time-out, 408, 429 or 5xx: worth another try later.
@@ -35,6 +40,7 @@ public:
 private:
     Kind m_kind;
     int m_status;
+    bool m_passingCause = true;
 };
 
 struct Timeouts {
