@@ -1,0 +1,136 @@
+#include "components/FolderDialog.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <array>
+
+namespace {
+
+// The browse flag of each option, indexed by the option's ordinal. The shareable flag is added apart.
+constexpr std::array<quint32, 10> kFlags = {0x1000, 0x2000, 0x0002, 0x0008, 0x0001,
+                                            0x0004, 0x0040, 0x0200, 0x0010, 0x8000};
+constexpr quint32 kNewDialogStyle = 0x0040;
+constexpr quint32 kShareable = 0x8000;
+
+// The folder path as the dialog gives it, with no trailing separator except for a root.
+QString cleanFolder(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+} // namespace
+
+TFolderDialog::TFolderDialog(QObject *owner) : QObject(owner)
+{
+    FDirectory = QDir::currentPath();
+    FDialogPosition = fdpDefault;
+    FOptions = {fdoNewDialogStyle};
+}
+
+QString TFolderDialog::Version() const
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg((VersionNumber >> 24) & 0xFF)
+        .arg((VersionNumber >> 16) & 0xFF)
+        .arg((VersionNumber >> 8) & 0xFF)
+        .arg(VersionNumber & 0xFF);
+}
+
+quint32 TFolderDialog::flags(TFolderOptions options)
+{
+    quint32 result = 0;
+    for (int ordinal = fdoBrowseForComputer; ordinal <= fdoShareable; ++ordinal) {
+        const auto option = TFolderOption(ordinal);
+        if (option != fdoShareable && options.contains(option))
+            result |= kFlags[std::size_t(ordinal)];
+    }
+    if ((result & kNewDialogStyle) && options.contains(fdoShareable))
+        result |= kShareable;
+    return result;
+}
+
+QPoint TFolderDialog::placement(const QRect &owner, const QRect &dialog, const QRect &workArea,
+                                TDialogPosition position, int x, int y)
+{
+    // C++ integer division truncates toward zero, as the placement rules ask.
+    switch (position) {
+    case fdpDefault:
+        return {owner.left() + 20, owner.top() + 20};
+    case fdpScreenCenter:
+        return {workArea.width() / 2 - dialog.width() / 2, workArea.height() / 2 - dialog.height() / 2};
+    case fdpXY:
+        return {x < 0 ? 0 : x, y < 0 ? 0 : y};
+    case fdpParentFormCenter:
+        return {owner.left() + owner.width() / 2 - dialog.width() / 2,
+                owner.top() + owner.height() / 2 - dialog.height() / 2};
+    }
+    return {0, 0};
+}
+
+bool TFolderDialog::Execute()
+{
+    auto *ownerWidget = qobject_cast<QWidget *>(parent());
+    FParent = ownerWidget ? ownerWidget->window() : nullptr;
+
+    const QFileInfo initial(FDirectory);
+    if (FDirectory.isEmpty() || !initial.isDir())
+        FDirectory = QDir::currentPath();
+
+    // Qt's own dialog, so that its placement, caption and instruction text are ours to set.
+    QFileDialog dialog(FParent);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(FDirectory);
+    if (!FTitle.isEmpty())
+        dialog.setLabelText(QFileDialog::LookIn, FTitle);
+    if (!FCaption.isEmpty())
+        dialog.setWindowTitle(FCaption);
+    dialog.installEventFilter(this);
+
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return false;
+    const QStringList picked = dialog.selectedFiles();
+    if (picked.isEmpty())
+        return false;
+    const QFileInfo folder(picked.first());
+    if (!folder.isDir())
+        return false;
+    FDirectory = cleanFolder(folder.absoluteFilePath());
+    // Qt's icon provider has icons but no system image list: every folder gets index 0.
+    FImageIndex = 0;
+    return true;
+}
+
+bool TFolderDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
+            placeDialog(dialog);
+            // Queued, so that whoever drives the dialog acts inside its running event loop.
+            QPointer<QFileDialog> guard(dialog);
+            QTimer::singleShot(0, this, [this, guard] {
+                if (guard && guard->isVisible())
+                    emit dialogShown(guard);
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TFolderDialog::placeDialog(QFileDialog *dialog) const
+{
+    const QRect owner = FParent ? FParent->frameGeometry() : QRect();
+    QRect workArea;
+    if (const QScreen *screen = dialog->screen())
+        workArea = screen->availableGeometry();
+    else if (const QScreen *primary = QGuiApplication::primaryScreen())
+        workArea = primary->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    dialog->move(placement(owner, frame, workArea, FDialogPosition, FDialogX, FDialogY));
+}

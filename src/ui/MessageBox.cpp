@@ -1,0 +1,93 @@
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace quivel::ui {
+
+namespace {
+
+Responder &currentResponder()
+{
+    static Responder responder;
+    return responder;
+}
+
+bool failureBoxOpen = false;
+
+// Flags in the manner of the original message boxes: the low nibble chooses the buttons, the next one
+// the icon.
+QMessageBox::Icon iconOf(int flags)
+{
+    switch (flags & 0xF0) {
+    case 0x10:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case 0x30:
+        return QMessageBox::Warning;
+    case 0x40:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons buttonsOf(int flags)
+{
+    switch (flags & 0x0F) {
+    case 4:
+        return QMessageBox::Yes | QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int resultOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return ID_YES;
+    case QMessageBox::No:
+        return ID_NO;
+    default:
+        return ID_OK;
+    }
+}
+
+} // namespace
+
+int messageBox(QWidget *parent, const QString &text, int flags)
+{
+    if (const Responder &responder = currentResponder())
+        return responder(text, flags);
+
+    QMessageBox box(iconOf(flags), QStringLiteral("QUIVEL PR"), text, buttonsOf(flags), parent);
+    box.exec();
+    if (!box.clickedButton()) // closed without a button: a question's answer is then No
+        return (flags & 0x0F) == 4 ? ID_NO : ID_OK;
+    return resultOf(box.standardButton(box.clickedButton()));
+}
+
+void showFailure(const QString &message)
+{
+    // While the user has not closed the box of an earlier failure, later ones are dropped: a server
+    // that stays down must not stack a new box every minute.
+    if (failureBoxOpen)
+        return;
+    failureBoxOpen = true;
+    struct Reopen {
+        ~Reopen() { failureBoxOpen = false; }
+    } reopen;
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    messageBox(owner, message, MB_ICONERROR);
+}
+
+void setResponder(Responder responder)
+{
+    currentResponder() = std::move(responder);
+}
+
+} // namespace quivel::ui
