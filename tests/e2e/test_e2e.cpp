@@ -187,7 +187,8 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
     while (!done() && !deadline.hasExpired() && m_app->state() == QProcess::Running)
         QTest::qWait(200);
 
-    QVERIFY2(m_app->state() == QProcess::Running, qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    QVERIFY2(m_app->state() == QProcess::Running,
+             qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
     QVERIFY2(done(), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
     QCOMPARE(readFile(m_folder + QStringLiteral("/manha.mp3")), sampleMp3(3, 'a'));
     QCOMPARE(readFile(m_folder + QStringLiteral("/tarde.mp3")), sampleMp3(5, 'b'));

@@ -20,7 +20,8 @@ const QString refusalText = QStringLiteral("Acesso não permitido a este usuári
 
 HttpFixture::Answer activeAnswer()
 {
-    return HttpFixture::json(R"([{"nome":"Ana","sobrenome":"Lima","email":"ana@radio.example","cidade":"Natal","ativo":"S"}])");
+    return HttpFixture::json(
+        R"([{"nome":"Ana","sobrenome":"Lima","email":"ana@radio.example","cidade":"Natal","ativo":"S"}])");
 }
 
 HttpFixture::Answer refusedAnswer()
@@ -217,8 +218,8 @@ void TestLogin::everyCloseRequestIsOneAttempt_data()
     QTest::newRow("close()") << std::function<void(TFrmLogin &)>([](TFrmLogin &w) { w.close(); });
     QTest::newRow("reject()") << std::function<void(TFrmLogin &)>([](TFrmLogin &w) { w.reject(); });
     QTest::newRow("accept()") << std::function<void(TFrmLogin &)>([](TFrmLogin &w) { w.accept(); });
-    QTest::newRow("done(Rejected)")
-        << std::function<void(TFrmLogin &)>([](TFrmLogin &w) { w.done(QDialog::Rejected); });
+    QTest::newRow("done(Rejected)") << std::function<void(TFrmLogin &)>(
+        [](TFrmLogin &w) { w.done(QDialog::Rejected); });
 }
 
 void TestLogin::everyCloseRequestIsOneAttempt()
@@ -294,8 +295,7 @@ void TestLogin::correctedSecondAttemptSucceeds()
 void TestLogin::failureShowsErrorAndKeepsWindow_data()
 {
     QTest::addColumn<std::function<void(HttpFixture &)>>("breakServer");
-    QTest::newRow("server down")
-        << std::function<void(HttpFixture &)>([](HttpFixture &s) { s.close(); });
+    QTest::newRow("server down") << std::function<void(HttpFixture &)>([](HttpFixture &s) { s.close(); });
     QTest::newRow("status 500") << std::function<void(HttpFixture &)>(
         [](HttpFixture &s) { s.route(signInPath, HttpFixture::status(500, "<h1>erro</h1>")); });
     QTest::newRow("not JSON") << std::function<void(HttpFixture &)>(
