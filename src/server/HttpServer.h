@@ -1,0 +1,29 @@
+#pragma once
+
+#include "HttpConnection.h"
+
+#include <QTcpServer>
+
+namespace quivel::server {
+
+// Accepts connections and gives each an HttpConnection that answers with the handler.
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    HttpServer(HttpConnection::Handler handler, HttpConnection::Logger logger, QObject *parent = nullptr);
+
+    bool listen(const QHostAddress &address, quint16 port);
+    QString errorString() const { return m_server.errorString(); }
+    QHostAddress address() const { return m_server.serverAddress(); }
+    quint16 port() const { return m_server.serverPort(); }
+
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+
+private:
+    QTcpServer m_server;
+    HttpConnection::Handler m_handler;
+    HttpConnection::Logger m_logger;
+    int m_idleTimeoutMs = 60 * 1000;
+};
+
+} // namespace quivel::server
