@@ -48,6 +48,9 @@ public:
     bool Login(const QString &pEmail, const QString &pSenha);
     // The names of the audio files the server lists as new since UltimaData.
     QStringList getAudios();
+    // Loads the saved profile as the silent sign-in does, without signing in. False when there is no
+    // cfg.ini (the profile is then left as it was).
+    bool carregarPerfil();
 
     // Where the service is, when today is, and how long to wait: injected by tests and the companion.
     const QUrl &servidor() const { return m_servidor; }

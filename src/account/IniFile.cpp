@@ -1,0 +1,276 @@
+#include "IniFile.h"
+
+#include "net/Failure.h"
+#include "net/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QtEndian>
+#include <optional>
+
+namespace quivel {
+namespace {
+
+const QByteArray utf16Bom("\xFF\xFE", 2);
+
+// One line of the file. Lines the write does not change are written back from raw, so comments, other
+// sections and bytes no code page can carry survive exactly.
+struct Line {
+    QString text;   // decoded, without its line break
+    QString eol;    // "\r\n", "\n" or "" for a last line without a break
+    QByteArray raw; // the line's bytes in the file, line break included
+};
+
+struct Document {
+    bool utf16 = false;
+    QList<Line> lines;
+    QByteArray tail; // a lone trailing byte of a UTF-16 file, kept as it was
+
+    QByteArray encode(const QString &text) const
+    {
+        if (!utf16)
+            return text::toCp1252(text);
+        QByteArray out(text.size() * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            qToLittleEndian<quint16>(text.at(i).unicode(), out.data() + 2 * i);
+        return out;
+    }
+
+    QString decode(const QByteArray &bytes) const
+    {
+        if (!utf16)
+            return text::fromCp1252(bytes);
+        QString out(bytes.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            out[i] = QChar(qFromLittleEndian<quint16>(bytes.constData() + 2 * i));
+        return out;
+    }
+
+    // The line break new lines get: the file's own, CRLF for a file that has none yet.
+    QString newLineBreak() const
+    {
+        for (const Line &line : lines)
+            if (!line.eol.isEmpty())
+                return line.eol;
+        return QStringLiteral("\r\n");
+    }
+
+    Line makeLine(const QString &text, const QString &eol) const { return {text, eol, encode(text + eol)}; }
+
+    QByteArray serialize() const
+    {
+        QByteArray out = utf16 ? utf16Bom : QByteArray();
+        for (const Line &line : lines)
+            out += line.raw;
+        return out + tail;
+    }
+};
+
+Document parse(const QByteArray &bytes)
+{
+    Document doc;
+    QByteArray body = bytes;
+    if (bytes.startsWith(utf16Bom)) {
+        doc.utf16 = true;
+        body = bytes.mid(2);
+        if (body.size() % 2) {
+            doc.tail = body.right(1);
+            body.chop(1);
+        }
+    }
+    const int unit = doc.utf16 ? 2 : 1;
+    const auto isLineFeed = [&](qsizetype at) {
+        return body.at(at) == '\n' && (unit == 1 || body.at(at + 1) == '\0');
+    };
+    const auto isCarriageReturn = [&](qsizetype at) {
+        return at >= 0 && body.at(at) == '\r' && (unit == 1 || body.at(at + 1) == '\0');
+    };
+    qsizetype start = 0;
+    while (start < body.size()) {
+        qsizetype end = start;
+        while (end < body.size() && !isLineFeed(end))
+            end += unit;
+        Line line;
+        qsizetype textEnd = end;
+        if (end < body.size()) {
+            const bool crlf = end - unit >= start && isCarriageReturn(end - unit);
+            line.eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            if (crlf)
+                textEnd -= unit;
+            end += unit;
+        }
+        line.raw = body.mid(start, end - start);
+        line.text = doc.decode(body.mid(start, textEnd - start));
+        doc.lines.append(line);
+        start = end;
+    }
+    return doc;
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Names compare like the private-profile functions do: ASCII letters without regard to case, every
+// other character exactly.
+bool sameName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a.at(i).unicode()) != fold(b.at(i).unicode()))
+            return false;
+    return true;
+}
+
+std::optional<QString> sectionName(const QString &text)
+{
+    const QString trimmed = trimBlanks(text);
+    if (!trimmed.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = trimmed.lastIndexOf(u']');
+    if (close < 0)
+        return std::nullopt;
+    return trimBlanks(trimmed.mid(1, close - 1));
+}
+
+struct Entry {
+    QString name;
+    QString value;
+};
+
+std::optional<Entry> entryOf(const QString &text)
+{
+    const QString trimmed = trimBlanks(text);
+    if (trimmed.startsWith(u';') || trimmed.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals < 0)
+        return std::nullopt;
+    QString value = trimBlanks(trimmed.mid(equals + 1));
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == u'"' || value.front() == u'\''))
+        value = value.mid(1, value.size() - 2);
+    return Entry{trimBlanks(trimmed.left(equals)), value};
+}
+
+struct Location {
+    qsizetype header = -1;    // the first header of the section, -1 when absent
+    qsizetype key = -1;       // the first line of the key in that section, -1 when absent
+    qsizetype lastEntry = -1; // the section's last key line, -1 when it has none
+};
+
+Location locate(const Document &doc, const QString &section, const QString &key)
+{
+    Location at;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const std::optional<QString> name = sectionName(doc.lines[i].text);
+        if (at.header < 0) {
+            if (name && sameName(*name, section))
+                at.header = i;
+            continue;
+        }
+        if (name)
+            break;
+        if (const std::optional<Entry> entry = entryOf(doc.lines[i].text)) {
+            at.lastEntry = i;
+            if (at.key < 0 && sameName(entry->name, key))
+                at.key = i;
+        }
+    }
+    return at;
+}
+
+// A line ending the file without a break gets one before anything is added after it.
+void terminate(Document &doc, qsizetype index)
+{
+    Line &line = doc.lines[index];
+    if (line.eol.isEmpty()) {
+        line.eol = doc.newLineBreak();
+        line.raw += doc.encode(line.eol);
+    }
+}
+
+bool hasNoWriteBit(const QString &path)
+{
+    // WriteUser says what this process may do, which for an administrator is everything; the file's
+    // own bits say whether it was made read-only.
+    const QFileDevice::Permissions writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(QFile::permissions(path) & writeBits);
+}
+
+} // namespace
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return defaultValue;
+    const Document doc = parse(file.readAll());
+    const Location at = locate(doc, section, key);
+    if (at.key < 0)
+        return defaultValue;
+    return entryOf(doc.lines[at.key].text)->value;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
+{
+    const Failure failure(QStringLiteral("Unable to write to ") + QFileInfo(m_path).absoluteFilePath());
+
+    // A line break would turn one value into several lines, and the rest into keys of their own.
+    QString safeValue = value;
+    for (QChar &c : safeValue)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            c = u' ';
+
+    Document doc;
+    const QFileInfo info(m_path);
+    if (info.exists()) {
+        // Windows refuses a read-only file even to its administrator; so do we, for the same files.
+        if (!info.isFile() || hasNoWriteBit(m_path))
+            throw failure;
+        QFile file(m_path);
+        // Writing over a file that cannot be read would lose everything else in it.
+        if (!file.open(QIODevice::ReadOnly))
+            throw failure;
+        doc = parse(file.readAll());
+    }
+
+    const QString newLine = key + u'=' + safeValue;
+    const QString eol = doc.newLineBreak();
+    const Location at = locate(doc, section, key);
+    if (at.key >= 0) {
+        Line &line = doc.lines[at.key];
+        // The file's own spelling of the name stays.
+        line = doc.makeLine(entryOf(line.text)->name + u'=' + safeValue, line.eol);
+    } else if (at.header >= 0) {
+        const qsizetype after = at.lastEntry >= 0 ? at.lastEntry : at.header;
+        terminate(doc, after);
+        doc.lines.insert(after + 1, doc.makeLine(newLine, eol));
+    } else {
+        if (!doc.lines.isEmpty())
+            terminate(doc, doc.lines.size() - 1);
+        doc.lines.append(doc.makeLine(u'[' + section + u']', eol));
+        doc.lines.append(doc.makeLine(newLine, eol));
+    }
+
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw failure;
+    const QByteArray bytes = doc.serialize();
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        throw failure;
+}
+
+} // namespace quivel

@@ -1,0 +1,322 @@
+#include "ProfileTest.h"
+
+#include "account/U_Usuario.h"
+#include "net/Failure.h"
+#include "net/TextCodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray scramblingKey = "!*73q8Wer5t06%&*2914zX3cV7bNmLkJhG8fD-s2ApOiUyT+rE51=9w!?()~Q";
+
+// The scrambled byte of a password byte at 1-based position: the complement of the key byte, XOR-ed.
+unsigned char scrambled(qsizetype position, unsigned char byte)
+{
+    return static_cast<unsigned char>(0xFF - static_cast<unsigned char>(scramblingKey[position % 61])) ^ byte;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The bytes after "ID=" on the ID line of a file written by the profile.
+QByteArray idBytes(const QByteArray &file)
+{
+    const qsizetype start = file.indexOf("\r\nID=");
+    if (start < 0)
+        return "<no ID line>";
+    const qsizetype from = start + 5;
+    return file.mid(from, file.indexOf("\r\n", from) - from);
+}
+
+TUsuario loaded(const QString &path)
+{
+    TUsuario profile(path);
+    profile.carregarPerfil();
+    return profile;
+}
+
+} // namespace
+
+void ProfileTest::getInstanceIsOneProfile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario::setInstanceIniPath(path);
+    TUsuario *first = TUsuario::getInstance();
+    QVERIFY(first);
+    QCOMPARE(TUsuario::getInstance(), first);
+    QCOMPARE(first->enderecoIni(), path);
+    QVERIFY(first->Nome().isEmpty() && first->Sobrenome().isEmpty() && first->Email().isEmpty() &&
+            first->Cidade().isEmpty() && first->Senha().isEmpty() && first->UltimaData().isEmpty() &&
+            first->Hora().isEmpty() && first->Pasta().isEmpty());
+    QVERIFY(!QFile::exists(path)); // constructing neither reads nor writes
+    TUsuario::setInstanceIniPath(dir.filePath(QStringLiteral("other.ini")));
+    QCOMPARE(TUsuario::getInstance()->enderecoIni(), path);
+}
+
+void ProfileTest::loadFillsEveryFieldWithDefaults_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("nome");
+
+    QTest::newRow("no Data key") << QByteArray("[Geral]\r\nNome=Ana\r\n") << "01/01/2000 00:00:00"
+                                 << "Ana";
+    QTest::newRow("empty Data") << QByteArray("[Geral]\r\nData=\r\n") << "01/01/2000"
+                                << "";
+    QTest::newRow("blank Data") << QByteArray("[Geral]\r\nData=   \r\n") << "01/01/2000"
+                                << "";
+    QTest::newRow("stamp") << QByteArray("[Geral]\r\nData=25/07/2022 20:07:05\r\n") << "25/07/2022 20:07:05"
+                           << "";
+    QTest::newRow("no section") << QByteArray("[Outra]\r\nNome=x\r\n") << "01/01/2000 00:00:00"
+                                << "";
+}
+
+void ProfileTest::loadFillsEveryFieldWithDefaults()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, data);
+    QFETCH(QString, nome);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    writeAll(path, file);
+    TUsuario profile(path);
+    profile.setSobrenome(QStringLiteral("stale"));
+    profile.setSenha(QStringLiteral("stale"));
+    QVERIFY(profile.carregarPerfil());
+    QCOMPARE(profile.UltimaData(), data);
+    QCOMPARE(profile.Nome(), nome);
+    QCOMPARE(profile.Sobrenome(), QString()); // every key replaces the field, absent ones with empty text
+    QCOMPARE(profile.Senha(), QString());
+}
+
+void ProfileTest::loadWithoutFileChangesNothing()
+{
+    QTemporaryDir dir;
+    TUsuario profile(dir.filePath(QStringLiteral("cfg.ini")));
+    profile.setNome(QStringLiteral("kept"));
+    QVERIFY(!profile.carregarPerfil());
+    QCOMPARE(profile.Nome(), QStringLiteral("kept"));
+}
+
+void ProfileTest::saveWritesTheEightKeysInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    profile.setNome(QStringLiteral("Ana"));
+    profile.setSobrenome(QStringLiteral("Souza"));
+    profile.setEmail(QStringLiteral("ana@radio.com.br"));
+    profile.setCidade(QStringLiteral("São Paulo"));
+    profile.setUltimaData(QStringLiteral("25/07/2022 20:07:05"));
+    profile.setHora(QStringLiteral("08:00:00"));
+    profile.setPasta(QStringLiteral("C:\\Rádio"));
+    profile.setSenha(QStringLiteral("abc"));
+    profile.SalvarArquivoIni();
+
+    // "abc" scrambles with the key's second, third and fourth characters: '*', '7', '3'.
+    QCOMPARE(readAll(path), QByteArray("[Geral]\r\nNome=Ana\r\nSobrenome=Souza\r\nEmail=ana@radio.com.br\r\n"
+                                       "Cidade=S\xE3o Paulo\r\nData=25/07/2022 20:07:05\r\nHora=08:00:00\r\n"
+                                       "Pasta=C:\\R\xE1"
+                                       "dio\r\nID=\xB4\xAA\xAF\r\n"));
+}
+
+void ProfileTest::saveKeepsEverythingElse()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    writeAll(path, "; installed by hand\r\n[Geral]\r\nEMAIL=old@x\r\nExtra=1\r\n\r\n[Outra]\r\nNome=o\r\n");
+    TUsuario profile(path);
+    profile.setEmail(QStringLiteral("new@x"));
+    profile.SalvarArquivoIni();
+    QCOMPARE(readAll(path), QByteArray("; installed by hand\r\n[Geral]\r\nEMAIL=new@x\r\nExtra=1\r\nNome=\r\n"
+                                       "Sobrenome=\r\nCidade=\r\nData=\r\nHora=\r\nPasta=\r\nID=\r\n\r\n"
+                                       "[Outra]\r\nNome=o\r\n"));
+}
+
+void ProfileTest::scramblingWrapsTheKey()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    const QString password(62, u'a');
+    profile.setSenha(password);
+    profile.SalvarArquivoIni();
+    const QByteArray id = idBytes(readAll(path));
+    QCOMPARE(id.size(), 62);
+    QCOMPARE(quint8(id[0]), quint8((0xFF - '*') ^ 'a'));  // first with K[1]
+    QCOMPARE(quint8(id[59]), quint8((0xFF - 'Q') ^ 'a')); // 60th with K[60]
+    QCOMPARE(quint8(id[60]), quint8((0xFF - '!') ^ 'a')); // 61st with K[0]
+    QCOMPARE(quint8(id[61]), quint8((0xFF - '*') ^ 'a')); // 62nd with K[1] again
+    QCOMPARE(loaded(path).Senha(), password);
+}
+
+void ProfileTest::saveAndLoadGiveBackEveryField()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QString everyPrintable;
+    for (char c = 0x20; c < 0x7F; ++c)
+        everyPrintable += QLatin1Char(c);
+    // Some printable characters scramble to the bytes Windows-1252 leaves undefined (0x81, 0x8D, ...).
+    QByteArray expectedId;
+    for (qsizetype i = 0; i < everyPrintable.size(); ++i)
+        expectedId += char(scrambled(i + 1, everyPrintable.at(i).toLatin1()));
+
+    TUsuario profile(path);
+    profile.setNome(QStringLiteral("José"));
+    profile.setSobrenome(QStringLiteral("d'Ávila"));
+    profile.setEmail(QStringLiteral("jose+radio@x.com"));
+    profile.setCidade(QStringLiteral("Florianópolis"));
+    profile.setUltimaData(QStringLiteral("25/07/2022 20:07:05"));
+    profile.setHora(QStringLiteral("23:59:00"));
+    profile.setPasta(QStringLiteral("/srv/rádio/áudios"));
+    profile.setSenha(everyPrintable);
+    profile.SalvarArquivoIni();
+    QCOMPARE(idBytes(readAll(path)), expectedId);
+
+    const TUsuario back = loaded(path);
+    QCOMPARE(back.Nome(), profile.Nome());
+    QCOMPARE(back.Sobrenome(), profile.Sobrenome());
+    QCOMPARE(back.Email(), profile.Email());
+    QCOMPARE(back.Cidade(), profile.Cidade());
+    QCOMPARE(back.UltimaData(), profile.UltimaData());
+    QCOMPARE(back.Hora(), profile.Hora());
+    QCOMPARE(back.Pasta(), profile.Pasta());
+    QCOMPARE(back.Senha(), everyPrintable);
+}
+
+void ProfileTest::valuesThatWouldNotReadBack_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("leading and trailing blanks quoted") << " x " << QByteArray("Nome=\" x \"") << " x ";
+    QTest::newRow("enclosing quotes quoted again") << "'x'" << QByteArray("Nome=\"'x'\"") << "'x'";
+    QTest::newRow("line break kept on one line") << "a\nb" << QByteArray("Nome=a b") << "a b";
+    QTest::newRow("empty value") << "" << QByteArray("Nome=") << "";
+}
+
+void ProfileTest::valuesThatWouldNotReadBack()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, readBack);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    profile.setNome(value);
+    profile.SalvarArquivoIni();
+    const QByteArray file = readAll(path);
+    QVERIFY2(file.contains("\r\n" + line + "\r\n"), file.constData());
+    QCOMPARE(file.count("\r\n"), 9); // one section and eight keys, whatever the values
+    QCOMPARE(loaded(path).Nome(), readBack);
+    QCOMPARE(loaded(path).UltimaData(), QStringLiteral("01/01/2000"));
+}
+
+void ProfileTest::passwordsTheFileCannotCarry_data()
+{
+    QTest::addColumn<int>("target");   // the scrambled byte the accented character must give
+    QTest::addColumn<int>("where");    // 0 first, 1 middle, 2 last
+    QTest::addColumn<bool>("carried"); // false: ID is stored empty
+
+    QTest::newRow("line feed") << 0x0A << 1 << false;
+    QTest::newRow("carriage return") << 0x0D << 1 << false;
+    QTest::newRow("NUL") << 0x00 << 1 << false;
+    QTest::newRow("NUL at the end") << 0x00 << 2 << false;
+    QTest::newRow("leading blank") << 0x20 << 0 << true;
+    QTest::newRow("trailing tab") << 0x09 << 2 << true;
+    QTest::newRow("leading double quote") << int('"') << 0 << true;
+    QTest::newRow("trailing single quote") << int('\'') << 2 << true;
+}
+
+void ProfileTest::passwordsTheFileCannotCarry()
+{
+    QFETCH(int, target);
+    QFETCH(int, where);
+    QFETCH(bool, carried);
+
+    // Look for an accented Latin-1 letter that scrambles to the target byte at some position.
+    QString password;
+    for (int prefix = 0; prefix < 61 && password.isEmpty(); ++prefix) {
+        if (where == 0 && prefix > 0)
+            break;
+        const int accented = scrambled(prefix + 1, quint8(target));
+        if (accented < 0xC0)
+            continue;
+        password = QString(prefix, u'k') + QChar(accented) + (where == 2 ? QString() : QStringLiteral("zz"));
+    }
+    QVERIFY2(!password.isEmpty(), "no accented letter gives this byte");
+    const QByteArray scrambledBytes = [&] {
+        QByteArray out;
+        const QByteArray plain = quivel::text::toCp1252(password);
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            out += char(scrambled(i + 1, quint8(plain[i])));
+        return out;
+    }();
+    QVERIFY(scrambledBytes.contains(char(target)));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    profile.setSenha(password);
+    profile.setNome(QStringLiteral("after"));
+    profile.SalvarArquivoIni();
+    const QByteArray file = readAll(path);
+    QCOMPARE(file.count("\r\n"), 9);
+    QCOMPARE(idBytes(file), carried ? '"' + scrambledBytes + '"' : QByteArray());
+    const TUsuario back = loaded(path);
+    QCOMPARE(back.Senha(), carried ? password : QString());
+    QCOMPARE(back.Nome(), QStringLiteral("after"));
+}
+
+void ProfileTest::passwordOutsideTheCodePageBecomesQuestionMark()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    profile.setSenha(QStringLiteral("żółw"));
+    profile.SalvarArquivoIni();
+    QCOMPARE(loaded(path).Senha(), QStringLiteral("?ó?w"));
+}
+
+void ProfileTest::emptyPasswordWritesEmptyId()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    profile.SalvarArquivoIni();
+    QCOMPARE(idBytes(readAll(path)), QByteArray());
+    QCOMPARE(loaded(path).Senha(), QString());
+}
+
+void ProfileTest::saveFailureNamesTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone/cfg.ini"));
+    TUsuario profile(path);
+    profile.setNome(QStringLiteral("Ana"));
+    try {
+        profile.SalvarArquivoIni();
+        QFAIL("saving into a missing folder succeeded");
+    } catch (const quivel::Failure &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Unable to write to ") + path);
+    }
+    QCOMPARE(profile.Nome(), QStringLiteral("Ana"));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class ProfileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void getInstanceIsOneProfile();
+    void loadFillsEveryFieldWithDefaults_data();
+    void loadFillsEveryFieldWithDefaults();
+    void loadWithoutFileChangesNothing();
+    void saveWritesTheEightKeysInOrder();
+    void saveKeepsEverythingElse();
+    void scramblingWrapsTheKey();
+    void saveAndLoadGiveBackEveryField();
+    void valuesThatWouldNotReadBack_data();
+    void valuesThatWouldNotReadBack();
+    void passwordsTheFileCannotCarry_data();
+    void passwordsTheFileCannotCarry();
+    void passwordOutsideTheCodePageBecomesQuestionMark();
+    void emptyPasswordWritesEmptyId();
+    void saveFailureNamesTheFile();
+};
