@@ -1,0 +1,291 @@
+#include "ui/U_Configuracoes.h"
+
+#include "components/FolderDialog.h"
+#include "main/BevelPanel.h"
+#include "net/Failure.h"
+#include "ui/MessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <exception>
+
+TFrmConfiguracoes *FrmConfiguracoes = nullptr;
+
+namespace {
+
+const QColor kHeader(31, 114, 190);
+const QColor kBody(115, 173, 213);
+const QColor kReadOnlyBack(230, 230, 230);
+const QColor kReadOnlyText(58, 58, 58);
+
+QFont tahoma(int pixels, bool bold = false)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *whiteLabel(QWidget *parent, const char *name, const QString &text, QPoint at, const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    label->adjustSize();
+    label->move(at);
+    return label;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name, const QRect &geometry, const QColor &back,
+                const QColor &text)
+{
+    auto *line = new QLineEdit(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setGeometry(geometry);
+    line->setReadOnly(true);
+    line->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    line->setFont(tahoma(15));
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Base, back);
+    pal.setColor(QPalette::Text, text);
+    line->setPalette(pal);
+    return line;
+}
+
+// The two big buttons look the same in every state: no hover or pressed change, white caption.
+QPushButton *styledButton(QWidget *parent, const char *name, const QString &caption, const QString &icon,
+                          const QRect &geometry)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(tahoma(19, true));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, "
+                       "QPushButton:disabled, QPushButton:default, QPushButton:flat {"
+                       " background-color: rgb(115,173,213); color: white; border: none; }"));
+    return button;
+}
+
+// Characters of code 32 and below, stripped from both ends.
+QString stripped(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString failureText(const std::exception &e)
+{
+    if (const auto *failure = dynamic_cast<const quivel::Failure *>(&e))
+        return failure->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+TFrmConfiguracoes::TFrmConfiguracoes(QWidget *parent, TUsuario *usuario, const quivel::FormatSettings &format)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_usuario(usuario), m_format(format)
+{
+    setObjectName(QStringLiteral("FrmConfiguracoes"));
+    setWindowTitle(QStringLiteral("Configurações"));
+    setFont(tahoma(11));
+    setFixedSize(386, 409);
+    createControls();
+
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+}
+
+void TFrmConfiguracoes::createControls()
+{
+    auto *fundo = new quivel::ui::BevelPanel(this);
+    pnlFundo = fundo;
+    pnlFundo->setObjectName(QStringLiteral("pnlFundo"));
+    pnlFundo->setGeometry(rect());
+    QPalette face = pnlFundo->palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    pnlFundo->setPalette(face);
+
+    Panel1 = quivel::ui::colouredPanel(pnlFundo, kBody, QRect(2, 37, 382, 370));
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    // The header covers the body's top six pixels.
+    Panel2 = quivel::ui::colouredPanel(pnlFundo, kHeader, QRect(2, 2, 382, 41));
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->raise();
+
+    Label1 = whiteLabel(Panel2, "Label1", QStringLiteral("Configurações"), {16, 8}, tahoma(16, true));
+
+    btnFechar = new QToolButton(Panel2);
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    btnFechar->setGeometry(352, 2, 30, 30);
+    btnFechar->setAutoRaise(true);
+    btnFechar->setFocusPolicy(Qt::NoFocus);
+    btnFechar->setCursor(Qt::PointingHandCursor);
+    btnFechar->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
+    btnFechar->setIconSize(QSize(28, 28));
+    connect(btnFechar, &QToolButton::clicked, this, &TFrmConfiguracoes::btnFecharClick);
+
+    const QFont labelFont = tahoma(13, true);
+    Label2 = whiteLabel(Panel1, "Label2", QStringLiteral("E-mail:"), {8, 8}, labelFont);
+    Label3 = whiteLabel(Panel1, "Label3", QStringLiteral("Nome:"), {8, 58}, labelFont);
+    Label4 = whiteLabel(Panel1, "Label4", QStringLiteral("Sobrenome:"), {8, 108}, labelFont);
+    Label5 = whiteLabel(Panel1, "Label5", QStringLiteral("Cidade:"), {8, 158}, labelFont);
+    Label6 = whiteLabel(Panel1, "Label6", QStringLiteral("Pasta:"), {8, 208}, labelFont);
+    Label7 = whiteLabel(Panel1, "Label7", QStringLiteral("Hora:"), {8, 258}, labelFont);
+
+    edtEmail = edit(Panel1, "edtEmail", QRect(8, 26, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtNome = edit(Panel1, "edtNome", QRect(8, 76, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtSobrenome = edit(Panel1, "edtSobrenome", QRect(8, 126, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtCidade = edit(Panel1, "edtCidade", QRect(8, 176, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtPasta = edit(Panel1, "edtPasta", QRect(8, 226, 342, 26), Qt::white,
+                    QGuiApplication::palette().color(QPalette::Text));
+
+    edtHora = new QTimeEdit(Panel1);
+    edtHora->setObjectName(QStringLiteral("edtHora"));
+    edtHora->setGeometry(8, 276, 89, 26);
+    edtHora->setDisplayFormat(QStringLiteral("HH:mm"));
+    edtHora->setCalendarPopup(false);
+    edtHora->setFont(tahoma(15));
+    QPalette horaPal = edtHora->palette();
+    horaPal.setColor(QPalette::Base, Qt::white);
+    edtHora->setPalette(horaPal);
+
+    btnBuscarPasta = new QPushButton(QStringLiteral("..."), Panel1);
+    btnBuscarPasta->setObjectName(QStringLiteral("btnBuscarPasta"));
+    btnBuscarPasta->setGeometry(349, 225, 29, 28);
+    btnBuscarPasta->setFont(tahoma(16));
+    btnBuscarPasta->setAutoDefault(false);
+    connect(btnBuscarPasta, &QPushButton::clicked, this, &TFrmConfiguracoes::btnBuscarPastaClick);
+    setTabOrder(edtHora, btnBuscarPasta);
+
+    btnSalvar = styledButton(Panel1, "btnSalvar", QStringLiteral("Salvar"),
+                             QStringLiteral(":/icons/save.svg"), QRect(248, 315, 118, 41));
+    connect(btnSalvar, &QPushButton::clicked, this, &TFrmConfiguracoes::btnSalvarClick);
+    btnCancelar = styledButton(Panel1, "btnCancelar", QStringLiteral("Cancelar"),
+                               QStringLiteral(":/icons/undo.svg"), QRect(8, 315, 140, 41));
+    connect(btnCancelar, &QPushButton::clicked, this, &TFrmConfiguracoes::btnCancelarClick);
+
+    FolderDialog1 = new TFolderDialog(this);
+    FolderDialog1->setObjectName(QStringLiteral("FolderDialog1"));
+    FolderDialog1->setTitle(QStringLiteral("TOLVESK PR"));
+    FolderDialog1->setOptions({TFolderDialog::fdoNewDialogStyle});
+    FolderDialog1->setDialogPosition(TFolderDialog::fdpScreenCenter);
+    FolderDialog1->setDialogX(0);
+    FolderDialog1->setDialogY(0);
+    FolderDialog1->setCaption(QString());
+}
+
+void TFrmConfiguracoes::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    try {
+        FormShow();
+    } catch (const std::exception &e) {
+        quivel::ui::showFailure(failureText(e));
+    }
+}
+
+void TFrmConfiguracoes::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TFrmConfiguracoes::FormShow()
+{
+    edtEmail->setText(m_usuario->Email());
+    edtNome->setText(m_usuario->Nome());
+    edtSobrenome->setText(m_usuario->Sobrenome());
+    edtCidade->setText(m_usuario->Cidade());
+
+    std::optional<QTime> hora = m_format.parseTime(m_usuario->Hora());
+    if (!hora) {
+        const QString padrao = QStringLiteral("08:00");
+        hora = m_format.parseTime(padrao);
+        if (!hora)
+            throw quivel::Failure(QStringLiteral("'%1' is not a valid time").arg(padrao));
+    }
+    m_segundos = hora->second();
+    edtHora->setTime(*hora);
+
+    edtPasta->setText(m_usuario->Pasta());
+}
+
+void TFrmConfiguracoes::btnBuscarPastaClick()
+{
+    // The picker opens at its own Directory, not at the folder in the edit.
+    if (FolderDialog1->Execute())
+        edtPasta->setText(FolderDialog1->Directory());
+}
+
+void TFrmConfiguracoes::btnSalvarClick()
+{
+    const QString pasta = edtPasta->text();
+    if (stripped(pasta).isEmpty()) {
+        quivel::ui::messageBox(this, QStringLiteral("A Pasta para salvar arquivos deve ser informada."),
+                               quivel::ui::MB_ICONWARNING);
+        return;
+    }
+    if (!QFileInfo(pasta).isDir()) {
+        quivel::ui::messageBox(this, QStringLiteral("A Pasta para salvar arquivos não foi encontrada."),
+                               quivel::ui::MB_ICONWARNING);
+        return;
+    }
+    const QTime picked = edtHora->time();
+    try {
+        m_usuario->setHora(m_format.timeText(QTime(picked.hour(), picked.minute(), m_segundos)));
+        m_usuario->setPasta(pasta);
+        m_usuario->SalvarArquivoIni();
+    } catch (const std::exception &e) {
+        // The window stays open, so the user can pick another folder or cancel.
+        quivel::ui::showFailure(failureText(e));
+        return;
+    }
+    close();
+}
+
+void TFrmConfiguracoes::btnCancelarClick()
+{
+    close();
+}
+
+void TFrmConfiguracoes::btnFecharClick()
+{
+    close();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "account/U_Usuario.h"
+#include "sync/FormatSettings.h"
+
+#include <QDialog>
+#include <QLocale>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class QToolButton;
+class QWidget;
+class TFolderDialog;
+
+// The destination folder and the daily time, edited and saved into the profile. Shows the signed-in
+// subscriber read-only. Cancelling or closing leaves the profile untouched.
+class TFrmConfiguracoes : public QDialog {
+    Q_OBJECT
+public:
+    // Times are read and written with `format`; the application passes the current regional settings.
+    explicit TFrmConfiguracoes(
+        QWidget *parent = nullptr, TUsuario *usuario = TUsuario::getInstance(),
+        const quivel::FormatSettings &format = quivel::FormatSettings::fromLocale(QLocale::system()));
+
+    QWidget *pnlFundo = nullptr;
+    QWidget *Panel2 = nullptr;
+    QLabel *Label1 = nullptr;
+    QToolButton *btnFechar = nullptr;
+    QWidget *Panel1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLineEdit *edtEmail = nullptr;
+    QLineEdit *edtNome = nullptr;
+    QLineEdit *edtSobrenome = nullptr;
+    QLineEdit *edtCidade = nullptr;
+    QLineEdit *edtPasta = nullptr;
+    QPushButton *btnBuscarPasta = nullptr;
+    QTimeEdit *edtHora = nullptr;
+    QPushButton *btnSalvar = nullptr;
+    QPushButton *btnCancelar = nullptr;
+    TFolderDialog *FolderDialog1 = nullptr;
+
+public slots:
+    // Fills the controls from the profile; throws quivel::Failure when not even "08:00" reads as a time.
+    void FormShow();
+    void btnBuscarPastaClick();
+    void btnSalvarClick();
+    void btnCancelarClick();
+    void btnFecharClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Enter and Esc close nothing: the window has no default and no cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+
+    TUsuario *m_usuario;
+    quivel::FormatSettings m_format;
+    int m_segundos = 0; // the seconds of the time FormShow gave the picker, which shows none
+};
+
+// The window of the current showing, as the main window stores it.
+extern TFrmConfiguracoes *FrmConfiguracoes;

@@ -1,0 +1,362 @@
+#include "components/FolderDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+#include <functional>
+
+using Options = TFolderDialog::TFolderOptions;
+Q_DECLARE_METATYPE(Options)
+
+class TestFolderDialog : public QObject {
+    Q_OBJECT
+
+    // Runs `act` on the dialog once Execute has shown it, and returns what Execute returned.
+    static bool executeWith(TFolderDialog &picker, const std::function<void(QFileDialog *)> &act)
+    {
+        bool shown = false;
+        auto connection = QObject::connect(&picker, &TFolderDialog::dialogShown, [&](QFileDialog *dialog) {
+            shown = true;
+            act(dialog);
+        });
+        const bool result = picker.Execute();
+        QObject::disconnect(connection);
+        if (!shown)
+            qWarning("the folder dialog was never shown");
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The initial folder falls back to the current directory: make it a known one.
+        QVERIFY(m_cwd.isValid());
+        QVERIFY(QDir::setCurrent(m_cwd.path()));
+    }
+
+    void flags_data()
+    {
+        QTest::addColumn<Options>("options");
+        QTest::addColumn<quint32>("expected");
+        using F = TFolderDialog;
+        QTest::newRow("none") << Options{} << quint32(0);
+        QTest::newRow("new dialog style") << Options{F::fdoNewDialogStyle} << quint32(0x0040);
+        QTest::newRow("shareable with new style")
+            << Options{F::fdoNewDialogStyle, F::fdoShareable} << quint32(0x8040);
+        QTest::newRow("shareable alone") << Options{F::fdoShareable} << quint32(0);
+        QTest::newRow("shareable with edit box only")
+            << Options{F::fdoEditBox, F::fdoShareable} << quint32(0x0010);
+        QTest::newRow("edit box") << Options{F::fdoNewDialogStyle, F::fdoEditBox} << quint32(0x0050);
+        QTest::newRow("computer") << Options{F::fdoBrowseForComputer} << quint32(0x1000);
+        QTest::newRow("printer") << Options{F::fdoBrowseForPrinter} << quint32(0x2000);
+        QTest::newRow("below domain") << Options{F::fdoDontgoBelowDomain} << quint32(0x0002);
+        QTest::newRow("ancestors") << Options{F::fdoReturnFSAncestors} << quint32(0x0008);
+        QTest::newRow("only dirs") << Options{F::fdoReturnOnlyFSDirs} << quint32(0x0001);
+        QTest::newRow("status text") << Options{F::fdoStatusText} << quint32(0x0004);
+        QTest::newRow("no new folder") << Options{F::fdoNoNewFolderButton} << quint32(0x0200);
+        QTest::newRow("all ten") << Options{F::fdoBrowseForComputer, F::fdoBrowseForPrinter,
+                                            F::fdoDontgoBelowDomain, F::fdoReturnFSAncestors,
+                                            F::fdoReturnOnlyFSDirs,  F::fdoStatusText,
+                                            F::fdoNewDialogStyle,    F::fdoNoNewFolderButton,
+                                            F::fdoEditBox,           F::fdoShareable}
+                                 << quint32(0xB25F);
+    }
+    void flags()
+    {
+        QFETCH(Options, options);
+        QFETCH(quint32, expected);
+        QCOMPARE(TFolderDialog::flags(options), expected);
+        TFolderDialog picker;
+        picker.setOptions(options);
+        QCOMPARE(picker.flags(), expected);
+    }
+
+    void optionsAreOrdinalBits()
+    {
+        Options options{TFolderDialog::fdoBrowseForComputer, TFolderDialog::fdoShareable};
+        QCOMPARE(options.bits(), quint16(0x0201));
+        options.exclude(TFolderDialog::fdoBrowseForComputer);
+        options.include(TFolderDialog::fdoEditBox);
+        QCOMPARE(options.bits(), quint16(0x0300));
+        QVERIFY(options.contains(TFolderDialog::fdoEditBox));
+        QVERIFY(!options.contains(TFolderDialog::fdoBrowseForComputer));
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QRect>("dialog");
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QPoint>("expected");
+
+        const QRect screen(0, 0, 1920, 1040);
+        const QRect dialog(5, 5, 400, 500);
+        QTest::newRow("default: 20 right of and below the owner")
+            << QRect(100, 200, 640, 480) << dialog << screen << int(TFolderDialog::fdpDefault) << 7 << 9
+            << QPoint(120, 220);
+        QTest::newRow("default without an owner window")
+            << QRect() << dialog << screen << int(TFolderDialog::fdpDefault) << 0 << 0 << QPoint(20, 20);
+        QTest::newRow("xy: negative x becomes 0") << QRect(100, 200, 640, 480) << dialog << screen
+                                                  << int(TFolderDialog::fdpXY) << -50 << 30 << QPoint(0, 30);
+        QTest::newRow("xy: negative y becomes 0")
+            << QRect() << dialog << screen << int(TFolderDialog::fdpXY) << 70 << -1 << QPoint(70, 0);
+        QTest::newRow("xy as given") << QRect() << dialog << screen << int(TFolderDialog::fdpXY) << 300 << 400
+                                     << QPoint(300, 400);
+        QTest::newRow("screen centre") << QRect(100, 200, 640, 480) << dialog << screen
+                                       << int(TFolderDialog::fdpScreenCenter) << 0 << 0 << QPoint(760, 270);
+        // The work area's own corner is not added: a second monitor to the right still gets the
+        // position measured from the screen origin.
+        QTest::newRow("screen centre ignores the area's corner")
+            << QRect() << dialog << QRect(1920, 40, 1280, 984) << int(TFolderDialog::fdpScreenCenter) << 0
+            << 0 << QPoint(440, 242);
+        QTest::newRow("screen centre: odd sizes truncate")
+            << QRect() << QRect(0, 0, 201, 101) << QRect(0, 0, 1001, 601)
+            << int(TFolderDialog::fdpScreenCenter) << 0 << 0 << QPoint(400, 250);
+        // Widths are right - left: 1000 / 2 - 201 / 2, where right - left - 1 would give 399.
+        QTest::newRow("screen centre: widths are right minus left")
+            << QRect() << QRect(0, 0, 201, 100) << QRect(0, 0, 1000, 600)
+            << int(TFolderDialog::fdpScreenCenter) << 0 << 0 << QPoint(400, 250);
+        QTest::newRow("screen centre: dialog wider than the area truncates toward zero")
+            << QRect() << QRect(0, 0, 501, 301) << QRect(0, 0, 100, 100)
+            << int(TFolderDialog::fdpScreenCenter) << 0 << 0 << QPoint(-200, -100);
+        // The owner from 100,100 to 501,401: 401 x 301.
+        QTest::newRow("parent centre")
+            << QRect(QPoint(100, 100), QSize(401, 301)) << QRect(0, 0, 200, 100) << screen
+            << int(TFolderDialog::fdpParentFormCenter) << 0 << 0 << QPoint(200, 200);
+        QTest::newRow("parent centre, dialog larger than the owner")
+            << QRect(300, 300, 100, 100) << QRect(0, 0, 400, 300) << screen
+            << int(TFolderDialog::fdpParentFormCenter) << 0 << 0 << QPoint(150, 200);
+        QTest::newRow("unknown position")
+            << QRect(100, 200, 640, 480) << dialog << screen << 4 << 300 << 400 << QPoint(0, 0);
+        QTest::newRow("unknown position 255")
+            << QRect(100, 200, 640, 480) << dialog << screen << 255 << 300 << 400 << QPoint(0, 0);
+    }
+    void placement()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QRect, dialog);
+        QFETCH(QRect, workArea);
+        QFETCH(int, position);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QPoint, expected);
+        QCOMPARE(
+            TFolderDialog::placement(owner, dialog, workArea, TFolderDialog::TDialogPosition(position), x, y),
+            expected);
+    }
+
+    void version()
+    {
+        TFolderDialog picker;
+        QCOMPARE(picker.Version(), QStringLiteral("1.1.4.0"));
+        picker.setVersion(QStringLiteral("9.9.9.9"));
+        QCOMPARE(picker.Version(), QStringLiteral("1.1.4.0"));
+        QVERIFY(picker.setProperty("Version", QStringLiteral("2.0")));
+        QCOMPARE(picker.property("Version").toString(), QStringLiteral("1.1.4.0"));
+    }
+
+    void defaults()
+    {
+        TFolderDialog picker;
+        QCOMPARE(picker.Directory(), QDir::currentPath());
+        QCOMPARE(picker.DialogPosition(), TFolderDialog::fdpDefault);
+        QCOMPARE(picker.Options(), Options{TFolderDialog::fdoNewDialogStyle});
+        QCOMPARE(picker.Caption(), QString());
+        QCOMPARE(picker.Title(), QString());
+        QCOMPARE(picker.DialogX(), 0);
+        QCOMPARE(picker.DialogY(), 0);
+        QCOMPARE(picker.ImageIndex(), 0);
+        QCOMPARE(picker.parentWindow(), nullptr);
+    }
+
+    void settersValidateNothing()
+    {
+        TFolderDialog picker;
+        picker.setDirectory(QStringLiteral("/no/such/folder"));
+        picker.setDialogX(-7);
+        picker.setDialogPosition(TFolderDialog::TDialogPosition(9));
+        QCOMPARE(picker.Directory(), QStringLiteral("/no/such/folder"));
+        QCOMPARE(picker.DialogX(), -7);
+        QCOMPARE(int(picker.DialogPosition()), 9);
+        QVERIFY(
+            !picker.metaObject()->property(picker.metaObject()->indexOfProperty("ImageIndex")).isWritable());
+    }
+
+    void pickFolder_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::newRow("plain") << QStringLiteral("audios");
+        QTest::newRow("accents and blanks") << QStringLiteral("Áudios da rádio");
+    }
+    void pickFolder()
+    {
+        QFETCH(QString, sub);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString folder = tmp.path() + QLatin1Char('/') + sub;
+        QVERIFY(QDir().mkpath(folder));
+
+        TFolderDialog picker;
+        QString openedAt;
+        const bool picked = executeWith(picker, [&](QFileDialog *dialog) {
+            openedAt = dialog->directory().absolutePath();
+            dialog->setDirectory(folder);
+            static_cast<QDialog *>(dialog)->accept(); // what the Choose button does
+        });
+        QVERIFY(picked);
+        QCOMPARE(openedAt, QDir::currentPath());
+        QCOMPARE(picker.Directory(), QDir::cleanPath(folder));
+        QVERIFY(!picker.Directory().endsWith(QLatin1Char('/')));
+        QCOMPARE(picker.ImageIndex(), 0);
+
+        // The next opening starts at the folder just picked.
+        QString reopenedAt;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            reopenedAt = dialog->directory().absolutePath();
+            dialog->reject();
+        }));
+        QCOMPARE(reopenedAt, QDir::cleanPath(folder));
+        QCOMPARE(picker.Directory(), QDir::cleanPath(folder));
+    }
+
+    void pickRootKeepsItsSeparator()
+    {
+        TFolderDialog picker;
+        QVERIFY(executeWith(picker, [](QFileDialog *dialog) {
+            dialog->setDirectory(QStringLiteral("/"));
+            static_cast<QDialog *>(dialog)->accept(); // what the Choose button does
+        }));
+        QCOMPARE(picker.Directory(), QStringLiteral("/"));
+    }
+
+    void cancelKeepsExistingDirectory()
+    {
+        QTemporaryDir tmp;
+        TFolderDialog picker;
+        picker.setDirectory(tmp.path());
+        QString openedAt;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            openedAt = dialog->directory().absolutePath();
+            dialog->setDirectory(QDir::rootPath());
+            dialog->reject();
+        }));
+        QCOMPARE(openedAt, QDir(tmp.path()).absolutePath());
+        QCOMPARE(picker.Directory(), tmp.path());
+    }
+
+    void initialFolderFallsBackToCurrentDirectory_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("deleted folder") << QStringLiteral("deleted");
+        QTest::newRow("a file") << QStringLiteral("file");
+    }
+    void initialFolderFallsBackToCurrentDirectory()
+    {
+        QFETCH(QString, directory);
+        QTemporaryDir tmp;
+        QString initial = directory;
+        if (directory == QLatin1String("deleted")) {
+            initial = tmp.path() + QStringLiteral("/gone");
+            QVERIFY(QDir().mkdir(initial));
+            QVERIFY(QDir().rmdir(initial));
+        } else if (directory == QLatin1String("file")) {
+            initial = tmp.path() + QStringLiteral("/cfg.ini");
+            QFile f(initial);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TFolderDialog picker;
+        picker.setDirectory(initial);
+        QString openedAt;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            openedAt = dialog->directory().absolutePath();
+            dialog->reject();
+        }));
+        QCOMPARE(openedAt, QDir::currentPath());
+        QCOMPARE(picker.Directory(), QDir::currentPath());
+    }
+
+    void captionAndTitle_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("caption and title")
+            << QStringLiteral("Escolha a pasta") << QStringLiteral("TOLVESK PR");
+        QTest::newRow("title only") << QString() << QStringLiteral("Pasta dos áudios");
+    }
+    void captionAndTitle()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, title);
+        TFolderDialog picker;
+        picker.setCaption(caption);
+        picker.setTitle(title);
+        QString shownTitle;
+        QString shownLabel;
+        QString qtOwnTitle;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            shownTitle = dialog->windowTitle();
+            shownLabel = dialog->labelText(QFileDialog::LookIn);
+            dialog->reject();
+        }));
+        if (caption.isEmpty()) {
+            QFileDialog plain;
+            plain.setFileMode(QFileDialog::Directory);
+            plain.setOption(QFileDialog::DontUseNativeDialog);
+            QCOMPARE(shownTitle, plain.windowTitle());
+        } else {
+            QCOMPARE(shownTitle, caption);
+        }
+        QCOMPARE(shownLabel, title);
+    }
+
+    void placedWhenShown_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("xy") << int(TFolderDialog::fdpXY);
+        QTest::newRow("default") << int(TFolderDialog::fdpDefault);
+        QTest::newRow("parent centre") << int(TFolderDialog::fdpParentFormCenter);
+        QTest::newRow("screen centre") << int(TFolderDialog::fdpScreenCenter);
+    }
+    void placedWhenShown()
+    {
+        QFETCH(int, position);
+        QWidget owner;
+        owner.setGeometry(100, 200, 500, 300);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+        auto *picker = new TFolderDialog(&owner);
+        picker->setDialogPosition(TFolderDialog::TDialogPosition(position));
+        picker->setDialogX(-50);
+        picker->setDialogY(30);
+        QRect shownAt;
+        QWidget *modalParent = nullptr;
+        QRect workArea;
+        QVERIFY(!executeWith(*picker, [&](QFileDialog *dialog) {
+            shownAt = dialog->frameGeometry();
+            modalParent = dialog->parentWidget();
+            workArea = dialog->screen()->availableGeometry();
+            dialog->reject();
+        }));
+        QCOMPARE(modalParent, &owner);
+        QCOMPARE(picker->parentWindow(), &owner);
+        const QPoint expected = TFolderDialog::placement(owner.frameGeometry(), shownAt, workArea,
+                                                         TFolderDialog::TDialogPosition(position), -50, 30);
+        QCOMPARE(shownAt.topLeft(), expected);
+        if (position == TFolderDialog::fdpXY)
+            QCOMPARE(shownAt.topLeft(), QPoint(0, 30));
+    }
+
+private:
+    QTemporaryDir m_cwd;
+};
+
+QTEST_MAIN(TestFolderDialog)
+#include "test_folderdialog.moc"
