@@ -4,10 +4,7 @@
 #include "account/U_Usuario.h"
 #include "net/Failure.h"
 #include "ui/MessageBox.h"
-#if __has_include("ui/U_Configuracoes.h")
 #include "ui/U_Configuracoes.h"
-#define QUIVEL_HAS_SETTINGS_WINDOW
-#endif
 #include "ui/U_Login.h"
 
 #include <QApplication>
@@ -51,16 +48,12 @@ int runApplication(const ApplicationOptions &options)
     TUsuario &perfil = *TUsuario::getInstance();
     // Destroyed when the sequence returns, while the application object still exists.
     std::unique_ptr<TFrmPrincipal> FrmPrincipal;
-#ifdef QUIVEL_HAS_SETTINGS_WINDOW
-    std::unique_ptr<TFrmConfiguracoes> FrmConfiguracoes;
-#endif
+    std::unique_ptr<TFrmConfiguracoes> FrmConfiguracoes; // never shown
 
     StartUpSteps steps;
     steps.createWindows = [&] {
         FrmPrincipal = std::make_unique<TFrmPrincipal>(perfil, options.principal);
-#ifdef QUIVEL_HAS_SETTINGS_WINDOW
-        FrmConfiguracoes = std::make_unique<TFrmConfiguracoes>();
-#endif
+        FrmConfiguracoes = std::make_unique<TFrmConfiguracoes>(nullptr, &perfil);
     };
     steps.signInSilently = [&] { return perfil.Login(QString(), QString()); };
     steps.showLogin = [&] {

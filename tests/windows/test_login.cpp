@@ -43,6 +43,7 @@ private slots:
     void init();
     void cleanup();
 
+    void windowIsThePictureShape();
     void placeholderShownExactlyWhileFieldEmpty_data();
     void placeholderShownExactlyWhileFieldEmpty();
     void placeholderClickFocusesItsField_data();
@@ -111,6 +112,22 @@ QString TestLogin::sentPassword(int index) const
 {
     return QUrlQuery(QString::fromLatin1(m_server->requestsFor(signInPath).at(index).query))
         .queryItemValue(QStringLiteral("s"), QUrl::FullyDecoded);
+}
+
+void TestLogin::windowIsThePictureShape()
+{
+    QCOMPARE(m_login->windowTitle(), QStringLiteral("QUIVEL PR"));
+    QVERIFY(m_login->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(m_login->testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(m_login->size(), QSize(518, 321));
+    // Outside the picture (its 5-pixel margin) the window is not there; inside it, it is.
+    const QRegion shape = m_login->mask();
+    QVERIFY(!shape.isEmpty());
+    QVERIFY(!shape.contains(QPoint(1, 1)));
+    QVERIFY(!shape.contains(QPoint(516, 319)));
+    QVERIFY(shape.contains(QPoint(259, 160)));
+    QVERIFY(shape.boundingRect().intersects(m_login->btnEntrar->geometry()));
+    QVERIFY(shape.contains(m_login->EdUsuario->geometry().center()));
 }
 
 void TestLogin::placeholderShownExactlyWhileFieldEmpty_data()
