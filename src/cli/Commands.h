@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class TUsuario;
+
+namespace quivel::cli {
+
+enum ExitCode { Success = 0, Failed = 1, BadUsage = 2, Refused = 3 };
+
+// What every command is given: the options that come before the command's name.
+struct GlobalOptions {
+    QString configPath; // empty: cfg.ini beside the executable
+    QUrl server;
+};
+
+// Thrown by a command whose own arguments are wrong; main prints it with the usage and exits with 2.
+struct UsageError {
+    QString reason;
+};
+
+using CommandFunction = int (*)(const GlobalOptions &options, const QStringList &arguments);
+
+struct Command {
+    const char *name;
+    CommandFunction run;
+    const char *synopsis; // what follows the global options in the usage
+};
+
+int runLogin(const GlobalOptions &options, const QStringList &arguments);
+int runList(const GlobalOptions &options, const QStringList &arguments);
+
+// The process's profile over the chosen cfg.ini, talking to the chosen server.
+TUsuario &openProfile(const GlobalOptions &options);
+
+// Text out in UTF-8, whatever the locale says.
+void printOut(const QString &text);
+void printErr(const QString &text);
+
+} // namespace quivel::cli
