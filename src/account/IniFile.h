@@ -19,7 +19,8 @@ public:
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
 
     // Writes key=value into section, creating the file, the section or the key as needed and leaving
-    // every other line byte for byte. Throws quivel::Failure("Unable to write to <path>") on failure.
+    // every other line byte for byte. A line break or NUL in value is written as a blank, so that one
+    // value never becomes several lines. Throws quivel::Failure("Unable to write to <path>") on failure.
     void writeString(const QString &section, const QString &key, const QString &value) const;
 
 private:
