@@ -1,0 +1,430 @@
+#include "components/FolderDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/U_Configuracoes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Message {
+    QString text;
+    int flags;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TUsuario> m_profile;
+    QList<Message> m_messages;
+    quivel::FormatSettings m_format =
+        quivel::FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    QString iniPath() const { return m_dir->filePath(QStringLiteral("cfg.ini")); }
+
+    // A window over the test's profile, shown as the main window shows it.
+    std::unique_ptr<TFrmConfiguracoes> showWindow()
+    {
+        auto window = std::make_unique<TFrmConfiguracoes>(nullptr, m_profile.get(), m_format);
+        window->show();
+        return window;
+    }
+
+    // Clicks "..." and lets `act` answer the folder dialog; returns the folder it opened at.
+    static QString pickWith(TFrmConfiguracoes &window, const std::function<void(QFileDialog *)> &act)
+    {
+        QString openedAt;
+        auto connection =
+            connect(window.FolderDialog1, &TFolderDialog::dialogShown, [&](QFileDialog *dialog) {
+                openedAt = dialog->directory().absolutePath();
+                act(dialog);
+            });
+        QTest::mouseClick(window.btnBuscarPasta, Qt::LeftButton);
+        disconnect(connection);
+        return openedAt;
+    }
+
+    static void choose(QFileDialog *dialog, const QString &folder)
+    {
+        dialog->setDirectory(folder);
+        static_cast<QDialog *>(dialog)->accept(); // what the Choose button does
+    }
+
+    QString makeFolder(const QString &name) const
+    {
+        const QString path = m_dir->filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(makeFolder(QStringLiteral("working"))));
+        m_profile = std::make_unique<TUsuario>(iniPath());
+        m_profile->setNome(QStringLiteral("Ana"));
+        m_profile->setSobrenome(QStringLiteral("Conceição"));
+        m_profile->setEmail(QStringLiteral("ana@radio.example"));
+        m_profile->setCidade(QStringLiteral("São Paulo"));
+        m_profile->setUltimaData(QStringLiteral("05/03/2024 07:00:00"));
+        m_profile->setPasta(makeFolder(QStringLiteral("audios")));
+        m_messages.clear();
+        quivel::ui::setResponder([this](const QString &text, int flags) {
+            m_messages.append({text, flags});
+            return int(quivel::ui::ID_OK);
+        });
+    }
+    void cleanup()
+    {
+        quivel::ui::setResponder({});
+        m_profile.reset();
+        QDir::setCurrent(QDir::tempPath());
+        m_dir.reset();
+    }
+
+    void windowShape()
+    {
+        TFrmConfiguracoes window(nullptr, m_profile.get(), m_format);
+        QCOMPARE(window.size(), QSize(386, 409));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Configurações"));
+        // The header is drawn above the body where they overlap.
+        QWidget *atOverlap = window.pnlFundo->childAt(100, 40);
+        QVERIFY(atOverlap == window.Panel2 || window.Panel2->isAncestorOf(atOverlap));
+        QCOMPARE(window.Panel2->palette().color(QPalette::Window), QColor(31, 114, 190));
+        QCOMPARE(window.Panel1->palette().color(QPalette::Window), QColor(115, 173, 213));
+        QCOMPARE(window.FolderDialog1->Title(), QStringLiteral("TOLVESK PR"));
+        QCOMPARE(window.FolderDialog1->Options(),
+                 TFolderDialog::TFolderOptions{TFolderDialog::fdoNewDialogStyle});
+        QCOMPARE(window.FolderDialog1->DialogPosition(), TFolderDialog::fdpScreenCenter);
+        QCOMPARE(window.FolderDialog1->Caption(), QString());
+        QCOMPARE(window.FolderDialog1->Directory(), QDir::currentPath());
+        QCOMPARE(window.edtHora->displayFormat(), QStringLiteral("HH:mm"));
+        QVERIFY(!window.edtHora->calendarPopup());
+        for (QPushButton *button : {window.btnSalvar, window.btnCancelar, window.btnBuscarPasta}) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+        QCOMPARE(window.btnSalvar->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(window.btnCancelar->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(window.btnSalvar->iconSize(), QSize(32, 32));
+        QCOMPARE(window.btnFechar->iconSize(), QSize(28, 28));
+        for (QLineEdit *edit :
+             {window.edtEmail, window.edtNome, window.edtSobrenome, window.edtCidade, window.edtPasta})
+            QVERIFY(edit->isReadOnly());
+    }
+
+    void controlGeometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pnlFundo") << "pnlFundo" << QRect(0, 0, 386, 409) << QString();
+        QTest::newRow("Panel2") << "Panel2" << QRect(2, 2, 382, 41) << QString();
+        QTest::newRow("Panel1") << "Panel1" << QRect(2, 37, 382, 370) << QString();
+        QTest::newRow("Label1") << "Label1" << QRect(16, 8, -1, -1) << "Configurações";
+        QTest::newRow("btnFechar") << "btnFechar" << QRect(352, 2, 30, 30) << QString();
+        QTest::newRow("Label2") << "Label2" << QRect(8, 8, -1, -1) << "E-mail:";
+        QTest::newRow("Label3") << "Label3" << QRect(8, 58, -1, -1) << "Nome:";
+        QTest::newRow("Label4") << "Label4" << QRect(8, 108, -1, -1) << "Sobrenome:";
+        QTest::newRow("Label5") << "Label5" << QRect(8, 158, -1, -1) << "Cidade:";
+        QTest::newRow("Label6") << "Label6" << QRect(8, 208, -1, -1) << "Pasta:";
+        QTest::newRow("Label7") << "Label7" << QRect(8, 258, -1, -1) << "Hora:";
+        QTest::newRow("edtEmail") << "edtEmail" << QRect(8, 26, 370, 26) << QString();
+        QTest::newRow("edtNome") << "edtNome" << QRect(8, 76, 370, 26) << QString();
+        QTest::newRow("edtSobrenome") << "edtSobrenome" << QRect(8, 126, 370, 26) << QString();
+        QTest::newRow("edtCidade") << "edtCidade" << QRect(8, 176, 370, 26) << QString();
+        QTest::newRow("edtPasta") << "edtPasta" << QRect(8, 226, 342, 26) << QString();
+        QTest::newRow("btnBuscarPasta") << "btnBuscarPasta" << QRect(349, 225, 29, 28) << "...";
+        QTest::newRow("edtHora") << "edtHora" << QRect(8, 276, 89, 26) << QString();
+        QTest::newRow("btnSalvar") << "btnSalvar" << QRect(248, 315, 118, 41) << "Salvar";
+        QTest::newRow("btnCancelar") << "btnCancelar" << QRect(8, 315, 140, 41) << "Cancelar";
+    }
+    void controlGeometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        TFrmConfiguracoes window(nullptr, m_profile.get(), m_format);
+        auto *control = window.findChild<QWidget *>(name);
+        QVERIFY(control);
+        if (geometry.width() < 0)
+            QCOMPARE(control->pos(), geometry.topLeft());
+        else
+            QCOMPARE(control->geometry(), geometry);
+        if (auto *label = qobject_cast<QLabel *>(control))
+            QCOMPARE(label->text(), text);
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            QCOMPARE(button->text(), text);
+    }
+
+    void timeShown_data()
+    {
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QTime>("shown");
+        QTest::newRow("first use: empty") << QString() << QTime(8, 0);
+        QTest::newRow("hours and minutes") << QStringLiteral("18:30") << QTime(18, 30);
+        QTest::newRow("with seconds") << QStringLiteral("18:30:00") << QTime(18, 30);
+        QTest::newRow("no time: 99:99") << QStringLiteral("99:99") << QTime(8, 0);
+        QTest::newRow("letters") << QStringLiteral("abc") << QTime(8, 0);
+    }
+    void timeShown()
+    {
+        QFETCH(QString, hora);
+        QFETCH(QTime, shown);
+        m_profile->setHora(hora);
+        auto window = showWindow();
+        QCOMPARE(window->edtHora->time().hour(), shown.hour());
+        QCOMPARE(window->edtHora->time().minute(), shown.minute());
+        QCOMPARE(window->edtHora->text(), shown.toString(QStringLiteral("HH:mm")));
+        QVERIFY2(m_messages.isEmpty(), "an unreadable time is replaced without a message");
+    }
+
+    void fieldsFilledAtEveryShowing()
+    {
+        auto window = showWindow();
+        QCOMPARE(window->edtEmail->text(), QStringLiteral("ana@radio.example"));
+        QCOMPARE(window->edtNome->text(), QStringLiteral("Ana"));
+        QCOMPARE(window->edtSobrenome->text(), QStringLiteral("Conceição"));
+        QCOMPARE(window->edtCidade->text(), QStringLiteral("São Paulo"));
+        QCOMPARE(window->edtPasta->text(), m_profile->Pasta());
+
+        window->hide();
+        m_profile->setNome(QStringLiteral("Bia"));
+        m_profile->setSobrenome(QStringLiteral("Souza"));
+        m_profile->setEmail(QStringLiteral("bia@radio.example"));
+        m_profile->setCidade(QStringLiteral("Recife"));
+        m_profile->setHora(QStringLiteral("06:15:00"));
+        m_profile->setPasta(makeFolder(QStringLiteral("outra")));
+        window->edtHora->setTime(QTime(23, 59));
+        window->show();
+        QCOMPARE(window->edtEmail->text(), QStringLiteral("bia@radio.example"));
+        QCOMPARE(window->edtNome->text(), QStringLiteral("Bia"));
+        QCOMPARE(window->edtSobrenome->text(), QStringLiteral("Souza"));
+        QCOMPARE(window->edtCidade->text(), QStringLiteral("Recife"));
+        QCOMPARE(window->edtHora->time(), QTime(6, 15));
+        QCOMPARE(window->edtPasta->text(), m_profile->Pasta());
+    }
+
+    void emptyFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks and control characters") << QStringLiteral(" \t\r\n ");
+    }
+    void emptyFolderIsRefused()
+    {
+        QFETCH(QString, text);
+        m_profile->SalvarArquivoIni();
+        const QByteArray before = fileBytes(iniPath());
+        const QString pastaBefore = m_profile->Pasta();
+        auto window = showWindow();
+        window->edtPasta->setText(text);
+        QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, QStringLiteral("A Pasta para salvar arquivos deve ser informada."));
+        QCOMPARE(m_messages[0].flags, 48);
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_profile->Pasta(), pastaBefore);
+        QCOMPARE(fileBytes(iniPath()), before);
+    }
+
+    void missingFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted after picking") << QStringLiteral("deleted");
+        QTest::newRow("padded with a blank") << QStringLiteral("padded");
+        QTest::newRow("a file, not a folder") << QStringLiteral("file");
+    }
+    void missingFolderIsRefused()
+    {
+        QFETCH(QString, how);
+        m_profile->setHora(QStringLiteral("10:00:00"));
+        m_profile->SalvarArquivoIni();
+        const QByteArray before = fileBytes(iniPath());
+        const QString pastaBefore = m_profile->Pasta();
+        const QString picked = makeFolder(QStringLiteral("nova"));
+
+        auto window = showWindow();
+        pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, picked); });
+        QCOMPARE(window->edtPasta->text(), picked);
+        if (how == QLatin1String("deleted")) {
+            QVERIFY(QDir().rmdir(picked));
+        } else if (how == QLatin1String("padded")) {
+            // Only the emptiness test strips; the folder test takes the text as it is.
+            window->edtPasta->setText(picked + QLatin1Char(' '));
+        } else {
+            QFile file(m_dir->filePath(QStringLiteral("arquivo.mp3")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            window->edtPasta->setText(file.fileName());
+        }
+        window->edtHora->setTime(QTime(21, 0));
+        QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, QStringLiteral("A Pasta para salvar arquivos não foi encontrada."));
+        QCOMPARE(m_messages[0].flags, 48);
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_profile->Pasta(), pastaBefore);
+        QCOMPARE(m_profile->Hora(), QStringLiteral("10:00:00"));
+        QCOMPARE(fileBytes(iniPath()), before);
+    }
+
+    void closingWritesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Cancelar") << QStringLiteral("btnCancelar");
+        QTest::newRow("header close") << QStringLiteral("btnFechar");
+    }
+    void closingWritesNothing()
+    {
+        QFETCH(QString, button);
+        m_profile->setHora(QStringLiteral("10:00:00"));
+        m_profile->SalvarArquivoIni();
+        const QByteArray before = fileBytes(iniPath());
+        const QString pastaBefore = m_profile->Pasta();
+        const QString picked = makeFolder(QStringLiteral("nova"));
+
+        auto window = showWindow();
+        pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, picked); });
+        QCOMPARE(window->edtPasta->text(), picked);
+        window->edtHora->setTime(QTime(21, 0));
+        QTest::mouseClick(window->findChild<QAbstractButton *>(button), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(m_profile->Pasta(), pastaBefore);
+        QCOMPARE(m_profile->Hora(), QStringLiteral("10:00:00"));
+        QCOMPARE(fileBytes(iniPath()), before);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void pickerOpensAtCurrentDirectoryThenAtLastPick()
+    {
+        const QString first = makeFolder(QStringLiteral("primeira"));
+        auto window = showWindow();
+        QVERIFY(QDir::setCurrent(m_dir->path())); // later changes of directory do not matter
+        const QString openedAt = pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, first); });
+        QCOMPARE(openedAt, QDir(m_dir->filePath(QStringLiteral("working"))).absolutePath());
+        QVERIFY(openedAt != m_profile->Pasta());
+        QCOMPARE(window->edtPasta->text(), first);
+
+        const QString second = pickWith(*window, [](QFileDialog *dialog) { dialog->reject(); });
+        QCOMPARE(second, first);
+        QCOMPARE(window->edtPasta->text(), first); // a cancelled pick changes nothing
+    }
+
+    void saveWritesEveryKeyAndCloses_data()
+    {
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QTime>("picked");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("first use, time untouched") << QString() << QTime() << QStringLiteral("08:00:00");
+        QTest::newRow("time changed") << QStringLiteral("18:30") << QTime(7, 5) << QStringLiteral("07:05:00");
+        QTest::newRow("seconds of the shown time kept")
+            << QStringLiteral("18:30:45") << QTime(19, 10) << QStringLiteral("19:10:45");
+    }
+    void saveWritesEveryKeyAndCloses()
+    {
+        QFETCH(QString, hora);
+        QFETCH(QTime, picked);
+        QFETCH(QString, stored);
+        m_profile->setHora(hora);
+        const QString folder = makeFolder(QStringLiteral("Áudios da rádio"));
+
+        auto window = showWindow();
+        pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, folder); });
+        if (picked.isValid())
+            window->edtHora->setTime(picked);
+        QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
+
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(m_profile->Hora(), stored);
+        QCOMPARE(m_profile->Pasta(), folder);
+        const QByteArray expected = "[Geral]\r\nNome=Ana\r\nSobrenome=Concei\xe7\xe3o\r\n"
+                                    "Email=ana@radio.example\r\nCidade=S\xe3o Paulo\r\n"
+                                    "Data=05/03/2024 07:00:00\r\nHora=" +
+                                    stored.toLatin1() + "\r\nPasta=" + folder.toLatin1() + "\r\nID=\r\n";
+        QCOMPARE(fileBytes(iniPath()), expected);
+
+        // A new showing displays what was saved.
+        window->show();
+        QCOMPARE(window->edtPasta->text(), folder);
+        QCOMPARE(window->edtHora->text(), stored.left(5));
+    }
+
+    void saveFailureKeepsWindowOpen()
+    {
+        // The settings file's folder is a file: nothing can be written there.
+        const QString blocker = m_dir->filePath(QStringLiteral("bloqueio"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        TUsuario profile(blocker + QStringLiteral("/cfg.ini"));
+        const QString folder = makeFolder(QStringLiteral("nova"));
+
+        TFrmConfiguracoes window(nullptr, &profile, m_format);
+        window.show();
+        window.edtPasta->setText(folder);
+        window.edtHora->setTime(QTime(9, 45));
+        QTest::mouseClick(window.btnSalvar, Qt::LeftButton);
+
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].flags, int(quivel::ui::MB_ICONERROR));
+        QVERIFY(m_messages[0].text.contains(QStringLiteral("cfg.ini")));
+        QVERIFY(window.isVisible());
+        QCOMPARE(profile.Pasta(), folder);
+        QCOMPARE(profile.Hora(), QStringLiteral("09:45:00"));
+    }
+
+    void enterAndEscapeCloseNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Esc on the window") << int(Qt::Key_Escape) << QString();
+        QTest::newRow("Enter on the window") << int(Qt::Key_Return) << QString();
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << QString();
+        QTest::newRow("Enter in the time") << int(Qt::Key_Return) << QStringLiteral("edtHora");
+        QTest::newRow("Esc in the time") << int(Qt::Key_Escape) << QStringLiteral("edtHora");
+    }
+    void enterAndEscapeCloseNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, focus);
+        m_profile->SalvarArquivoIni();
+        const QByteArray before = fileBytes(iniPath());
+        auto window = showWindow();
+        QWidget *target = window.get();
+        if (!focus.isEmpty()) {
+            target = window->findChild<QWidget *>(focus);
+            target->setFocus();
+        }
+        QTest::keyClick(target, Qt::Key(key));
+        QVERIFY(window->isVisible());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(fileBytes(iniPath()), before);
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"
