@@ -1,13 +1,13 @@
 #include "WaitingGet.h"
 
+#include "ResponseReader.h"
 #include "TextCodec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkProxy>
+#include <QTcpSocket>
 #include <QTimer>
 #include <exception>
 #include <optional>
@@ -37,7 +37,7 @@ namespace {
 using Kind = HttpFailure::Kind;
 
 constexpr qint64 readChunk = 64 * 1024;
-constexpr qint64 replyBufferSize = 256 * 1024;
+constexpr qint64 socketBufferSize = 256 * 1024;
 
 QString serverOf(const QUrl &url)
 {
@@ -55,6 +55,17 @@ QString seconds(std::chrono::milliseconds duration)
     return QString::number(double(duration.count()) / 1000.0, 'g', 3);
 }
 
+// A server's text shown in a message: printable ASCII only, and not endless.
+QString printable(const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes.left(200));
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 // QCoreApplication::exit() marks the thread so that every event loop returns at once, and a new one
 // returns before running; a probe loop shows whether that is the case right now.
 bool applicationIsQuitting()
@@ -67,59 +78,40 @@ bool applicationIsQuitting()
     return probe.exec() != 1;
 }
 
-HttpFailure networkFailure(const QNetworkReply &reply, const QUrl &url, bool answerStarted)
+QByteArray requestBytes(const QUrl &url)
 {
-    const QString server = serverOf(url);
-    switch (reply.error()) {
-    case QNetworkReply::ConnectionRefusedError:
-        return {Kind::Network, 0,
-                QStringLiteral("Could not connect to the server %1: connection refused.").arg(server), true};
-    case QNetworkReply::HostNotFoundError:
-        return {Kind::Network, 0,
-                QStringLiteral("Could not connect to the server %1: host not found.").arg(server), false};
-    case QNetworkReply::RemoteHostClosedError:
-        return {
-            Kind::Network, 0,
-            answerStarted
-                ? QStringLiteral("The server %1 closed the connection before the answer was complete (%2).")
-                      .arg(server, placeOf(url))
-                : QStringLiteral("The server %1 closed the connection without answering (%2).")
-                      .arg(server, placeOf(url)),
-            true};
-    case QNetworkReply::TimeoutError:
-        return {Kind::Timeout, 0, QStringLiteral("The connection to the server %1 timed out.").arg(server)};
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return {Kind::Network, 0,
-                QStringLiteral("Could not reach the server %1: the network is not available.").arg(server),
-                true};
-    case QNetworkReply::UnknownNetworkError:
-        return {
-            Kind::Network, 0,
-            QStringLiteral("The connection to the server %1 failed: %2.").arg(server, reply.errorString()),
-            true};
-    case QNetworkReply::ProtocolFailure:
-        return {Kind::Network, 0,
-                QStringLiteral("The server %1 sent an answer that is not valid HTTP (%2).")
-                    .arg(server, placeOf(url)),
-                false};
-    case QNetworkReply::OperationCanceledError:
-        return {Kind::Aborted, 0, QStringLiteral("The request to the server %1 was cancelled.").arg(server)};
-    default:
-        return {Kind::Network, 0,
-                QStringLiteral("The request to the server %1 failed: %2.").arg(server, reply.errorString()),
-                false};
-    }
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port(80) != 80)
+        host += ':' + QByteArray::number(url.port());
+    return "GET " + target +
+           " HTTP/1.1\r\n"
+           "Host: " +
+           host +
+           "\r\n"
+           "Accept: " +
+           acceptHeader +
+           "\r\n"
+           "User-Agent: " +
+           userAgentHeader +
+           "\r\n"
+           "Connection: close\r\n"
+           "\r\n";
 }
 
 // What a caller does with an answer. Either hook may throw; the transfer is then cancelled and the
-// exception reaches the caller of perform() unchanged.
+// exception reaches the caller of run() unchanged.
 struct BodyHooks {
     std::function<void(qint64 total)> headers;            // a 2xx answer's headers arrived
     std::function<void(const char *data, qint64 n)> body; // the next bytes of its body
 };
 
-// One GET, waited for with a local event loop.
+// One GET on a connection of its own (nothing is shared with another request), waited for with a local
+// event loop. The answer is read by ResponseReader, so a body cut short is always seen as such.
 class Exchange {
 public:
     Exchange(const QUrl &url, const Timeouts &timeouts, BodyHooks hooks)
@@ -129,100 +121,193 @@ public:
 
     Response run()
     {
+        if (m_url.scheme() != QLatin1String("http") || m_url.host().isEmpty())
+            throw HttpFailure(Kind::Network, 0,
+                              QStringLiteral("Cannot request %1: only plain HTTP addresses are supported.")
+                                  .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                              false);
         if (applicationIsQuitting())
             throw HttpFailure(
                 Kind::Aborted, 0,
                 QStringLiteral("The request to the server %1 was not sent: the application is closing.")
                     .arg(serverOf(m_url)));
 
-        // A manager of its own: no connection, cookie or credential is shared with another request.
-        QNetworkAccessManager manager;
-        manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        QTcpSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);
+        socket.setReadBufferSize(socketBufferSize);
+        m_socket = &socket;
 
-        QNetworkRequest request(m_url);
-        request.setRawHeader("Accept", acceptHeader);
-        request.setRawHeader("User-Agent", userAgentHeader);
-        // Bytes as sent: a length check means something only when nothing is inflated on the way.
-        request.setRawHeader("Accept-Encoding", "identity");
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-
-        m_reply = manager.get(request);
-        m_reply->setReadBufferSize(replyBufferSize);
+        m_reader.onHead = [this](const ResponseReader::Head &head) { takeHead(head); };
+        m_reader.onBody = [this](const char *data, qint64 n) {
+            if (m_hooks.body)
+                m_hooks.body(data, n);
+        };
 
         QEventLoop loop;
+        m_loop = &loop;
         QTimer deadline;
         deadline.setSingleShot(true);
         m_deadline = &deadline;
 
-        std::vector<QMetaObject::Connection> links;
-        links.push_back(
-            QObject::connect(m_reply, &QNetworkReply::requestSent, &loop, [this] { waitForBytes(); }));
-        links.push_back(QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &loop, [this] {
-            waitForBytes();
-            guarded([this] { takeHeaders(); });
-        }));
-        links.push_back(QObject::connect(m_reply, &QNetworkReply::readyRead, &loop, [this] {
-            waitForBytes();
-            guarded([this] { takeBody(); });
-        }));
-        links.push_back(QObject::connect(m_reply, &QNetworkReply::finished, &loop, &QEventLoop::quit));
-        links.push_back(QObject::connect(&deadline, &QTimer::timeout, &loop, [this] { timedOut(); }));
+        QObject::connect(&socket, &QTcpSocket::connected, &loop, [this] {
+            m_connecting = false;
+            m_deadline->start(m_timeouts.stall);
+            m_socket->write(requestBytes(m_url));
+        });
+        QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [this] {
+            if (!m_over)
+                m_deadline->start(m_timeouts.stall);
+            readAvailable();
+        });
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop,
+                         [this](QAbstractSocket::SocketError error) { socketFailed(error); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [this] { connectionClosed(); });
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [this] { timedOut(); });
 
-        m_connecting = true;
         deadline.start(m_timeouts.connect);
-        if (!m_reply->isFinished())
+        socket.connectToHost(m_url.host(), quint16(m_url.port(80)));
+        if (!m_over)
             loop.exec();
         deadline.stop();
-        const bool finished = m_reply->isFinished();
-        for (const auto &link : links)
-            QObject::disconnect(link);
+        m_loop = nullptr;
 
-        if (!finished) {
-            // Only a quit of the application ends the loop before the reply: its own loop is told to end
-            // too, so giving up here is enough for the application to close.
-            m_reply->abort();
+        if (!m_over) {
+            // Only a quit of the application ends the loop before the answer: its own loop is told to
+            // end too, so giving up here is enough for the application to close.
             fail(HttpFailure(
                 Kind::Aborted, 0,
                 QStringLiteral("The request to the server %1 was cancelled: the application is closing.")
                     .arg(serverOf(m_url))));
         }
-        if (!m_failure && !m_hookException) {
-            guarded([this] {
-                takeHeaders();
-                takeBody();
-            });
-        }
+        QObject::disconnect(&socket, nullptr, &loop, nullptr);
+        socket.abort();
+
         if (m_hookException)
             std::rethrow_exception(m_hookException);
         if (m_failure)
             throw *m_failure;
-        if (m_reply->error() != QNetworkReply::NoError)
-            throw networkFailure(*m_reply, m_url, m_headersTaken);
-        if (!m_headersTaken)
-            throw HttpFailure(Kind::Network, 0,
-                              QStringLiteral("The server %1 sent no HTTP answer (%2).")
-                                  .arg(serverOf(m_url), placeOf(m_url)),
-                              true);
-        if (m_total >= 0 && m_received < m_total)
-            throw HttpFailure(Kind::Network, m_response.status,
-                              QStringLiteral("The server %1 closed the connection after %2 of %3 bytes (%4).")
-                                  .arg(serverOf(m_url))
-                                  .arg(m_received)
-                                  .arg(m_total)
-                                  .arg(placeOf(m_url)),
-                              true);
-        m_response.bytes = m_received;
+        m_response.bytes = m_reader.bodyReceived();
         return m_response;
     }
 
 private:
-    void waitForBytes()
+    void readAvailable()
     {
-        if (m_failure || m_hookException)
+        m_buffer.resize(readChunk);
+        while (!m_over && m_socket->bytesAvailable() > 0) {
+            const qint64 n = m_socket->read(m_buffer.data(), m_buffer.size());
+            if (n <= 0)
+                break;
+            guarded([&] { m_reader.feed(m_buffer.constData(), n); });
+            checkReader();
+        }
+    }
+
+    void connectionClosed()
+    {
+        readAvailable();
+        if (m_over)
             return;
-        m_connecting = false;
-        m_deadline->start(m_timeouts.stall);
+        m_reader.closed();
+        checkReader();
+    }
+
+    void checkReader()
+    {
+        if (m_over)
+            return;
+        switch (m_reader.state()) {
+        case ResponseReader::State::Done:
+            finish();
+            break;
+        case ResponseReader::State::Failed:
+            fail(readerFailure());
+            break;
+        case ResponseReader::State::Head:
+        case ResponseReader::State::Body:
+            break;
+        }
+    }
+
+    HttpFailure readerFailure() const
+    {
+        const QString server = serverOf(m_url);
+        if (!m_reader.closedEarly())
+            return {Kind::Network, m_response.status,
+                    QStringLiteral("The server %1 sent an answer that is not valid HTTP (%2): %3.")
+                        .arg(server, placeOf(m_url), m_reader.fault()),
+                    false};
+        if (m_response.status == 0)
+            return {Kind::Network, 0,
+                    QStringLiteral("The server %1 closed the connection without answering (%2).")
+                        .arg(server, placeOf(m_url)),
+                    true};
+        if (m_reader.bodyExpected() >= 0)
+            return {Kind::Network, m_response.status,
+                    QStringLiteral("The server %1 closed the connection after %2 of %3 bytes (%4).")
+                        .arg(server)
+                        .arg(m_reader.bodyReceived())
+                        .arg(m_reader.bodyExpected())
+                        .arg(placeOf(m_url)),
+                    true};
+        return {Kind::Network, m_response.status,
+                QStringLiteral("The server %1 closed the connection after %2 bytes, before the answer was "
+                               "complete (%3).")
+                    .arg(server)
+                    .arg(m_reader.bodyReceived())
+                    .arg(placeOf(m_url)),
+                true};
+    }
+
+    void takeHead(const ResponseReader::Head &head)
+    {
+        m_response.status = head.status;
+        m_response.contentType = head.contentType;
+        if (head.status < 200 || head.status > 299) {
+            fail(HttpFailure(Kind::Status, head.status,
+                             QStringLiteral("%1 (%2)").arg(printable(head.statusLine), placeOf(m_url))));
+            return;
+        }
+        if (m_hooks.headers)
+            m_hooks.headers(head.length);
+    }
+
+    void socketFailed(QAbstractSocket::SocketError error)
+    {
+        if (m_over)
+            return;
+        const QString server = serverOf(m_url);
+        switch (error) {
+        case QAbstractSocket::RemoteHostClosedError:
+            connectionClosed();
+            return;
+        case QAbstractSocket::ConnectionRefusedError:
+            fail(HttpFailure(
+                Kind::Network, 0,
+                QStringLiteral("Could not connect to the server %1: connection refused.").arg(server), true));
+            return;
+        case QAbstractSocket::HostNotFoundError:
+            fail(HttpFailure(
+                Kind::Network, 0,
+                QStringLiteral("Could not connect to the server %1: host not found.").arg(server), false));
+            return;
+        case QAbstractSocket::SocketTimeoutError:
+            fail(HttpFailure(Kind::Timeout, 0,
+                             QStringLiteral("The connection to the server %1 timed out.").arg(server)));
+            return;
+        default:
+            // Resets and the network going away land here; the next try may well work.
+            readAvailable();
+            if (m_over)
+                return;
+            fail(HttpFailure(Kind::Network, m_response.status,
+                             m_connecting ? QStringLiteral("Could not connect to the server %1: %2.")
+                                                .arg(server, m_socket->errorString())
+                                          : QStringLiteral("The connection to the server %1 failed (%2): %3.")
+                                                .arg(server, placeOf(m_url), m_socket->errorString()),
+                             true));
+            return;
+        }
     }
 
     void timedOut()
@@ -236,84 +321,51 @@ private:
                                    .arg(serverOf(m_url), seconds(m_timeouts.stall), placeOf(m_url))));
     }
 
-    void takeHeaders()
-    {
-        if (m_headersTaken || m_failure)
-            return;
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        m_headersTaken = true;
-        m_response.status = status.toInt();
-        m_response.contentType = m_reply->rawHeader("Content-Type");
-        if (m_response.status < 200 || m_response.status > 299) {
-            const QByteArray reason =
-                m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-            QString statusLine = QStringLiteral("HTTP/1.1 %1").arg(m_response.status);
-            if (!reason.isEmpty())
-                statusLine += QLatin1Char(' ') + QString::fromLatin1(reason);
-            fail(HttpFailure(Kind::Status, m_response.status,
-                             QStringLiteral("%1 (%2)").arg(statusLine, placeOf(m_url))));
-            return;
-        }
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_total = length.isValid() ? length.toLongLong() : -1;
-        if (m_hooks.headers)
-            m_hooks.headers(m_total);
-    }
-
-    void takeBody()
-    {
-        if (m_failure || !m_headersTaken)
-            return;
-        m_buffer.resize(readChunk);
-        while (!m_failure && m_reply->bytesAvailable() > 0) {
-            const qint64 n = m_reply->read(m_buffer.data(), m_buffer.size());
-            if (n <= 0)
-                break;
-            m_received += n;
-            if (m_hooks.body)
-                m_hooks.body(m_buffer.constData(), n);
-        }
-    }
-
     // Runs a step that calls the caller's hooks; what they throw cancels the transfer and is kept for later.
     template <typename Step> void guarded(Step step)
     {
-        if (m_hookException)
-            return;
         try {
             step();
         } catch (...) {
-            m_hookException = std::current_exception();
-            cancel();
+            if (!m_over) {
+                m_hookException = std::current_exception();
+                end();
+            }
         }
     }
 
     void fail(HttpFailure failure)
     {
-        if (m_failure || m_hookException)
+        if (m_over)
             return;
         m_failure = std::move(failure);
-        cancel();
+        end();
     }
 
-    void cancel()
+    void finish()
     {
+        if (!m_over)
+            end();
+    }
+
+    void end()
+    {
+        m_over = true;
+        m_reader.stop();
         m_deadline->stop();
-        if (!m_reply->isFinished())
-            m_reply->abort();
+        if (m_loop)
+            m_loop->quit();
     }
 
     const QUrl m_url;
     const Timeouts m_timeouts;
     const BodyHooks m_hooks;
-    QNetworkReply *m_reply = nullptr;
+    ResponseReader m_reader;
+    QTcpSocket *m_socket = nullptr;
+    QEventLoop *m_loop = nullptr;
     QTimer *m_deadline = nullptr;
     bool m_connecting = true;
-    bool m_headersTaken = false;
-    qint64 m_total = -1;
-    qint64 m_received = 0;
+    bool m_over = false;
     QByteArray m_buffer;
     Response m_response;
     std::optional<HttpFailure> m_failure;

@@ -1,0 +1,706 @@
+#include "HttpFixture.h"
+#include "net/TextCodec.h"
+#include "net/UrlEncoding.h"
+#include "net/WaitingGet.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using quivel::http::HttpFailure;
+using Kind = quivel::http::HttpFailure::Kind;
+
+Q_DECLARE_METATYPE(HttpFixture::Answer)
+Q_DECLARE_METATYPE(HttpFailure::Kind)
+
+namespace {
+
+quivel::http::Timeouts shortTimeouts()
+{
+    quivel::http::Timeouts timeouts;
+    timeouts.connect = 2s;
+    timeouts.stall = 2s;
+    return timeouts;
+}
+
+QUrl urlOf(const HttpFixture &server, const QByteArray &target)
+{
+    return QUrl::fromEncoded(server.baseUrl().toEncoded() + target, QUrl::StrictMode);
+}
+
+// A body whose every position differs from its neighbours, so that a lost or repeated piece shows.
+QByteArray patternBody(qint64 size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        body[i] = char((i * 7 + i / 251) & 0xFF);
+    return body;
+}
+
+struct Recorded {
+    QStringList events;
+    QList<qint64> counts;
+    quivel::http::TransferObserver observer()
+    {
+        return {[this](qint64 total) { events << QStringLiteral("begin %1").arg(total); },
+                [this](qint64 count) {
+                    if (events.isEmpty() || events.last() != QLatin1String("progress"))
+                        events << QStringLiteral("progress");
+                    counts << count;
+                },
+                [this] { events << QStringLiteral("end"); }};
+    }
+};
+
+// Accepts writes until its capacity is used up, then fails like a full disk.
+class FullDevice : public QIODevice {
+public:
+    explicit FullDevice(qint64 capacity) : m_capacity(capacity) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override
+    {
+        if (m_written + len > m_capacity) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        m_written += len;
+        return len;
+    }
+
+private:
+    qint64 m_capacity;
+    qint64 m_written = 0;
+};
+
+} // namespace
+
+class TestNet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void codificarUrl_data();
+    void codificarUrl();
+    void decodeBody_data();
+    void decodeBody();
+    void cp1252RoundTripsEveryByte();
+    void cp1252_data();
+    void cp1252();
+
+    void requestOnTheWire();
+    void queryBytesArriveAsBuilt_data();
+    void queryBytesArriveAsBuilt();
+    void textIsDecodedByItsDeclaredCharset();
+    void statuses_data();
+    void statuses();
+    void serverDown();
+    void silentServerHitsTheStallTimeout();
+    void unreachableServerHitsTheConnectTimeout();
+    void slowAnswerIsNotAConnectTimeout();
+    void tooLargeTextAnswer_data();
+    void tooLargeTextAnswer();
+
+    void streamsIntoSink_data();
+    void streamsIntoSink();
+    void brokenTransfers_data();
+    void brokenTransfers();
+    void failedStatusReportsNoTransfer();
+    void sinkWriteFailure();
+    void observerExceptionCancelsTransfer();
+
+    void quitDuringRequestAbortsAndAppStillExits();
+    void requestDuringQuitFailsWithoutSending();
+};
+
+void TestNet::codificarUrl_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("date") << "01/01/2000"
+                          << "01%2F01%2F2000";
+    QTest::newRow("stamp") << "25/07/2022 20:07:05"
+                           << "25%2F07%2F2022+20%3A07%3A05";
+    QTest::newRow("kept as is") << "AZaz09!$'()*-.@_"
+                                << "AZaz09!$'()*-.@_";
+    QTest::newRow("tilde") << "~"
+                           << "%7E";
+    QTest::newRow("plus") << "+"
+                          << "%2B";
+    QTest::newRow("ampersand, number sign, blank") << "a&b#c d"
+                                                   << "a%26b%23c+d";
+    QTest::newRow("equals, question mark, percent") << "=?%"
+                                                    << "%3D%3F%25";
+    QTest::newRow("control characters") << QString(QChar(0)) + QChar(0x1F) + QChar(0x7F) << "%00%1F%7F";
+    QTest::newRow("two-byte UTF-8") << QString::fromUtf8("é") << "%C3%A9";
+    QTest::newRow("Latin-1 range C1") << QString(QChar(0x80)) << "%C2%80";
+    QTest::newRow("three-byte UTF-8") << QString::fromUtf8("€") << "%E2%82%AC";
+    QTest::newRow("surrogate pair") << QString::fromUtf8("\xF0\x9F\x8E\xB5") << "%F0%9F%8E%B5";
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83C)) + "a"
+                                         << "%EF%BF%BDa";
+    QTest::newRow("lone low surrogate at end") << "a" + QString(QChar(0xDF75)) << "a%EF%BF%BD";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestNet::codificarUrl()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoded);
+    QCOMPARE(quivel::CodificarURL(text), encoded);
+}
+
+void TestNet::decodeBody_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("text");
+
+    const QString accents = QString::fromUtf8("São João, ação");
+    const QByteArray utf8 = accents.toUtf8();
+    const QByteArray latin1 = accents.toLatin1();
+
+    QTest::newRow("content-type utf-8") << utf8 << QByteArray("application/json; charset=utf-8") << accents;
+    QTest::newRow("content-type quoted upper case")
+        << utf8 << QByteArray("application/json; charset=\"UTF-8\"") << accents;
+    QTest::newRow("content-type iso-8859-1")
+        << latin1 << QByteArray("text/plain; charset=ISO-8859-1") << accents;
+    QTest::newRow("content-type latin1 alias")
+        << latin1 << QByteArray("text/plain;charset=latin1") << accents;
+    QTest::newRow("none is latin1") << utf8 << QByteArray("application/json") << QString::fromLatin1(utf8);
+    QTest::newRow("no content type is latin1") << latin1 << QByteArray() << accents;
+    QTest::newRow("unknown charset is latin1")
+        << latin1 << QByteArray("text/plain; charset=x-made-up") << accents;
+    QTest::newRow("cp1252 0x80-0x9F")
+        << QByteArray("\x80\x82\x85\x8A\x91\x92\x93\x94\x96\x97\x99\x9C\x9F")
+        << QByteArray("text/plain; charset=windows-1252") << QString::fromUtf8("€‚…Š‘’“”–—™œŸ");
+    QTest::newRow("latin1 keeps 0x80-0x9F as C1")
+        << QByteArray("\x80\x9F") << QByteArray("text/plain; charset=iso-8859-1")
+        << QString(QChar(0x80)) + QChar(0x9F);
+    QTest::newRow("us-ascii") << QByteArray("plain\xE9") << QByteArray("text/plain; charset=us-ascii")
+                              << QString("plain") + QChar(QChar::ReplacementCharacter);
+    QTest::newRow("utf-16le") << QByteArray("a\0\xE9\0", 4) << QByteArray("text/plain; charset=utf-16le")
+                              << QString::fromUtf8("aé");
+    QTest::newRow("utf-16be") << QByteArray("\0a\0\xE9", 4) << QByteArray("text/plain; charset=utf-16be")
+                              << QString::fromUtf8("aé");
+    QTest::newRow("utf-16 with little-endian mark")
+        << QByteArray("\xFF\xFE"
+                      "a\0",
+                      4)
+        << QByteArray("text/plain; charset=utf-16") << QString("a");
+    QTest::newRow("utf-16 without mark is big-endian")
+        << QByteArray("\0a", 2) << QByteArray("text/plain; charset=utf-16") << QString("a");
+
+    const QByteArray metaCharset =
+        "<html><head><meta charset=\"utf-8\"></head><body>" + utf8 + "</body></html>";
+    QTest::newRow("html meta charset")
+        << metaCharset << QByteArray("text/html")
+        << "<html><head><meta charset=\"utf-8\"></head><body>" + accents + "</body></html>";
+    const QByteArray httpEquiv = "<html><head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                 "charset=iso-8859-1\"></head>" +
+                                 latin1 + "</html>";
+    QTest::newRow("html meta http-equiv overrides header")
+        << httpEquiv << QByteArray("text/html; charset=utf-8") << QString::fromLatin1(httpEquiv);
+    QTest::newRow("html meta found without content type")
+        << metaCharset << QByteArray()
+        << "<html><head><meta charset=\"utf-8\"></head><body>" + accents + "</body></html>";
+    QTest::newRow("meta in json is not read")
+        << "[\"<meta charset=utf-8>" + utf8 + "\"]" << QByteArray("application/json")
+        << "[\"<meta charset=utf-8>" + QString::fromLatin1(utf8) + "\"]";
+
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>" + utf8 + "</a>";
+    QTest::newRow("xml declaration") << xml << QByteArray("application/xml")
+                                     << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>" + accents + "</a>";
+    const QByteArray xmlLatin = "<?xml version='1.0' encoding='ISO-8859-1'?><a>" + latin1 + "</a>";
+    QTest::newRow("xml declaration overrides header")
+        << xmlLatin << QByteArray("text/xml; charset=utf-8") << QString::fromLatin1(xmlLatin);
+    QTest::newRow("empty body") << QByteArray() << QByteArray("application/json; charset=utf-8") << QString();
+}
+
+void TestNet::decodeBody()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, text);
+    QCOMPARE(quivel::text::decodeBody(body, contentType), text);
+}
+
+void TestNet::cp1252RoundTripsEveryByte()
+{
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    const QString text = quivel::text::fromCp1252(all);
+    QCOMPARE(text.size(), 256);
+    QVERIFY(quivel::text::fitsCp1252(text));
+    QCOMPARE(quivel::text::toCp1252(text), all);
+}
+
+void TestNet::cp1252_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("ascii") << "abc=1" << QByteArray("abc=1") << true;
+    QTest::newRow("accents") << QString::fromUtf8("ção") << QByteArray("\xE7\xE3o") << true;
+    QTest::newRow("euro and quotes") << QString::fromUtf8("€“”") << QByteArray("\x80\x93\x94") << true;
+    QTest::newRow("C1 control without a byte") << QString(QChar(0x80)) << QByteArray("?") << false;
+    QTest::newRow("outside the code page") << QString::fromUtf8("aāb") << QByteArray("a?b") << false;
+    QTest::newRow("surrogate pair is one character")
+        << QString::fromUtf8("a\xF0\x9F\x8E\xB5z") << QByteArray("a?z") << false;
+}
+
+void TestNet::cp1252()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fits);
+    QCOMPARE(quivel::text::toCp1252(text), bytes);
+    QCOMPARE(quivel::text::fitsCp1252(text), fits);
+}
+
+void TestNet::requestOnTheWire()
+{
+    HttpFixture server;
+    server.route("/Get/AplicativoCliente.aspx", HttpFixture::json("[]"));
+    const QString body = quivel::http::getText(
+        urlOf(server, "/Get/AplicativoCliente.aspx?e=a@b.com&s=x&d=54"), shortTimeouts());
+    QCOMPARE(body, QString("[]"));
+    QCOMPARE(server.requests().size(), 1);
+    const HttpFixture::Request &request = server.requests().first();
+    QCOMPARE(request.requestLine, QByteArray("GET /Get/AplicativoCliente.aspx?e=a@b.com&s=x&d=54 HTTP/1.1"));
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.query, QByteArray("e=a@b.com&s=x&d=54"));
+    QCOMPARE(request.header("Accept"), QByteArray(quivel::http::acceptHeader));
+    QCOMPARE(request.header("user-agent"), QByteArray(quivel::http::userAgentHeader));
+    QCOMPARE(request.header("Host"), "127.0.0.1:" + QByteArray::number(server.port()));
+    QVERIFY(request.header("Content-Length").isEmpty() || request.header("Content-Length") == "0");
+    QVERIFY(request.header("Transfer-Encoding").isEmpty());
+}
+
+void TestNet::queryBytesArriveAsBuilt_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("received");
+    QTest::newRow("kept characters") << "AZaz09!$'()*-.@_" << QByteArray("u=AZaz09!$'()*-.@_");
+    QTest::newRow("stamp") << "25/07/2022 20:07:05" << QByteArray("u=25%2F07%2F2022+20%3A07%3A05");
+    QTest::newRow("password with delimiters") << "p&s#w=d?+%" << QByteArray("u=p%26s%23w%3Dd%3F%2B%25");
+    QTest::newRow("accents") << QString::fromUtf8("ação€") << QByteArray("u=a%C3%A7%C3%A3o%E2%82%AC");
+    // QUrl always decodes an escaped unreserved character; "~" and "%7E" mean the same to any server.
+    QTest::newRow("tilde") << "a~b" << QByteArray("u=a~b");
+}
+
+void TestNet::queryBytesArriveAsBuilt()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, received);
+    HttpFixture server;
+    server.route("/q", HttpFixture::json("ok"));
+    const QByteArray query = "u=" + quivel::CodificarURL(value).toLatin1();
+    quivel::http::getText(urlOf(server, "/q?" + query), shortTimeouts());
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().query, received);
+}
+
+void TestNet::textIsDecodedByItsDeclaredCharset()
+{
+    HttpFixture server;
+    const QString name = QString::fromUtf8("[{\"nome\":\"José\",\"cidade\":\"São Paulo\"}]");
+    server.route("/utf8", HttpFixture::json(name.toUtf8()));
+    server.route("/latin1", HttpFixture::json(name.toLatin1(), "iso-8859-1"));
+    QCOMPARE(quivel::http::getText(urlOf(server, "/utf8"), shortTimeouts()), name);
+    QCOMPARE(quivel::http::getText(urlOf(server, "/latin1"), shortTimeouts()), name);
+}
+
+void TestNet::statuses_data()
+{
+    QTest::addColumn<HttpFixture::Answer>("answer");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("transient");
+
+    QTest::newRow("200") << HttpFixture::json("[{\"a\":1}]") << true << "[{\"a\":1}]" << false;
+    QTest::newRow("204 empty") << HttpFixture::status(204, {}, {}) << true << "" << false;
+    HttpFixture::Answer redirect = HttpFixture::status(302, "moved", "text/html");
+    redirect.extraHeaders = {{"Location", "/elsewhere"}};
+    QTest::newRow("302 not followed") << redirect << false << "HTTP/1.1 302 Found" << false;
+    QTest::newRow("404") << HttpFixture::status(404, "<html>gone</html>") << false << "HTTP/1.1 404 Not Found"
+                         << false;
+    QTest::newRow("408") << HttpFixture::status(408) << false << "HTTP/1.1 408 Request Timeout" << true;
+    QTest::newRow("429") << HttpFixture::status(429) << false << "HTTP/1.1 429 Too Many Requests" << true;
+    QTest::newRow("500 with a page")
+        << HttpFixture::status(500, "<html><body><h1>Server Error in '/' Application.</h1></body></html>")
+        << false << "HTTP/1.1 500 Internal Server Error" << true;
+    HttpFixture::Answer ownReason = HttpFixture::status(503);
+    ownReason.reason = "Down For Maintenance";
+    QTest::newRow("503 own reason") << ownReason << false << "HTTP/1.1 503 Down For Maintenance" << true;
+}
+
+void TestNet::statuses()
+{
+    QFETCH(HttpFixture::Answer, answer);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, text);
+    QFETCH(bool, transient);
+
+    HttpFixture server;
+    server.route("/r", answer);
+    server.route("/elsewhere", HttpFixture::json("followed"));
+    const QUrl url = urlOf(server, "/r?s=secret");
+    try {
+        const QString body = quivel::http::getText(url, shortTimeouts());
+        QVERIFY2(succeeds, "a failing status was reported as success");
+        QCOMPARE(body, text);
+    } catch (const HttpFailure &failure) {
+        QVERIFY2(!succeeds, qPrintable(failure.message()));
+        QCOMPARE(failure.kind(), Kind::Status);
+        QCOMPARE(failure.status(), answer.status);
+        QVERIFY2(failure.message().startsWith(text), qPrintable(failure.message()));
+        QVERIFY2(failure.message().contains(QString("127.0.0.1:%1/r").arg(server.port())),
+                 qPrintable(failure.message()));
+        QVERIFY2(!failure.message().contains("secret"), "the query, with its password, is not shown");
+        QCOMPARE(failure.isTransient(), transient);
+    }
+    QCOMPARE(server.requestsFor("/elsewhere").size(), 0);
+}
+
+void TestNet::serverDown()
+{
+    quint16 port = 0;
+    {
+        HttpFixture gone;
+        port = gone.port();
+    }
+    const QUrl url(QString("http://127.0.0.1:%1/Get/AplicativoCliente.aspx").arg(port));
+    try {
+        quivel::http::getText(url, shortTimeouts());
+        QFAIL("a closed port gave an answer");
+    } catch (const HttpFailure &failure) {
+        QCOMPARE(failure.kind(), Kind::Network);
+        QCOMPARE(failure.message(),
+                 QString("Could not connect to the server 127.0.0.1:%1: connection refused.").arg(port));
+        QVERIFY(failure.isTransient());
+    }
+}
+
+void TestNet::silentServerHitsTheStallTimeout()
+{
+    HttpFixture server;
+    HttpFixture::Answer silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    quivel::http::Timeouts timeouts;
+    timeouts.connect = 2s;
+    timeouts.stall = 300ms;
+    try {
+        quivel::http::getText(urlOf(server, "/silent"), timeouts);
+        QFAIL("a server that never answers gave an answer");
+    } catch (const HttpFailure &failure) {
+        QCOMPARE(failure.kind(), Kind::Timeout);
+        QVERIFY2(failure.message().contains("sent nothing for 0.3 s"), qPrintable(failure.message()));
+        QVERIFY(failure.isTransient());
+    }
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void TestNet::unreachableServerHitsTheConnectTimeout()
+{
+    // A listening socket whose accept queue is full drops new connection attempts, so the connection
+    // is never made: the closest a test can come to a host that does not answer.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const quint16 port = ntohs(address.sin_port);
+
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(filler.waitForConnected(2000));
+
+    quivel::http::Timeouts timeouts;
+    timeouts.connect = 400ms;
+    timeouts.stall = 5s;
+    try {
+        quivel::http::getText(QUrl(QString("http://127.0.0.1:%1/x").arg(port)), timeouts);
+        ::close(listener);
+        QFAIL("a connection that cannot be made gave an answer");
+    } catch (const HttpFailure &failure) {
+        ::close(listener);
+        QCOMPARE(failure.kind(), Kind::Timeout);
+        QCOMPARE(failure.message(),
+                 QString("Could not connect to the server 127.0.0.1:%1 within 0.4 s.").arg(port));
+        QVERIFY(failure.isTransient());
+    }
+}
+
+void TestNet::slowAnswerIsNotAConnectTimeout()
+{
+    HttpFixture server;
+    HttpFixture::Answer slow = HttpFixture::json("late");
+    slow.delayMs = 600;
+    server.route("/slow", slow);
+    quivel::http::Timeouts timeouts;
+    timeouts.connect = 200ms;
+    timeouts.stall = 3s;
+    QCOMPARE(quivel::http::getText(urlOf(server, "/slow"), timeouts), QString("late"));
+}
+
+void TestNet::tooLargeTextAnswer_data()
+{
+    QTest::addColumn<bool>("sendLength");
+    QTest::newRow("announced length") << true;
+    QTest::newRow("no length") << false;
+}
+
+void TestNet::tooLargeTextAnswer()
+{
+    QFETCH(bool, sendLength);
+    HttpFixture server;
+    HttpFixture::Answer big = HttpFixture::json(QByteArray(5 * 1024 * 1024, 'a'));
+    big.sendLength = sendLength;
+    server.route("/big", big);
+    try {
+        quivel::http::getText(urlOf(server, "/big"), shortTimeouts());
+        QFAIL("a 5 MB answer was accepted");
+    } catch (const HttpFailure &failure) {
+        QCOMPARE(failure.kind(), Kind::TooLarge);
+        QVERIFY2(failure.message().contains("larger than 1048576 bytes"), qPrintable(failure.message()));
+        QVERIFY(!failure.isTransient());
+    }
+
+    // Exactly at the limit is still accepted.
+    HttpFixture::Answer limit = HttpFixture::json(QByteArray(1024, 'b'));
+    limit.sendLength = sendLength;
+    server.route("/limit", limit);
+    QCOMPARE(quivel::http::getText(urlOf(server, "/limit"), shortTimeouts(), 1024).size(), 1024);
+}
+
+void TestNet::streamsIntoSink_data()
+{
+    QTest::addColumn<bool>("sendLength");
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("with length") << true << false;
+    QTest::newRow("without length") << false << false;
+    QTest::newRow("chunked") << false << true;
+}
+
+void TestNet::streamsIntoSink()
+{
+    QFETCH(bool, sendLength);
+    QFETCH(bool, chunked);
+    const QByteArray body = patternBody(3 * 1024 * 1024 + 17);
+    HttpFixture server;
+    HttpFixture::Answer answer;
+    answer.body = body;
+    answer.contentType = "audio/mpeg";
+    answer.sendLength = sendLength;
+    answer.chunked = chunked;
+    answer.chunkSize = 100 * 1000;
+    server.route("/Audios/a.mp3", answer);
+
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    Recorded recorded;
+    const quivel::http::Response response =
+        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(), shortTimeouts());
+
+    QCOMPARE(response.status, 200);
+    QCOMPARE(response.contentType, QByteArray("audio/mpeg"));
+    QCOMPARE(response.bytes, body.size());
+    QVERIFY(sink.data() == body);
+    const qint64 announced = sendLength && !chunked ? body.size() : -1;
+    QCOMPARE(recorded.events,
+             QStringList({QString("begin %1").arg(announced), QString("progress"), QString("end")}));
+    QVERIFY(recorded.counts.size() > 1);
+    QCOMPARE(recorded.counts.last(), body.size());
+    for (qsizetype i = 1; i < recorded.counts.size(); ++i)
+        QVERIFY(recorded.counts[i] > recorded.counts[i - 1]);
+}
+
+void TestNet::brokenTransfers_data()
+{
+    QTest::addColumn<HttpFixture::Answer>("answer");
+    QTest::addColumn<HttpFailure::Kind>("kind");
+
+    const QByteArray body = patternBody(400 * 1024);
+    HttpFixture::Answer dropped;
+    dropped.body = body;
+    dropped.dropAfter = 100 * 1024;
+    QTest::newRow("dropped with length") << dropped << Kind::Network;
+
+    HttpFixture::Answer droppedChunked = dropped;
+    droppedChunked.chunked = true;
+    droppedChunked.chunkSize = 30 * 1000;
+    QTest::newRow("dropped chunked") << droppedChunked << Kind::Network;
+
+    HttpFixture::Answer stalled;
+    stalled.body = body;
+    stalled.stallAfter = 100 * 1024;
+    QTest::newRow("stalled with length") << stalled << Kind::Timeout;
+
+    HttpFixture::Answer stalledNoLength = stalled;
+    stalledNoLength.sendLength = false;
+    QTest::newRow("stalled without length") << stalledNoLength << Kind::Timeout;
+}
+
+void TestNet::brokenTransfers()
+{
+    QFETCH(HttpFixture::Answer, answer);
+    QFETCH(HttpFailure::Kind, kind);
+    HttpFixture server;
+    server.route("/Audios/a.mp3", answer);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    Recorded recorded;
+    quivel::http::Timeouts timeouts;
+    timeouts.connect = 2s;
+    timeouts.stall = 300ms;
+    try {
+        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(), timeouts);
+        QFAIL("a broken transfer was reported as complete");
+    } catch (const HttpFailure &failure) {
+        QCOMPARE(failure.kind(), kind);
+        QVERIFY(failure.isTransient());
+        QVERIFY2(failure.message().contains(QString("127.0.0.1:%1").arg(server.port())),
+                 qPrintable(failure.message()));
+    }
+    QVERIFY(!recorded.events.isEmpty());
+    QVERIFY(recorded.events.first().startsWith("begin"));
+    QCOMPARE(recorded.events.last(), QString("end"));
+    QVERIFY(sink.data().size() < answer.body.size());
+}
+
+void TestNet::failedStatusReportsNoTransfer()
+{
+    HttpFixture server;
+    server.route("/Audios/a.mp3", HttpFixture::status(404, "<html>not here</html>"));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    Recorded recorded;
+    QVERIFY_THROWS_EXCEPTION(HttpFailure, quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink,
+                                                                recorded.observer(), shortTimeouts()));
+    QVERIFY(recorded.events.isEmpty());
+    QVERIFY(sink.data().isEmpty());
+}
+
+void TestNet::sinkWriteFailure()
+{
+    HttpFixture server;
+    HttpFixture::Answer answer;
+    answer.body = patternBody(1024 * 1024);
+    server.route("/Audios/a.mp3", answer);
+    FullDevice sink(200 * 1024);
+    Recorded recorded;
+    try {
+        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(), shortTimeouts());
+        QFAIL("a full disk was reported as success");
+    } catch (const HttpFailure &failure) {
+        QCOMPARE(failure.kind(), Kind::Sink);
+        QVERIFY2(failure.message().contains("No space left on device"), qPrintable(failure.message()));
+        QVERIFY(!failure.isTransient());
+    }
+    QCOMPARE(recorded.events.last(), QString("end"));
+}
+
+void TestNet::observerExceptionCancelsTransfer()
+{
+    HttpFixture server;
+    HttpFixture::Answer answer;
+    answer.body = patternBody(1024 * 1024);
+    answer.chunkSize = 16 * 1024;
+    server.route("/Audios/a.mp3", answer);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    quivel::http::TransferObserver observer;
+    observer.progress = [](qint64) { throw std::runtime_error("display gone"); };
+    try {
+        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, observer, shortTimeouts());
+        QFAIL("the observer's failure was swallowed");
+    } catch (const std::runtime_error &error) {
+        QCOMPARE(QByteArray(error.what()), QByteArray("display gone"));
+    }
+    QVERIFY(sink.data().size() < answer.body.size());
+}
+
+void TestNet::quitDuringRequestAbortsAndAppStillExits()
+{
+    HttpFixture server;
+    HttpFixture::Answer silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+
+    std::optional<Kind> kind;
+    bool returned = false;
+    QTimer::singleShot(0, qApp, [&] {
+        try {
+            quivel::http::getText(urlOf(server, "/silent"));
+        } catch (const HttpFailure &failure) {
+            kind = failure.kind();
+        }
+        returned = true;
+    });
+    connect(&server, &HttpFixture::requestReceived, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Should the application's loop not end, this ends the test instead of hanging it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool guardFired = false;
+    connect(&guard, &QTimer::timeout, qApp, [&] {
+        guardFired = true;
+        QCoreApplication::exit(7);
+    });
+    guard.start(10s);
+    QCoreApplication::exec();
+    guard.stop();
+
+    QVERIFY(!guardFired);
+    QVERIFY(returned);
+    QVERIFY(kind.has_value());
+    QCOMPARE(*kind, Kind::Aborted);
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void TestNet::requestDuringQuitFailsWithoutSending()
+{
+    HttpFixture server;
+    server.route("/x", HttpFixture::json("[]"));
+    std::optional<Kind> kind;
+    QTimer::singleShot(0, qApp, [&] {
+        QCoreApplication::quit();
+        try {
+            quivel::http::getText(urlOf(server, "/x"));
+        } catch (const HttpFailure &failure) {
+            kind = failure.kind();
+        }
+    });
+    QTimer guard;
+    bool guardFired = false;
+    connect(&guard, &QTimer::timeout, qApp, [&] {
+        guardFired = true;
+        QCoreApplication::exit(7);
+    });
+    guard.start(10s);
+    QCoreApplication::exec();
+    guard.stop();
+
+    QVERIFY(!guardFired);
+    QVERIFY(kind.has_value());
+    QCOMPARE(*kind, Kind::Aborted);
+    QCoreApplication::processEvents();
+    QCOMPARE(server.requests().size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestNet)
+#include "test_net.moc"
