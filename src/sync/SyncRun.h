@@ -58,6 +58,8 @@ signals:
     void runFailed(const QString &message);
 
 private:
+    FileOutcome download(const QString &nome, QString *reason);
+
     TUsuario &m_perfil;
     bool m_running = false;
     FormatSettings m_format = FormatSettings::fromLocale(QLocale::system());

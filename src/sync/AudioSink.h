@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sync/AudioCheck.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+namespace quivel {
+
+// Passes a download through to its file and refuses it at its first bytes when they are not audio,
+// so an error page of any size is never written out.
+class AudioSink : public QIODevice {
+public:
+    explicit AudioSink(QIODevice &target);
+
+    // The body's first bytes decided it is not audio; the write that brought them failed.
+    bool refusedAsNotAudio() const { return m_refused; }
+    // What the bytes written so far say.
+    AudioHead head() const { return classifyAudioHead(m_head); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    QIODevice &m_target;
+    QByteArray m_head;
+    bool m_refused = false;
+};
+
+} // namespace quivel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace quivel {
+
+// Deletes the folder's "*.mp3" files, in any letter case: files and links only (a link goes, never what
+// it points to), never a folder, never anything outside. A deletion that fails is skipped. Nothing
+// happens for an empty or missing folder.
+void purgeAudioFiles(const QString &folder);
+
+// Where the published file stands on a given day.
+enum class PublishedState { Missing, Today, OtherDay };
+
+// A file that vanishes while it is looked at, or whose time cannot be read, counts as missing.
+PublishedState publishedState(const QString &folder, const QDate &today);
+
+} // namespace quivel

@@ -1,0 +1,86 @@
+#include "sync/Schedule.h"
+
+#include "account/U_Usuario.h"
+#include "sync/Purge.h"
+#include "sync/SyncRun.h"
+
+namespace quivel {
+
+Schedule::Schedule(TUsuario &perfil, SyncRun &run, QObject *parent)
+    : QObject(parent), m_perfil(perfil), m_run(run)
+{
+    tmrPrimeiraVez.setSingleShot(true);
+    tmrPrimeiraVez.setInterval(std::chrono::seconds(10));
+    tmrBuscarAudios.setInterval(std::chrono::seconds(60));
+    connect(&tmrPrimeiraVez, &QTimer::timeout, this, &Schedule::tmrPrimeiraVezTimer);
+    connect(&tmrBuscarAudios, &QTimer::timeout, this, &Schedule::tmrBuscarAudiosTimer);
+}
+
+void Schedule::setIntervals(std::chrono::milliseconds primeiraVez, std::chrono::milliseconds buscarAudios)
+{
+    tmrPrimeiraVez.setInterval(primeiraVez);
+    tmrBuscarAudios.setInterval(buscarAudios);
+}
+
+void Schedule::start()
+{
+    tmrPrimeiraVez.start();
+    tmrBuscarAudios.start();
+}
+
+void Schedule::VerificarHorario(bool recuperar)
+{
+    const QString configurado = m_perfil.Hora().left(5);
+    const QString relogio = m_format.timeText(m_now().time()).left(5);
+    // Compared as texts: the order of the times only when the hour has two digits on a 24-hour clock.
+    if (configurado == relogio ||
+        (recuperar && QString::compare(relogio, configurado, Qt::CaseSensitive) > 0))
+        sincronizar();
+}
+
+void Schedule::tmrPrimeiraVezTimer()
+{
+    tmrPrimeiraVez.stop();
+    VerificarHorario(true);
+}
+
+void Schedule::tmrBuscarAudiosTimer()
+{
+    switch (publishedState(m_perfil.Pasta(), m_now().toLocalTime().date())) {
+    case PublishedState::Missing:
+        sincronizar();
+        break;
+    case PublishedState::OtherDay:
+        LimparAudios();
+        sincronizar();
+        break;
+    case PublishedState::Today:
+        break;
+    }
+}
+
+void Schedule::LimparAudios()
+{
+    purgeAudioFiles(m_perfil.Pasta());
+}
+
+void Schedule::limpezaInicial()
+{
+    if (publishedState(m_perfil.Pasta(), m_now().toLocalTime().date()) == PublishedState::OtherDay)
+        LimparAudios();
+}
+
+void Schedule::sincronizar()
+{
+    try {
+        m_run.Sincronizar();
+    } catch (const FolderMissing &failure) {
+        emit folderMissing(failure.message());
+    } catch (const Failure &failure) {
+        emit tickFailed(failure.message());
+    } catch (const std::exception &failure) {
+        emit tickFailed(QString::fromLocal8Bit(failure.what()));
+    }
+}
+
+} // namespace quivel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "sync/FormatSettings.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+class TUsuario;
+
+namespace quivel {
+
+class SyncRun;
+
+// The schedule that starts runs without the user: a catch-up check against the daily time shortly after
+// start, and a check of the published file every minute that purges the folder when a new day has begun.
+// Runs are started only through SyncRun::Sincronizar, so a tick during a run starts nothing.
+class Schedule : public QObject {
+    Q_OBJECT
+public:
+    Schedule(TUsuario &perfil, SyncRun &run, QObject *parent = nullptr);
+
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setFormatSettings(const FormatSettings &settings) { m_format = settings; }
+    void setIntervals(std::chrono::milliseconds primeiraVez, std::chrono::milliseconds buscarAudios);
+
+    // Enables the catch-up check, then the minute's check.
+    void start();
+
+    // A run when the clock has reached the daily time (only the first five characters of each count);
+    // with recuperar, also when it is past it.
+    void VerificarHorario(bool recuperar);
+    void tmrPrimeiraVezTimer();
+    void tmrBuscarAudiosTimer();
+    // Deletes the destination folder's MP3 files, the published one among them.
+    void LimparAudios();
+    // The clean-up of the first showing: only when the published file dates from another day, so that
+    // today's audio survives a restart.
+    void limpezaInicial();
+
+    const QTimer &primeiraVezTimer() const { return tmrPrimeiraVez; }
+    const QTimer &buscarAudiosTimer() const { return tmrBuscarAudios; }
+
+signals:
+    // A run that a tick started failed; the timers go on and the next tick decides afresh.
+    void tickFailed(const QString &message);
+    // A run that a tick started found no destination folder (the settings window should be shown).
+    void folderMissing(const QString &message);
+
+private:
+    // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
+    void sincronizar();
+
+    TUsuario &m_perfil;
+    SyncRun &m_run;
+    FormatSettings m_format = FormatSettings::fromLocale(QLocale::system());
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    QTimer tmrPrimeiraVez;
+    QTimer tmrBuscarAudios;
+};
+
+} // namespace quivel

@@ -1,0 +1,191 @@
+#include "sync/SyncRun.h"
+
+#include "account/U_Usuario.h"
+#include "net/WaitingGet.h"
+#include "sync/AudioSink.h"
+#include "sync/FileNames.h"
+#include "sync/RetryWait.h"
+#include "sync/SafeSave.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <exception>
+
+namespace quivel {
+
+FolderMissing::FolderMissing() : Failure(QStringLiteral("A Pasta não configurada ou não existe mais.")) {}
+
+namespace {
+
+bool folderUsable(const QString &pasta)
+{
+    return !pasta.isEmpty() && QFileInfo(pasta).isDir();
+}
+
+QString messageOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure &f) {
+        return f.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("The synchronisation failed.");
+    }
+}
+
+// A refusal for good: asking again tomorrow gets the same answer.
+bool refusedForGood(const http::HttpFailure &failure)
+{
+    const int status = failure.status();
+    return failure.kind() == http::HttpFailure::Kind::Status && status >= 400 && status <= 499 &&
+           status != 408 && status != 429;
+}
+
+} // namespace
+
+SyncRun::SyncRun(TUsuario &perfil, QObject *parent) : QObject(parent), m_perfil(perfil) {}
+
+SyncRun::~SyncRun() = default;
+
+void SyncRun::Sincronizar()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    emit runningChanged(true);
+    emit runStarted();
+
+    std::exception_ptr failure;
+    try {
+        if (!folderUsable(m_perfil.Pasta()))
+            throw FolderMissing(); // nothing asked, so neither the stamp nor cfg.ini changes
+
+        bool everyFileSettled = false;
+        try {
+            const QStringList nomes = m_perfil.getAudios();
+            everyFileSettled = true;
+            for (const QString &nome : nomes) {
+                if (BaixarAudio(nome) == FileOutcome::Failed)
+                    everyFileSettled = false;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A missed file is asked for again at the next run because the stamp stays where it was.
+        if (everyFileSettled)
+            m_perfil.setUltimaData(m_format.dateTimeText(m_now()));
+        try {
+            m_perfil.SalvarArquivoIni();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            else
+                failure = std::make_exception_ptr(
+                    Failure(messageOf(failure) + QLatin1Char('\n') + messageOf(std::current_exception())));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    m_running = false;
+    emit runningChanged(false);
+    emit runFinished();
+    if (failure) {
+        emit runFailed(messageOf(failure));
+        std::rethrow_exception(failure);
+    }
+}
+
+FileOutcome SyncRun::BaixarAudio(const QString &nome, QString *reason)
+{
+    QString why;
+    FileOutcome outcome = FileOutcome::Failed;
+    emit fileStarted(nome);
+    try {
+        outcome = download(nome, &why);
+    } catch (const std::exception &e) {
+        outcome = FileOutcome::Failed;
+        why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        outcome = FileOutcome::Failed;
+        why = QStringLiteral("unexpected failure");
+    }
+    if (reason)
+        *reason = why;
+    emit fileFinished(nome, outcome, why);
+    return outcome;
+}
+
+FileOutcome SyncRun::download(const QString &nome, QString *reason)
+{
+    if (const QString unsafe = unsafeNameReason(nome); !unsafe.isEmpty()) {
+        *reason = unsafe;
+        return FileOutcome::Refused;
+    }
+    // Read for every file: the settings window may point elsewhere while a run goes on. A file and its
+    // publication stay together in the folder its download began in.
+    const QString pasta = m_perfil.Pasta();
+    if (!folderUsable(pasta)) {
+        *reason = FolderMissing().message();
+        return FileOutcome::Failed;
+    }
+    const QDir folder(pasta);
+    const QString path = folder.filePath(nome);
+    const QUrl url = m_perfil.urlAudio(nome);
+
+    http::TransferObserver observer;
+    observer.begin = [this](qint64 total) { emit transferBegin(total > 0 ? total : -1); };
+    observer.progress = [this](qint64 count) { emit transferProgress(count); };
+    observer.end = [this] { emit transferEnd(); };
+
+    for (qsizetype attempt = 0;; ++attempt) {
+        QSaveFile file(path);
+        if (!openReplacing(file, reason))
+            return FileOutcome::Failed;
+        AudioSink sink(file);
+        http::Response response;
+        try {
+            response = http::getInto(url, sink, observer, m_perfil.timeouts());
+        } catch (const http::HttpFailure &failure) {
+            file.cancelWriting();
+            if (sink.refusedAsNotAudio()) {
+                *reason = QStringLiteral("the answer is not audio");
+                return FileOutcome::Refused;
+            }
+            *reason = failure.message();
+            if (refusedForGood(failure))
+                return FileOutcome::Refused;
+            if (!failure.isTransient() || attempt >= m_retryDelays.size())
+                return FileOutcome::Failed;
+            if (!waitUnlessQuitting(m_retryDelays.at(attempt)))
+                return FileOutcome::Failed;
+            continue;
+        }
+
+        if (isTextContentType(response.contentType)) {
+            file.cancelWriting();
+            *reason = QStringLiteral("the answer is text (%1), not audio")
+                          .arg(QString::fromLatin1(response.contentType));
+            return FileOutcome::Refused;
+        }
+        if (sink.head() != AudioHead::Audio) {
+            file.cancelWriting();
+            *reason = response.bytes == 0 ? QStringLiteral("the answer is empty")
+                                          : QStringLiteral("the answer is not audio");
+            return FileOutcome::Refused;
+        }
+        if (!file.commit()) {
+            *reason = QStringLiteral("could not save %1: %2").arg(path, file.errorString());
+            return FileOutcome::Failed;
+        }
+        break;
+    }
+
+    *reason = publishCopy(path, folder.filePath(QLatin1String(publishedFileName)));
+    return reason->isEmpty() ? FileOutcome::Saved : FileOutcome::Failed;
+}
+
+} // namespace quivel
