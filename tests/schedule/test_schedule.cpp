@@ -1,0 +1,330 @@
+#include "HttpFixture.h"
+#include "account/U_Usuario.h"
+#include "sync/Schedule.h"
+#include "sync/SyncRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace std::chrono_literals;
+using quivel::Schedule;
+using quivel::SyncRun;
+
+namespace {
+
+const QByteArray listPath = "/Get/AplicativoAudios.aspx";
+const QDateTime now(QDate(2022, 7, 25), QTime(14, 5, 33));
+
+void write(const QString &path, const QByteArray &content, const QDateTime &written = {})
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.flush();
+    if (written.isValid())
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A profile with a destination folder, a run against the test server that lists nothing, and a
+// schedule whose clock stands where the test puts it.
+struct Setup {
+    QTemporaryDir root;
+    QString pasta;
+    HttpFixture server;
+    std::unique_ptr<TUsuario> perfil;
+    std::unique_ptr<SyncRun> sync;
+    std::unique_ptr<Schedule> schedule;
+    QDateTime clock = now;
+
+    Setup()
+    {
+        pasta = root.filePath(QStringLiteral("destino"));
+        QDir().mkpath(pasta);
+        perfil = std::make_unique<TUsuario>(root.filePath(QStringLiteral("cfg.ini")));
+        perfil->setServidor(server.baseUrl());
+        perfil->setEmail(QStringLiteral("radio@example.com"));
+        perfil->setPasta(pasta);
+        perfil->setHora(QStringLiteral("08:00:00"));
+        perfil->setTimeouts({2000ms, 2000ms});
+        const auto format = quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR")));
+        sync = std::make_unique<SyncRun>(*perfil);
+        sync->setFormatSettings(format);
+        sync->setClock([this] { return clock; });
+        sync->setRetryDelays({1ms, 1ms});
+        schedule = std::make_unique<Schedule>(*perfil, *sync);
+        schedule->setFormatSettings(format);
+        schedule->setClock([this] { return clock; });
+        server.route(listPath, HttpFixture::json("[]"));
+    }
+
+    QString file(const QString &name) const { return QDir(pasta).filePath(name); }
+    qsizetype runs() const { return server.requestsFor(listPath).size(); }
+};
+
+} // namespace
+
+class TestSchedule : public QObject {
+    Q_OBJECT
+private slots:
+    void verificarHorario_data();
+    void verificarHorario();
+    void firstTickFiresOnceAndCatchesUp();
+    void publishedFileCheck_data();
+    void publishedFileCheck();
+    void purge();
+    void purgeLeavesLinkTargets();
+    void purgeWithoutFolder_data();
+    void purgeWithoutFolder();
+    void firstShowing_data();
+    void firstShowing();
+    void failedRunInATickKeepsTheTimer();
+    void missingFolderInATickIsSignalled();
+    void tickDuringRunStartsNothing();
+};
+
+void TestSchedule::verificarHorario_data()
+{
+    QTest::addColumn<QString>("hora");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<bool>("recuperar");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("half a minute early") << "08:00:00" << QTime(7, 59, 30) << true << false;
+    QTest::newRow("same minute") << "08:00:00" << QTime(8, 0, 5) << true << true;
+    QTest::newRow("later in the day") << "08:00:00" << QTime(14, 5, 33) << true << true;
+    QTest::newRow("later without catch-up") << "08:00:00" << QTime(14, 5, 33) << false << false;
+    QTest::newRow("same minute without catch-up") << "08:00:00" << QTime(8, 0, 59) << false << true;
+    QTest::newRow("no daily time yet") << "" << QTime(0, 0, 1) << true << true;
+    QTest::newRow("time without seconds") << "08:00" << QTime(8, 0, 0) << true << true;
+    QTest::newRow("just after midnight") << "08:00:00" << QTime(0, 0, 1) << true << false;
+}
+
+void TestSchedule::verificarHorario()
+{
+    QFETCH(QString, hora);
+    QFETCH(QTime, time);
+    QFETCH(bool, recuperar);
+    QFETCH(bool, runs);
+    Setup s;
+    s.perfil->setHora(hora);
+    s.clock = QDateTime(now.date(), time);
+
+    s.schedule->VerificarHorario(recuperar);
+
+    QCOMPARE(s.runs(), runs ? 1 : 0);
+}
+
+void TestSchedule::firstTickFiresOnceAndCatchesUp()
+{
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "today", now); // keeps the minute's check quiet
+    s.schedule->setIntervals(10ms, 1h);
+    s.schedule->start();
+    QVERIFY(s.schedule->primeiraVezTimer().isActive());
+    QVERIFY(s.schedule->buscarAudiosTimer().isActive());
+
+    QTRY_COMPARE(s.runs(), 1);
+    QVERIFY(!s.schedule->primeiraVezTimer().isActive());
+    QTest::qWait(50);
+    QCOMPARE(s.runs(), 1); // once only
+    QVERIFY(s.schedule->buscarAudiosTimer().isActive());
+}
+
+void TestSchedule::publishedFileCheck_data()
+{
+    QTest::addColumn<int>("ageInDays"); // of the published file; a negative age is a later date
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("purged");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("missing") << 0 << false << false << 1;
+    QTest::newRow("today, early") << 0 << true << false << 0;
+    QTest::newRow("yesterday") << 1 << true << true << 1;
+    QTest::newRow("tomorrow") << -1 << true << true << 1;
+}
+
+void TestSchedule::publishedFileCheck()
+{
+    QFETCH(int, ageInDays);
+    QFETCH(bool, exists);
+    QFETCH(bool, purged);
+    QFETCH(int, runs);
+    Setup s;
+    write(s.file("old.mp3"), "x");
+    write(s.file("notes.txt"), "x");
+    // Written at 00:00:01 of its day: the dates count, not the hours between.
+    if (exists)
+        write(s.file("DORVENTILA.MP3"), "x", QDateTime(now.date().addDays(-ageInDays), QTime(0, 0, 1)));
+    s.clock = QDateTime(now.date(), QTime(23, 59, 59));
+
+    s.schedule->tmrBuscarAudiosTimer();
+
+    QCOMPARE(s.runs(), runs);
+    QStringList expected{"notes.txt"};
+    if (!purged) {
+        expected << "old.mp3";
+        if (exists)
+            expected.prepend("DORVENTILA.MP3");
+    }
+    QCOMPARE(entries(s.pasta), expected);
+}
+
+void TestSchedule::purge()
+{
+    Setup s;
+    write(s.file("a.MP3"), "x");
+    write(s.file("b.mp3"), "x");
+    write(s.file(".hidden.mp3"), "x");
+    write(s.file("d.txt"), "x");
+    write(s.file("e.mp3.txt"), "x");
+    QVERIFY(QDir(s.pasta).mkdir("c.mp3"));
+    write(s.file("c.mp3/inner.mp3"), "x");
+    write(s.file("readonly.mp3"), "x");
+    QVERIFY(QFile::setPermissions(s.file("readonly.mp3"), QFileDevice::ReadOwner));
+    write(s.root.filePath("beside.mp3"), "x");
+
+    s.schedule->LimparAudios();
+
+    // Deleting a file needs only the folder's permission here, so a read-only file goes with the rest.
+    QCOMPARE(entries(s.pasta), (QStringList{"c.mp3", "d.txt", "e.mp3.txt"}));
+    QCOMPARE(entries(s.file("c.mp3")), QStringList{"inner.mp3"});
+    QVERIFY(QFile::exists(s.root.filePath("beside.mp3")));
+    QCOMPARE(s.runs(), 0);
+}
+
+void TestSchedule::purgeLeavesLinkTargets()
+{
+    Setup s;
+    const QString target = s.root.filePath("target.mp3");
+    write(target, "x");
+    QVERIFY(QFile::link(target, s.file("link.mp3")));
+    QVERIFY(QFile::link(s.root.filePath("nothing-there"), s.file("broken.mp3")));
+    QVERIFY(QFile::link(s.root.path(), s.file("folder.mp3")));
+
+    s.schedule->LimparAudios();
+
+    QVERIFY(QFile::exists(target));
+    QCOMPARE(entries(s.pasta), QStringList{"folder.mp3"}); // a link to a folder is no file
+    QVERIFY(QFileInfo::exists(s.root.filePath("destino")));
+}
+
+void TestSchedule::purgeWithoutFolder_data()
+{
+    QTest::addColumn<QString>("pasta");
+    QTest::newRow("empty") << "";
+    QTest::newRow("missing") << "gone";
+}
+
+void TestSchedule::purgeWithoutFolder()
+{
+    QFETCH(QString, pasta);
+    Setup s;
+    write(s.file("a.mp3"), "x");
+    write(s.root.filePath("b.mp3"), "x");
+    // An empty folder must not turn into the current folder or the root.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(s.root.path());
+    s.perfil->setPasta(pasta.isEmpty() ? QString() : s.root.filePath(pasta));
+
+    s.schedule->LimparAudios();
+    QDir::setCurrent(previous);
+
+    QVERIFY(QFile::exists(s.file("a.mp3")));
+    QVERIFY(QFile::exists(s.root.filePath("b.mp3")));
+}
+
+void TestSchedule::firstShowing_data()
+{
+    QTest::addColumn<int>("ageInDays"); // of the published file
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("purged");
+    QTest::newRow("no published file") << 0 << false << false;
+    QTest::newRow("published today") << 0 << true << false;
+    QTest::newRow("published yesterday") << 1 << true << true;
+    QTest::newRow("published on a later day") << -3 << true << true;
+}
+
+void TestSchedule::firstShowing()
+{
+    QFETCH(int, ageInDays);
+    QFETCH(bool, exists);
+    QFETCH(bool, purged);
+    Setup s;
+    write(s.file("a.mp3"), "x");
+    if (exists)
+        write(s.file("DORVENTILA.MP3"), "x", now.addDays(-ageInDays));
+
+    s.schedule->limpezaInicial();
+
+    QCOMPARE(entries(s.pasta).isEmpty(), purged);
+    QCOMPARE(s.runs(), 0);
+}
+
+void TestSchedule::failedRunInATickKeepsTheTimer()
+{
+    Setup s;
+    s.server.close();
+    QSignalSpy failed(s.schedule.get(), &Schedule::tickFailed);
+    s.schedule->setIntervals(1h, 20ms);
+    s.schedule->start();
+
+    QTRY_VERIFY(failed.size() >= 2); // the next tick tried again
+    QVERIFY(!failed.first().first().toString().isEmpty());
+    QVERIFY(s.schedule->buscarAudiosTimer().isActive());
+    QVERIFY(!s.sync->isRunning());
+}
+
+void TestSchedule::missingFolderInATickIsSignalled()
+{
+    Setup s;
+    s.perfil->setPasta(QString());
+    QSignalSpy missing(s.schedule.get(), &Schedule::folderMissing);
+    QSignalSpy failed(s.schedule.get(), &Schedule::tickFailed);
+
+    s.schedule->tmrBuscarAudiosTimer();
+
+    QCOMPARE(missing.size(), 1);
+    QCOMPARE(missing.first().first().toString(),
+             QStringLiteral("A Pasta não configurada ou não existe mais."));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(s.server.requests().size(), 0);
+}
+
+void TestSchedule::tickDuringRunStartsNothing()
+{
+    Setup s;
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    HttpFixture::Answer slow;
+    slow.body = "ID3 audio";
+    slow.contentType = "audio/mpeg";
+    slow.delayMs = 300;
+    s.server.route("/Audios/a.mp3", slow);
+    int ticksDuringRun = 0;
+    connect(s.sync.get(), &SyncRun::fileStarted, this, [&] {
+        // The minute's check falls due while the download waits.
+        QTimer::singleShot(10ms, this, [&] {
+            ticksDuringRun += s.sync->isRunning() ? 1 : 0;
+            s.schedule->tmrBuscarAudiosTimer();
+        });
+    });
+
+    s.schedule->tmrBuscarAudiosTimer(); // no published file yet: a run
+
+    QCOMPARE(ticksDuringRun, 1);
+    QCOMPARE(s.runs(), 1);
+    QCOMPARE(s.server.requestsFor("/Audios/a.mp3").size(), 1);
+    QVERIFY(QFile::exists(s.file("DORVENTILA.MP3")));
+}
+
+QTEST_GUILESS_MAIN(TestSchedule)
+#include "test_schedule.moc"

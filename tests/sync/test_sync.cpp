@@ -1,0 +1,786 @@
+#include "HttpFixture.h"
+#include "account/U_Usuario.h"
+#include "sync/SyncRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
+using quivel::FileOutcome;
+using quivel::SyncRun;
+using Answer = HttpFixture::Answer;
+
+Q_DECLARE_METATYPE(FileOutcome)
+
+namespace {
+
+const QString oldStamp = QStringLiteral("01/01/2000 00:00:00");
+const QString newStamp = QStringLiteral("25/07/2022 20:07:05");
+const QByteArray listPath = "/Get/AplicativoAudios.aspx";
+
+QByteArray audio(const QByteArray &tag, qsizetype size = 0)
+{
+    QByteArray body = "ID3" + tag;
+    while (body.size() < size)
+        body += tag;
+    return body;
+}
+
+Answer audioAnswer(const QByteArray &body)
+{
+    Answer answer;
+    answer.body = body;
+    answer.contentType = "audio/mpeg";
+    return answer;
+}
+
+QByteArray listBody(const QStringList &names)
+{
+    QJsonArray array;
+    for (const QString &name : names)
+        array.append(QJsonObject{{QStringLiteral("arquivo"), name}});
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+bool run(const QStringList &args)
+{
+    QProcess process;
+    process.start(args.first(), args.mid(1));
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// Everything below the temporary root, so a test can see that nothing appeared outside the folder.
+QStringList tree(const QString &root)
+{
+    QStringList all;
+    QDir dir(root);
+    for (const QFileInfo &info : dir.entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        all << info.fileName();
+        if (info.isDir() && !info.isSymLink())
+            for (const QString &inner : tree(info.filePath()))
+                all << info.fileName() + u'/' + inner;
+    }
+    return all;
+}
+
+// A profile over a temporary cfg.ini and destination folder, against the test server.
+struct Setup {
+    QTemporaryDir root;
+    QString pasta;
+    HttpFixture server;
+    std::unique_ptr<TUsuario> perfil;
+    std::unique_ptr<SyncRun> sync;
+
+    explicit Setup(const QString &iniPath = {})
+    {
+        pasta = root.filePath(QStringLiteral("destino"));
+        QDir().mkpath(pasta);
+        perfil = std::make_unique<TUsuario>(iniPath.isEmpty() ? root.filePath(QStringLiteral("cfg.ini"))
+                                                              : iniPath);
+        perfil->setServidor(server.baseUrl());
+        perfil->setEmail(QStringLiteral("radio@example.com"));
+        perfil->setSenha(QStringLiteral("x"));
+        perfil->setPasta(pasta);
+        perfil->setUltimaData(oldStamp);
+        perfil->setTimeouts({2000ms, 300ms});
+        sync = std::make_unique<SyncRun>(*perfil);
+        sync->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
+        sync->setClock([] { return QDateTime(QDate(2022, 7, 25), QTime(20, 7, 5)); });
+        sync->setRetryDelays({10ms, 20ms});
+    }
+
+    void list(const QStringList &names) { server.route(listPath, HttpFixture::json(listBody(names))); }
+    static QByteArray audioPath(const QString &name) { return "/Audios/" + QUrl::toPercentEncoding(name); }
+    void serve(const QString &name, const QList<Answer> &answers)
+    {
+        server.routeSequence(audioPath(name), answers);
+    }
+    qsizetype requestsFor(const QString &name) const { return server.requestsFor(audioPath(name)).size(); }
+    QString file(const QString &name) const { return QDir(pasta).filePath(name); }
+    QByteArray published() const { return readAll(file(QStringLiteral("DORVENTILA.MP3"))); }
+    QByteArray savedIni() const { return readAll(perfil->enderecoIni()); }
+};
+
+// Runs and keeps what was thrown, if anything.
+QString runCatching(SyncRun &sync)
+{
+    try {
+        sync.Sincronizar();
+    } catch (const quivel::Failure &failure) {
+        return failure.message().isEmpty() ? QStringLiteral("(empty message)") : failure.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSync : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<FileOutcome>(); }
+    void oneFailingFileHoldsTheStamp_data();
+    void oneFailingFileHoldsTheStamp();
+    void emptyListAdvancesTheStamp();
+    void refusedFileDoesNotHoldTheStamp();
+    void listFailure_data();
+    void listFailure();
+    void unsafeNames_data();
+    void unsafeNames();
+    void nameListedTwice();
+    void oneFileAnswer_data();
+    void oneFileAnswer();
+    void transferSignalsOnlyForDownloads();
+    void noLengthAnnouncedBeginsWithMinusOne();
+    void folderMissing_data();
+    void folderMissing();
+    void folderRemovedDuringRun();
+    void linkInFolderIsNotFollowed();
+    void folderNotWritable();
+    void diskFull_data();
+    void diskFull();
+    void publishedFileCannotBeReplaced();
+    void cfgIniNotWritable();
+    void listAndCfgIniFailuresBothReported();
+    void nestedCallReturnsAtOnce();
+    void readerNeverSeesPartialPublication();
+    void quitEndsTheRetryWait(); // last: a quit marks the thread for the rest of the process
+};
+
+void TestSync::oneFailingFileHoldsTheStamp_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("published");
+    QTest::newRow("a, b, c with b failing") << QStringList{"a.mp3", "b.mp3", "c.mp3"} << "c.mp3";
+    QTest::newRow("a, b with b failing") << QStringList{"a.mp3", "b.mp3"} << "a.mp3";
+}
+
+void TestSync::oneFailingFileHoldsTheStamp()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, published);
+    Setup s;
+    s.list(names);
+    for (const QString &name : names)
+        s.serve(name, {name == "b.mp3" ? HttpFixture::status(500) : audioAnswer(audio(name.toLatin1()))});
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    for (const QString &name : names) {
+        if (name == "b.mp3") {
+            QVERIFY(!QFile::exists(s.file(name)));
+            QCOMPARE(s.requestsFor(name), 3); // a passing cause is tried twice more
+        } else {
+            QCOMPARE(readAll(s.file(name)), audio(name.toLatin1()));
+        }
+    }
+    QCOMPARE(s.published(), audio(published.toLatin1()));
+    QCOMPARE(finished.size(), names.size());
+    QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+    QVERIFY(s.savedIni().contains("Data=" + oldStamp.toLatin1() + "\r\n"));
+    QVERIFY(!s.sync->isRunning());
+    QCOMPARE(tree(s.pasta).size(), names.size()); // no temporary file left behind
+}
+
+void TestSync::emptyListAdvancesTheStamp()
+{
+    Setup s;
+    s.list({});
+    write(s.file("DORVENTILA.MP3"), "yesterday");
+    QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
+    QSignalSpy begun(s.sync.get(), &SyncRun::transferBegin);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
+    QVERIFY(s.savedIni().contains("Data=" + newStamp.toLatin1() + "\r\n"));
+    QCOMPARE(s.published(), QByteArray("yesterday"));
+    QCOMPARE(running.size(), 2);
+    QCOMPARE(running.at(0).at(0).toBool(), true);
+    QCOMPARE(running.at(1).at(0).toBool(), false);
+    QCOMPARE(begun.size(), 0); // the list request is no transfer to show
+    QCOMPARE(s.server.requestsFor(listPath).size(), 1);
+}
+
+void TestSync::refusedFileDoesNotHoldTheStamp()
+{
+    Setup s;
+    s.list({"a.mp3", "gone.mp3", "page.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    s.serve("gone.mp3", {HttpFixture::status(404)});
+    s.serve("page.mp3", {HttpFixture::status(200, "<html>erro</html>", "text/html")});
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(s.requestsFor("gone.mp3"), 1); // refused for good: not tried again
+    QCOMPARE(s.published(), audio("a"));
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
+}
+
+void TestSync::listFailure_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("serverDown");
+    QTest::newRow("server down") << Answer{} << true;
+    QTest::newRow("status 500") << HttpFixture::status(500) << false;
+    QTest::newRow("not JSON") << HttpFixture::json("<html>") << false;
+    QTest::newRow("an object") << HttpFixture::json(R"({"arquivo":"a.mp3"})") << false;
+}
+
+void TestSync::listFailure()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, serverDown);
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "on air");
+    if (serverDown)
+        s.server.close();
+    else
+        s.server.route(listPath, answer);
+    QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
+    QSignalSpy started(s.sync.get(), &SyncRun::fileStarted);
+
+    const QString message = runCatching(*s.sync);
+
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), message);
+    QCOMPARE(started.size(), 0);
+    QVERIFY(!s.sync->isRunning());
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+    QVERIFY(s.savedIni().contains("Data=" + oldStamp.toLatin1() + "\r\n")); // asked, so saved
+    QCOMPARE(tree(s.pasta), QStringList{"DORVENTILA.MP3"});
+    QCOMPARE(s.published(), QByteArray("on air"));
+}
+
+void TestSync::unsafeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent step") << "../fora.mp3";
+    QTest::newRow("slash") << "sub/x.mp3";
+    QTest::newRow("absolute") << "/tmp/x.mp3";
+    QTest::newRow("backslash") << "..\\fora.mp3";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("empty") << "";
+    QTest::newRow("control character") << "a\x01.mp3";
+    QTest::newRow("line break") << "a\n.mp3";
+    QTest::newRow("delete character") << "a\x7f.mp3";
+    for (const char *c : {"<", ">", ":", "\"", "|", "?", "*"})
+        QTest::addRow("character %s", c) << QStringLiteral("a%1b.mp3").arg(QLatin1String(c));
+    QTest::newRow("device name") << "CON.mp3";
+    QTest::newRow("device name in lower case") << "com1.mp3";
+    QTest::newRow("device name with blank") << "nul .mp3";
+    QTest::newRow("device name alone") << "LPT9";
+    QTest::newRow("trailing dot") << "a.mp3.";
+    QTest::newRow("trailing blank") << "a.mp3 ";
+    QTest::newRow("published name") << "dorventila.mp3";
+    QTest::newRow("published name upper") << "DORVENTILA.MP3";
+    QTest::newRow("too long") << QString(300, u'a') + ".mp3";
+}
+
+void TestSync::unsafeNames()
+{
+    QFETCH(QString, name);
+    Setup s;
+    const QStringList before = tree(s.root.path());
+    s.list({name, "ok.mp3"});
+    s.server.setHandler([](const HttpFixture::Request &) { return audioAnswer(audio("any")); });
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Refused);
+    QVERIFY(!finished.at(0).at(2).toString().isEmpty());
+    QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Saved); // the run goes on
+    // Only the list and the good file were requested; nothing appeared outside the folder.
+    QCOMPARE(s.server.requests().size(), 2);
+    QStringList expected = before;
+    expected << "cfg.ini"
+             << "destino/DORVENTILA.MP3"
+             << "destino/ok.mp3";
+    expected.sort();
+    QStringList after = tree(s.root.path());
+    after.sort();
+    QCOMPARE(after, expected);
+    QCOMPARE(s.perfil->UltimaData(), newStamp); // refused for good does not hold the stamp back
+}
+
+void TestSync::nameListedTwice()
+{
+    Setup s;
+    s.list({"a.mp3", "a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("first")), audioAnswer(audio("second"))});
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(s.requestsFor("a.mp3"), 2);
+    QCOMPARE(readAll(s.file("a.mp3")), audio("second"));
+    QCOMPARE(s.published(), audio("second"));
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
+}
+
+void TestSync::oneFileAnswer_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<FileOutcome>("outcome");
+    QTest::addColumn<int>("requests");
+
+    const QByteArray body = audio("new", 200 * 1024);
+    Answer noLength = audioAnswer(body);
+    noLength.sendLength = false;
+    Answer chunked = audioAnswer(body);
+    chunked.chunked = true;
+    chunked.chunkSize = 7000;
+    Answer dropped = audioAnswer(body);
+    dropped.dropAfter = 1000;
+    Answer droppedChunked = chunked;
+    droppedChunked.dropAfter = 9000;
+    Answer stalled = audioAnswer(body);
+    stalled.stallAfter = 1000;
+    Answer redirect = HttpFixture::status(302);
+    redirect.extraHeaders = {{"Location", "/Audios/other.mp3"}};
+    Answer frame = audioAnswer(QByteArray("\xff\xfb\x90\x64", 4) + body);
+    Answer octetPage = HttpFixture::status(200, "<html>not found</html>", "application/octet-stream");
+    Answer noType = audioAnswer(body);
+    noType.contentType.clear();
+
+    QTest::newRow("complete") << QList<Answer>{audioAnswer(body)} << FileOutcome::Saved << 1;
+    QTest::newRow("MPEG frame without tag") << QList<Answer>{frame} << FileOutcome::Saved << 1;
+    QTest::newRow("no content type") << QList<Answer>{noType} << FileOutcome::Saved << 1;
+    QTest::newRow("no Content-Length") << QList<Answer>{noLength} << FileOutcome::Saved << 1;
+    QTest::newRow("chunked") << QList<Answer>{chunked} << FileOutcome::Saved << 1;
+    QTest::newRow("503 then audio") << QList<Answer>{HttpFixture::status(503), audioAnswer(body)}
+                                    << FileOutcome::Saved << 2;
+    QTest::newRow("dropped, dropped, audio")
+        << QList<Answer>{dropped, dropped, audioAnswer(body)} << FileOutcome::Saved << 3;
+    QTest::newRow("302") << QList<Answer>{redirect} << FileOutcome::Failed << 1;
+    QTest::newRow("404") << QList<Answer>{HttpFixture::status(404)} << FileOutcome::Refused << 1;
+    QTest::newRow("403") << QList<Answer>{HttpFixture::status(403)} << FileOutcome::Refused << 1;
+    QTest::newRow("408 every time") << QList<Answer>{HttpFixture::status(408)} << FileOutcome::Failed << 3;
+    QTest::newRow("429 every time") << QList<Answer>{HttpFixture::status(429)} << FileOutcome::Failed << 3;
+    QTest::newRow("500 every time") << QList<Answer>{HttpFixture::status(500)} << FileOutcome::Failed << 3;
+    QTest::newRow("HTML with 200") << QList<Answer>{HttpFixture::status(200, "<html>erro</html>",
+                                                                        "text/html")}
+                                   << FileOutcome::Refused << 1;
+    QTest::newRow("ID3 bytes but text type")
+        << QList<Answer>{HttpFixture::status(200, audio("x"), "text/plain; charset=utf-8")}
+        << FileOutcome::Refused << 1;
+    QTest::newRow("page sent as octets") << QList<Answer>{octetPage} << FileOutcome::Refused << 1;
+    QTest::newRow("empty body") << QList<Answer>{audioAnswer({})} << FileOutcome::Refused << 1;
+    QTest::newRow("two bytes of a tag") << QList<Answer>{audioAnswer("ID")} << FileOutcome::Refused << 1;
+    QTest::newRow("dropped mid-body") << QList<Answer>{dropped} << FileOutcome::Failed << 3;
+    QTest::newRow("dropped mid-chunk") << QList<Answer>{droppedChunked} << FileOutcome::Failed << 3;
+    QTest::newRow("stalled mid-body") << QList<Answer>{stalled} << FileOutcome::Failed << 3;
+}
+
+void TestSync::oneFileAnswer()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(FileOutcome, outcome);
+    QFETCH(int, requests);
+    Setup s;
+    write(s.file("a.mp3"), "old a");
+    write(s.file("DORVENTILA.MP3"), "old fixed");
+    s.list({"a.mp3"});
+    s.serve("a.mp3", answers);
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), outcome);
+    QCOMPARE(s.requestsFor("a.mp3"), requests);
+    if (outcome == FileOutcome::Saved) {
+        const QByteArray expected = answers.last().body;
+        QCOMPARE(readAll(s.file("a.mp3")), expected); // an existing file is replaced
+        QCOMPARE(s.published(), expected);
+        QCOMPARE(QFileInfo(s.file("DORVENTILA.MP3")).lastModified(),
+                 QFileInfo(s.file("a.mp3")).lastModified());
+        QVERIFY(finished.at(0).at(2).toString().isEmpty());
+    } else {
+        QCOMPARE(readAll(s.file("a.mp3")), QByteArray("old a"));
+        QCOMPARE(s.published(), QByteArray("old fixed"));
+        QVERIFY(!finished.at(0).at(2).toString().isEmpty());
+    }
+    QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
+    QCOMPARE(s.perfil->UltimaData(), outcome == FileOutcome::Failed ? oldStamp : newStamp);
+}
+
+void TestSync::transferSignalsOnlyForDownloads()
+{
+    Setup s;
+    const QByteArray first = audio("1", 300 * 1024), second = audio("2", 1000);
+    s.list({"a.mp3", "b.mp3"});
+    s.serve("a.mp3", {audioAnswer(first)});
+    s.serve("b.mp3", {audioAnswer(second)});
+    QStringList events;
+    connect(s.sync.get(), &SyncRun::fileStarted, this, [&](const QString &n) { events << "start " + n; });
+    connect(s.sync.get(), &SyncRun::transferBegin, this,
+            [&](qint64 total) { events << "begin " + QString::number(total); });
+    qint64 last = 0;
+    bool growing = true;
+    connect(s.sync.get(), &SyncRun::transferProgress, this, [&](qint64 n) {
+        growing = growing && n > last;
+        last = n;
+        if (events.last() != "progress")
+            events << "progress";
+    });
+    connect(s.sync.get(), &SyncRun::transferEnd, this, [&] {
+        events << "end " + QString::number(last);
+        last = 0;
+    });
+    connect(s.sync.get(), &SyncRun::fileFinished, this, [&](const QString &n) { events << "finished " + n; });
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QVERIFY(growing);
+    QCOMPARE(events, (QStringList{"start a.mp3", "begin " + QString::number(first.size()), "progress",
+                                  "end " + QString::number(first.size()), "finished a.mp3", "start b.mp3",
+                                  "begin " + QString::number(second.size()), "progress",
+                                  "end " + QString::number(second.size()), "finished b.mp3"}));
+}
+
+void TestSync::noLengthAnnouncedBeginsWithMinusOne()
+{
+    Setup s;
+    Answer answer = audioAnswer(audio("x", 5000));
+    answer.sendLength = false;
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {answer});
+    QSignalSpy begun(s.sync.get(), &SyncRun::transferBegin);
+    QSignalSpy ended(s.sync.get(), &SyncRun::transferEnd);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(begun.size(), 1);
+    QCOMPARE(begun.at(0).at(0).toLongLong(), -1);
+    QCOMPARE(ended.size(), 1);
+}
+
+void TestSync::folderMissing_data()
+{
+    QTest::addColumn<QString>("pasta"); // relative to the temporary root; "" means none set
+    QTest::newRow("none set") << "";
+    QTest::newRow("removed") << "gone";
+    QTest::newRow("a file, not a folder") << "plain";
+    QTest::newRow("below a file") << "plain/sub";
+}
+
+void TestSync::folderMissing()
+{
+    QFETCH(QString, pasta);
+    Setup s;
+    write(s.root.filePath("plain"), "x");
+    s.perfil->setPasta(pasta.isEmpty() ? QString() : s.root.filePath(pasta));
+    s.list({"a.mp3"});
+    QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
+    QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
+
+    bool thrown = false;
+    try {
+        s.sync->Sincronizar();
+    } catch (const quivel::FolderMissing &failure) {
+        thrown = true;
+        QCOMPARE(failure.message(), QStringLiteral("A Pasta não configurada ou não existe mais."));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(running.size(), 2);
+    QVERIFY(!s.sync->isRunning());
+    QCOMPARE(s.server.requests().size(), 0);
+    QVERIFY(!QFile::exists(s.perfil->enderecoIni())); // nothing was asked, so nothing is saved
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+void TestSync::folderRemovedDuringRun()
+{
+    Setup s;
+    s.list({"a.mp3", "b.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    s.serve("b.mp3", {audioAnswer(audio("b"))});
+    connect(s.sync.get(), &SyncRun::fileFinished, this, [&](const QString &nome) {
+        if (nome == "a.mp3")
+            QDir(s.pasta).removeRecursively();
+    });
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QCOMPARE(s.requestsFor("b.mp3"), 0);
+    QVERIFY(!QFileInfo::exists(s.pasta)); // never created again
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+void TestSync::linkInFolderIsNotFollowed()
+{
+    Setup s;
+    const QString outside = s.root.filePath("outside.mp3");
+    write(outside, "keep me");
+    QVERIFY(QFile::link(outside, s.file("a.mp3")));
+    QVERIFY(QFile::link(outside, s.file("DORVENTILA.MP3")));
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(readAll(outside), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(s.file("a.mp3")).isSymLink());
+    QCOMPARE(readAll(s.file("a.mp3")), audio("a"));
+    QVERIFY(!QFileInfo(s.file("DORVENTILA.MP3")).isSymLink());
+    QCOMPARE(s.published(), audio("a"));
+}
+
+// Makes path refuse writes: permission bits for an ordinary user; for root, which they do not stop,
+// the immutable attribute where the file system has it. False when neither is possible here.
+static bool protect(const QString &path, bool on)
+{
+    if (on) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ExeGroup);
+        const QString probe = QFileInfo(path).isDir() ? QDir(path).filePath("probe") : path;
+        QFile test(probe);
+        if (!test.open(QIODevice::ReadWrite | QIODevice::Append))
+            return true;
+        test.close();
+        if (probe != path)
+            QFile::remove(probe);
+        return run({"chattr", "+i", path});
+    }
+    run({"chattr", "-i", path});
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+void TestSync::folderNotWritable()
+{
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "on air");
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    if (!protect(s.pasta, true))
+        QSKIP("no way to make a folder read-only here");
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    const QString message = runCatching(*s.sync);
+    protect(s.pasta, false);
+
+    QCOMPARE(message, QString());
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QCOMPARE(s.requestsFor("a.mp3"), 0); // nothing to write into, so nothing asked
+    QCOMPARE(tree(s.pasta), QStringList{"DORVENTILA.MP3"});
+    QCOMPARE(s.published(), QByteArray("on air"));
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+void TestSync::diskFull_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("savedAlone");
+    QTest::newRow("the download does not fit") << 400 * 1024 << false;
+    QTest::newRow("the publication does not fit") << 160 * 1024 << true;
+}
+
+void TestSync::diskFull()
+{
+    QFETCH(int, size);
+    QFETCH(bool, savedAlone);
+    Setup s;
+    // A small file system of its own; mounting one needs root.
+    if (!run({"mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", s.pasta}))
+        QSKIP("cannot mount a small file system here");
+    struct Unmount {
+        QString path;
+        ~Unmount() { run({"umount", path}); }
+    } unmount{s.pasta};
+    write(s.file("DORVENTILA.MP3"), "on air");
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a", size))});
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QCOMPARE(s.published(), QByteArray("on air"));
+    QCOMPARE(tree(s.pasta),
+             savedAlone ? (QStringList{"DORVENTILA.MP3", "a.mp3"}) : QStringList{"DORVENTILA.MP3"});
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+void TestSync::publishedFileCannotBeReplaced()
+{
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "on air");
+    s.list({"a.mp3", "b.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    s.serve("b.mp3", {audioAnswer(audio("b"))});
+    // A rename over a file needs only the folder's permission, so only the immutable attribute holds it.
+    if (!run({"chattr", "+i", s.file("DORVENTILA.MP3")}))
+        QSKIP("cannot hold a file against replacement here");
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    const QString message = runCatching(*s.sync);
+    run({"chattr", "-i", s.file("DORVENTILA.MP3")});
+
+    QCOMPARE(message, QString());
+    QCOMPARE(readAll(s.file("a.mp3")), audio("a"));
+    QCOMPARE(readAll(s.file("b.mp3")), audio("b"));
+    QCOMPARE(s.published(), QByteArray("on air"));
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+void TestSync::cfgIniNotWritable()
+{
+    QTemporaryDir elsewhere;
+    write(elsewhere.filePath("plain"), "x");
+    Setup s(elsewhere.filePath("plain/cfg.ini")); // a folder that is a file: no save can succeed
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
+    QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
+
+    const QString message = runCatching(*s.sync);
+
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!s.sync->isRunning());
+    QCOMPARE(running.size(), 2);
+    QCOMPARE(s.published(), audio("a"));
+
+    // The guard was released: the next run happens.
+    s.server.clearRequests();
+    QVERIFY(!runCatching(*s.sync).isEmpty());
+    QCOMPARE(s.server.requestsFor(listPath).size(), 1);
+}
+
+void TestSync::listAndCfgIniFailuresBothReported()
+{
+    QTemporaryDir elsewhere;
+    write(elsewhere.filePath("plain"), "x");
+    Setup s(elsewhere.filePath("plain/cfg.ini"));
+    s.server.route(listPath, HttpFixture::status(500, "", "text/plain"));
+    QString expectedListFailure;
+    try {
+        s.perfil->getAudios();
+    } catch (const quivel::Failure &failure) {
+        expectedListFailure = failure.message();
+    }
+    QVERIFY(!expectedListFailure.isEmpty());
+
+    const QString message = runCatching(*s.sync);
+
+    QVERIFY2(message.startsWith(expectedListFailure + "\n"), qPrintable(message));
+    QVERIFY(message.size() > expectedListFailure.size() + 1);
+    QVERIFY(!s.sync->isRunning());
+}
+
+void TestSync::nestedCallReturnsAtOnce()
+{
+    Setup s;
+    s.list({"a.mp3"});
+    Answer slow = audioAnswer(audio("a"));
+    slow.delayMs = 100;
+    s.serve("a.mp3", {slow});
+    int nested = 0;
+    QSignalSpy started(s.sync.get(), &SyncRun::runStarted);
+    QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
+    connect(s.sync.get(), &SyncRun::fileStarted, this, [&] {
+        ++nested;
+        s.sync->Sincronizar(); // as a click or a tick inside the run would
+        QVERIFY(s.sync->isRunning());
+    });
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(nested, 1);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(running.size(), 2);
+    QCOMPARE(s.server.requestsFor(listPath).size(), 1);
+    QCOMPARE(s.requestsFor("a.mp3"), 1);
+}
+
+void TestSync::readerNeverSeesPartialPublication()
+{
+    Setup s;
+    const QList<QByteArray> versions{audio("v0", 2 << 20), audio("v1", 2 << 20), audio("v2", 3 << 20),
+                                     audio("v3", 1 << 20)};
+    write(s.file("DORVENTILA.MP3"), versions.first());
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, bad{0};
+    const QString fixed = s.file("DORVENTILA.MP3");
+    // A reader on a thread of its own can open the file at any moment, also during the copy and rename.
+    std::thread reader([&] {
+        while (!stop) {
+            const QByteArray seen = readAll(fixed);
+            if (!versions.contains(seen))
+                ++bad;
+            ++reads;
+        }
+    });
+    for (int i = 1; i < versions.size(); ++i) {
+        s.list({QStringLiteral("f%1.mp3").arg(i)});
+        s.serve(QStringLiteral("f%1.mp3").arg(i), {audioAnswer(versions.at(i))});
+        runCatching(*s.sync);
+        QCOMPARE(s.published(), versions.at(i));
+    }
+    stop = true;
+    reader.join();
+    QVERIFY(reads > 10);
+    QCOMPARE(bad.load(), 0);
+}
+
+void TestSync::quitEndsTheRetryWait()
+{
+    Setup s;
+    s.sync->setRetryDelays({30s, 30s});
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {HttpFixture::status(503), audioAnswer(audio("a"))});
+    FileOutcome outcome = FileOutcome::Saved;
+    QElapsedTimer clock;
+    QTimer::singleShot(0, this, [&] {
+        clock.start();
+        QTimer::singleShot(200ms, qApp, &QCoreApplication::quit);
+        outcome = s.sync->BaixarAudio("a.mp3");
+    });
+    QCoreApplication::exec();
+
+    QCOMPARE(outcome, FileOutcome::Failed);
+    QCOMPARE(s.requestsFor("a.mp3"), 1);
+    QVERIFY(clock.elapsed() < 20000); // well short of the retry delay
+}
+
+QTEST_GUILESS_MAIN(TestSync)
+#include "test_sync.moc"
