@@ -191,20 +191,39 @@ public:
     }
 
 private:
+    // The caller's hooks may run a nested event loop (a repaint, a message box) in which this socket's
+    // signals arrive again; those are taken up once the outer read is done, never in the middle of it.
     void readAvailable()
     {
+        if (m_reading) {
+            m_readAgain = true;
+            return;
+        }
+        m_reading = true;
         m_buffer.resize(readChunk);
-        while (!m_over && m_socket->bytesAvailable() > 0) {
-            const qint64 n = m_socket->read(m_buffer.data(), m_buffer.size());
-            if (n <= 0)
-                break;
-            guarded([&] { m_reader.feed(m_buffer.constData(), n); });
-            checkReader();
+        do {
+            m_readAgain = false;
+            while (!m_over && m_socket->bytesAvailable() > 0) {
+                const qint64 n = m_socket->read(m_buffer.data(), m_buffer.size());
+                if (n <= 0)
+                    break;
+                guarded([&] { m_reader.feed(m_buffer.constData(), n); });
+                checkReader();
+            }
+        } while (m_readAgain && !m_over);
+        m_reading = false;
+        if (m_closePending) {
+            m_closePending = false;
+            connectionClosed();
         }
     }
 
     void connectionClosed()
     {
+        if (m_reading) {
+            m_closePending = true;
+            return;
+        }
         readAvailable();
         if (m_over)
             return;
@@ -366,6 +385,9 @@ private:
     QTimer *m_deadline = nullptr;
     bool m_connecting = true;
     bool m_over = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    bool m_closePending = false;
     QByteArray m_buffer;
     Response m_response;
     std::optional<HttpFailure> m_failure;

@@ -107,11 +107,15 @@ private slots:
     void slowAnswerIsNotAConnectTimeout();
     void tooLargeTextAnswer_data();
     void tooLargeTextAnswer();
+    void answersOnTheByte_data();
+    void answersOnTheByte();
 
     void streamsIntoSink_data();
     void streamsIntoSink();
     void brokenTransfers_data();
     void brokenTransfers();
+    void nestedEventLoopsInProgressReports_data();
+    void nestedEventLoopsInProgressReports();
     void failedStatusReportsNoTransfer();
     void sinkWriteFailure();
     void observerExceptionCancelsTransfer();
@@ -281,8 +285,10 @@ void TestNet::requestOnTheWire()
     QCOMPARE(request.header("Accept"), QByteArray(quivel::http::acceptHeader));
     QCOMPARE(request.header("user-agent"), QByteArray(quivel::http::userAgentHeader));
     QCOMPARE(request.header("Host"), "127.0.0.1:" + QByteArray::number(server.port()));
-    QVERIFY(request.header("Content-Length").isEmpty() || request.header("Content-Length") == "0");
-    QVERIFY(request.header("Transfer-Encoding").isEmpty());
+    QByteArrayList names;
+    for (const auto &header : request.headers)
+        names << header.first;
+    QCOMPARE(names, QByteArrayList({"Host", "Accept", "User-Agent", "Connection"}));
 }
 
 void TestNet::queryBytesArriveAsBuilt_data()
@@ -488,6 +494,83 @@ void TestNet::tooLargeTextAnswer()
     QCOMPARE(quivel::http::getText(urlOf(server, "/limit"), shortTimeouts(), 1024).size(), 1024);
 }
 
+void TestNet::answersOnTheByte_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("result"); // the text, or the start of the failure's message
+
+    const QString invalid = QStringLiteral("The server 127.0.0.1:%1 sent an answer that is not valid HTTP");
+    QTest::newRow("HTTP/1.0 with length")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nokIGNORED") << true << "ok";
+    QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << true
+                                     << "ok";
+    QTest::newRow("interim 100 skipped")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok") << true
+        << "ok";
+    QTest::newRow("header folded and cased")
+        << QByteArray("HTTP/1.1 200 OK\r\nX-A: 1\r\n 2\r\ncontent-LENGTH: 2\r\n\r\nok") << true << "ok";
+    QTest::newRow("chunked with extension and trailer")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "3;x=y\r\nabc\r\nA\r\n0123456789\r\n0\r\nX-T: 1\r\n\r\n")
+        << true << "abc0123456789";
+    QTest::newRow("equal lengths repeated")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\n\r\nok") << true << "ok";
+    QTest::newRow("status line of the server kept")
+        << QByteArray("HTTP/1.0 404 Nao Encontrado\r\nContent-Length: 0\r\n\r\n") << false
+        << "HTTP/1.0 404 Nao Encontrado (127.0.0.1:%1/x)";
+    QTest::newRow("control characters in the reason are not shown")
+        << QByteArray("HTTP/1.1 500 Bad\x07\x1b[2J\r\n\r\n") << false << "HTTP/1.1 500 Bad??[2J";
+    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << false << invalid;
+    QTest::newRow("status without digits") << QByteArray("HTTP/1.1 2x0 OK\r\n\r\n") << false << invalid;
+    QTest::newRow("negative length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nok") << false
+                                     << invalid;
+    QTest::newRow("conflicting lengths")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok") << false
+        << invalid;
+    QTest::newRow("malformed header")
+        << QByteArray("HTTP/1.1 200 OK\r\nno colon here\r\n\r\nok") << false << invalid;
+    QTest::newRow("malformed chunk size")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n") << false
+        << invalid;
+    QTest::newRow("chunk longer than announced")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n") << false
+        << invalid;
+    QTest::newRow("endless head") << "HTTP/1.1 200 OK\r\n" + QByteArray(70 * 1024, 'x') << false << invalid;
+    QTest::newRow("head cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << false
+                                    << "The server 127.0.0.1:%1 closed the connection without answering";
+    QTest::newRow("nothing at all") << QByteArray("\r\n") << false
+                                    << "The server 127.0.0.1:%1 closed the connection without answering";
+    QTest::newRow("chunked cut before the last chunk")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n") << false
+        << "The server 127.0.0.1:%1 closed the connection after 3 bytes, before the answer was complete";
+    QTest::newRow("length cut short")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc") << false
+        << "The server 127.0.0.1:%1 closed the connection after 3 of 10 bytes";
+    QTest::newRow("no length ends at the close")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\nall of it") << true << "all of it";
+}
+
+void TestNet::answersOnTheByte()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, result);
+    HttpFixture server;
+    HttpFixture::Answer answer;
+    answer.raw = raw;
+    server.route("/x", answer);
+    try {
+        const QString text = quivel::http::getText(urlOf(server, "/x"), shortTimeouts());
+        QVERIFY2(succeeds, qPrintable("accepted: " + text));
+        QCOMPARE(text, result);
+    } catch (const HttpFailure &failure) {
+        QVERIFY2(!succeeds, qPrintable(failure.message()));
+        const QString expected = result.contains("%1") ? result.arg(server.port()) : result;
+        QVERIFY2(failure.message().startsWith(expected), qPrintable(failure.message()));
+    }
+}
+
 void TestNet::streamsIntoSink_data()
 {
     QTest::addColumn<bool>("sendLength");
@@ -581,6 +664,46 @@ void TestNet::brokenTransfers()
     QVERIFY(recorded.events.first().startsWith("begin"));
     QCOMPARE(recorded.events.last(), QString("end"));
     QVERIFY(sink.data().size() < answer.body.size());
+}
+
+void TestNet::nestedEventLoopsInProgressReports_data()
+{
+    QTest::addColumn<bool>("sendLength");
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("with length") << true << false;
+    QTest::newRow("ended by the close") << false << false;
+    QTest::newRow("chunked") << false << true;
+}
+
+// A progress display repaints, and a message box may open, while bytes and the close keep arriving.
+void TestNet::nestedEventLoopsInProgressReports()
+{
+    QFETCH(bool, sendLength);
+    QFETCH(bool, chunked);
+    const QByteArray body = patternBody(512 * 1024 + 3);
+    HttpFixture server;
+    HttpFixture::Answer answer;
+    answer.body = body;
+    answer.sendLength = sendLength;
+    answer.chunked = chunked;
+    answer.chunkSize = 8 * 1024;
+    server.route("/Audios/a.mp3", answer);
+
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    int reports = 0;
+    quivel::http::TransferObserver observer;
+    observer.progress = [&](qint64) {
+        if (++reports % 8 != 1)
+            return;
+        QEventLoop nested;
+        QTimer::singleShot(5, &nested, &QEventLoop::quit);
+        nested.exec();
+    };
+    const quivel::http::Response response =
+        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, observer, shortTimeouts());
+    QCOMPARE(response.bytes, body.size());
+    QVERIFY(sink.data() == body);
 }
 
 void TestNet::failedStatusReportsNoTransfer()
