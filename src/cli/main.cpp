@@ -14,6 +14,8 @@ namespace {
 const Command commands[] = {
     {"login", runLogin, "login [--email E] [--password P | --password-stdin]"},
     {"list", runList, "list"},
+    {"sync", runSync, "sync"},
+    {"watch", runWatch, "watch"},
 };
 
 QString usage()

@@ -1,0 +1,123 @@
+#include "Commands.h"
+#include "RunReport.h"
+
+#include "account/U_Usuario.h"
+#include "sync/Schedule.h"
+#include "sync/SyncRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quivel::cli {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM call stop on the event loop. A second signal ends the process at once.
+void onTerminationSignals(std::function<void()> stop)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        throw Failure(QStringLiteral("cannot watch for termination signals"));
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, stop] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        stop();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// The hidden interval options, for tests only: --first-check-ms N, --check-ms N.
+std::chrono::milliseconds takeInterval(QStringList &arguments, const QString &option,
+                                       std::chrono::milliseconds fallback)
+{
+    const qsizetype at = arguments.indexOf(option);
+    if (at < 0)
+        return fallback;
+    bool ok = false;
+    const int ms = at + 1 < arguments.size() ? arguments[at + 1].toInt(&ok) : 0;
+    if (!ok || ms <= 0)
+        throw UsageError{QStringLiteral("%1 needs a positive number of milliseconds").arg(option)};
+    arguments.remove(at, 2);
+    return std::chrono::milliseconds(ms);
+}
+
+// Queued, so that the loop ends only once the run that is unwinding has returned to it: quitting inside
+// a run would cut its transfer short.
+void quitSoon()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace
+
+int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
+{
+    QStringList arguments = commandArguments;
+    const auto retryDelays = takeRetryDelays(arguments);
+    const auto firstCheck =
+        takeInterval(arguments, QStringLiteral("--first-check-ms"), std::chrono::seconds(10));
+    const auto check = takeInterval(arguments, QStringLiteral("--check-ms"), std::chrono::seconds(60));
+    if (!arguments.isEmpty())
+        throw UsageError{QStringLiteral("watch: unexpected argument \"%1\"").arg(arguments.first())};
+
+    TUsuario &profile = openProfile(options);
+    if (const std::optional<int> refused = signInSilently(profile))
+        return *refused;
+    // The desktop asks for a folder until one exists; without a desktop there is no one to ask.
+    if (profile.Pasta().isEmpty() || !QDir(profile.Pasta()).exists())
+        throw FolderMissing();
+
+    SyncRun run(profile);
+    const FormatSettings format = companionFormat();
+    run.setFormatSettings(format);
+    if (retryDelays)
+        run.setRetryDelays(*retryDelays);
+    RunReport report(run, format, stderrIsTerminal());
+    report.setAnnounceRuns(true);
+
+    Schedule schedule(profile, run);
+    schedule.setFormatSettings(format);
+    schedule.setIntervals(firstCheck, check);
+
+    bool stopping = false;
+    onTerminationSignals([&] {
+        stopping = true;
+        if (!run.isRunning()) {
+            quitSoon();
+            return;
+        }
+        printOut(QStringLiteral("encerrando após a sincronização em andamento\n"));
+    });
+    QObject::connect(&run, &SyncRun::runningChanged, [&](bool running) {
+        if (!running && stopping)
+            quitSoon();
+    });
+
+    schedule.limpezaInicial();
+    schedule.start();
+    printOut(QStringLiteral("vigiando %1\n").arg(QDir::toNativeSeparators(profile.Pasta())));
+    QCoreApplication::exec();
+    return Success;
+}
+
+} // namespace quivel::cli

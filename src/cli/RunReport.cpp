@@ -1,0 +1,127 @@
+#include "RunReport.h"
+
+#include "Commands.h"
+
+#include "account/U_Usuario.h"
+
+#include <unistd.h>
+
+namespace quivel::cli {
+
+namespace {
+constexpr qint64 redrawEveryMs = 100;
+}
+
+bool stderrIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+FormatSettings companionFormat()
+{
+    const QLocale system = QLocale::system();
+    return FormatSettings::fromLocale(
+        system.language() == QLocale::C ? QLocale(QLocale::Portuguese, QLocale::Brazil) : system);
+}
+
+std::optional<int> signInSilently(TUsuario &profile)
+{
+    if (!profile.carregarPerfil()) {
+        printErr(QStringLiteral("No saved profile in %1: sign in first with the login command.\n")
+                     .arg(profile.enderecoIni()));
+        return Failed;
+    }
+    if (!profile.Login(QString(), QString())) {
+        printErr(QStringLiteral("Acesso não permitido a este usuário. Tente novamente.\n"));
+        return Refused;
+    }
+    return std::nullopt;
+}
+
+std::optional<QList<std::chrono::milliseconds>> takeRetryDelays(QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--retry-delays-ms"));
+    if (at < 0)
+        return std::nullopt;
+    if (at + 1 >= arguments.size())
+        throw UsageError{QStringLiteral("--retry-delays-ms needs a list of milliseconds")};
+    QList<std::chrono::milliseconds> delays;
+    for (const QString &item : arguments[at + 1].split(u',')) {
+        bool ok = false;
+        const int ms = item.toInt(&ok);
+        if (!ok || ms < 0)
+            throw UsageError{
+                QStringLiteral("--retry-delays-ms: \"%1\" is not a number of milliseconds").arg(item)};
+        delays.append(std::chrono::milliseconds(ms));
+    }
+    arguments.remove(at, 2);
+    return delays;
+}
+
+RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTerminal, QObject *parent)
+    : QObject(parent), m_format(std::move(format)), m_progress(progressOnTerminal)
+{
+    connect(&run, &SyncRun::runStarted, this, [this] {
+        if (m_announceRuns)
+            printOut(QStringLiteral("sincronização iniciada\n"));
+    });
+    connect(&run, &SyncRun::runFinished, this, [this] {
+        if (m_announceRuns)
+            printOut(QStringLiteral("sincronização encerrada\n"));
+    });
+    connect(&run, &SyncRun::runFailed, this, [this](const QString &message) {
+        if (m_announceRuns)
+            printOut(QStringLiteral("falha: %1\n").arg(message));
+    });
+    connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
+        m_file = nome;
+        m_total = -1;
+    });
+    connect(&run, &SyncRun::transferBegin, this, [this](qint64 total) {
+        m_total = total;
+        drawProgress(0, true);
+    });
+    connect(&run, &SyncRun::transferProgress, this,
+            [this](qint64 received) { drawProgress(received, false); });
+    connect(&run, &SyncRun::transferEnd, this, &RunReport::clearProgress);
+    connect(&run, &SyncRun::fileFinished, this,
+            [this](const QString &nome, FileOutcome outcome, const QString &reason) {
+                clearProgress();
+                ++m_listed;
+                switch (outcome) {
+                case FileOutcome::Saved:
+                    ++m_saved;
+                    printOut(QStringLiteral("salvo %1\n").arg(nome));
+                    break;
+                case FileOutcome::Failed:
+                    printOut(QStringLiteral("falhou %1: %2\n").arg(nome, reason));
+                    break;
+                case FileOutcome::Refused:
+                    printOut(QStringLiteral("ignorado %1: %2\n").arg(nome, reason));
+                    break;
+                }
+            });
+}
+
+void RunReport::drawProgress(qint64 received, bool force)
+{
+    if (!m_progress || (!force && m_sinceDraw.isValid() && m_sinceDraw.elapsed() < redrawEveryMs))
+        return;
+    m_sinceDraw.start();
+    const QString line = m_file + QStringLiteral("  ") + m_format.progressText(received, m_total);
+    // Blanks over whatever remains of a longer earlier line.
+    const QString padding(qMax<qsizetype>(0, m_drawnWidth - line.size()), u' ');
+    printErr(u'\r' + line + padding);
+    m_drawnWidth = line.size();
+}
+
+void RunReport::clearProgress()
+{
+    if (!m_progress || m_drawnWidth == 0)
+        return;
+    printErr(u'\r' + QString(m_drawnWidth, u' ') + u'\r');
+    m_drawnWidth = 0;
+    m_sinceDraw.invalidate();
+}
+
+} // namespace quivel::cli

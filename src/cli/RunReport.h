@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sync/FormatSettings.h"
+#include "sync/SyncRun.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+class TUsuario;
+
+namespace quivel::cli {
+
+// Tells what a synchronisation run does: one flushed line on stdout per listed file ("salvo NAME",
+// "falhou NAME: REASON", "ignorado NAME: REASON"), and, when stderr is a terminal, a progress line there
+// redrawn in place while a file downloads.
+class RunReport : public QObject {
+    Q_OBJECT
+public:
+    RunReport(SyncRun &run, FormatSettings format, bool progressOnTerminal, QObject *parent = nullptr);
+
+    // Also a line when a run starts, ends or fails (the watch's log).
+    void setAnnounceRuns(bool announce) { m_announceRuns = announce; }
+
+    int listed() const { return m_listed; }
+    int notSaved() const { return m_listed - m_saved; }
+    void resetCounts() { m_listed = m_saved = 0; }
+
+private:
+    void drawProgress(qint64 received, bool force);
+    void clearProgress();
+
+    FormatSettings m_format;
+    bool m_progress;
+    bool m_announceRuns = false;
+    int m_listed = 0;
+    int m_saved = 0;
+    QString m_file;
+    qint64 m_total = -1;
+    qsizetype m_drawnWidth = 0;
+    QElapsedTimer m_sinceDraw;
+};
+
+// True when stderr is a terminal a person is watching.
+bool stderrIsTerminal();
+
+// The system's regional settings; without any (the C locale, as under a service manager) the Brazilian
+// ones, so the stamp is still a date the service reads rather than one that makes it list everything.
+FormatSettings companionFormat();
+
+// Signs in silently with the saved profile. The exit code when that did not let the account in.
+std::optional<int> signInSilently(TUsuario &profile);
+
+// The hidden --retry-delays-ms option ("2000,10000"), for tests only; other arguments are left.
+std::optional<QList<std::chrono::milliseconds>> takeRetryDelays(QStringList &arguments);
+
+} // namespace quivel::cli

@@ -1,0 +1,385 @@
+#include "HttpFixture.h"
+
+#include "account/U_Usuario.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+const QByteArray signInPath = "/Get/AplicativoCliente.aspx";
+const QByteArray listPath = "/Get/AplicativoAudios.aspx";
+const QByteArray refusal = "Acesso n\xC3\xA3o permitido a este usu\xC3\xA1rio. Tente novamente.\n";
+const QByteArray activeAnswer =
+    R"([{"nome":"Rádio","sobrenome":"Central","email":"radio@example.com","cidade":"Natal","ativo":"S"}])";
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    return !modified.isValid() || file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+QByteArray audio(char fill, int size = 4096)
+{
+    return QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + QByteArray(size, fill);
+}
+
+HttpFixture::Answer audioAnswer(const QByteArray &body)
+{
+    HttpFixture::Answer answer;
+    answer.body = body;
+    answer.contentType = "audio/mpeg";
+    return answer;
+}
+
+} // namespace
+
+class CliSyncTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_ini, m_folder;
+    HttpFixture *m_fixture = nullptr;
+
+    // Runs the companion; the fixture needs this event loop while the process waits.
+    Outcome run(const QStringList &arguments)
+    {
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral(QUIVEL_SYNC_PATH), arguments);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000); }();
+        Outcome outcome;
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = process.readAllStandardOutput();
+        outcome.err = process.readAllStandardError();
+        return outcome;
+    }
+
+    QStringList global(const QUrl &server) const
+    {
+        return {QStringLiteral("--config"), m_ini, QStringLiteral("--server"), server.toString()};
+    }
+
+    // A saved profile as a sign-in leaves it, with the destination folder and the stamp given.
+    void saveProfile(const QString &folder, const QString &stamp = QStringLiteral("01/01/2000"))
+    {
+        TUsuario profile(m_ini);
+        profile.setEmail(QStringLiteral("radio@example.com"));
+        profile.setSenha(QStringLiteral("segredo"));
+        profile.setPasta(folder);
+        profile.setUltimaData(stamp);
+        profile.SalvarArquivoIni();
+    }
+
+    QString savedStamp() const
+    {
+        TUsuario profile(m_ini);
+        profile.carregarPerfil();
+        return profile.UltimaData();
+    }
+
+    void serveSignIn(const QByteArray &answer = activeAnswer)
+    {
+        m_fixture->route(signInPath, HttpFixture::json(answer));
+    }
+
+    // A companion left running (watch), with what it wrote so far.
+    struct Running {
+        QProcess process;
+        QByteArray out, err;
+        bool saw(const QByteArray &text)
+        {
+            out += process.readAllStandardOutput();
+            err += process.readAllStandardError();
+            return out.contains(text);
+        }
+    };
+
+    void startWatch(Running &watch, const QUrl &server, const QStringList &extra = {})
+    {
+        watch.process.start(QStringLiteral(QUIVEL_SYNC_PATH),
+                            global(server) << QStringLiteral("watch") << QStringLiteral("--first-check-ms")
+                                           << QStringLiteral("200") << QStringLiteral("--check-ms")
+                                           << QStringLiteral("600000") << extra);
+        QVERIFY(watch.process.waitForStarted(10000));
+    }
+
+    // Ends a watch with SIGTERM and checks that it leaves cleanly.
+    void stopWatch(Running &watch)
+    {
+        ::kill(pid_t(watch.process.processId()), SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.process.state(), QProcess::NotRunning, 30000);
+        watch.saw({});
+        QCOMPARE(watch.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(watch.process.exitCode() == 0, watch.err.constData());
+    }
+
+private slots:
+    void init()
+    {
+        m_ini = m_dir.filePath(QStringLiteral("cfg.ini"));
+        QFile::remove(m_ini);
+        m_folder = m_dir.filePath(QStringLiteral("destino"));
+        QDir(m_folder).removeRecursively();
+        QVERIFY(QDir().mkpath(m_folder));
+        m_fixture = new HttpFixture(this);
+    }
+
+    void cleanup()
+    {
+        delete m_fixture;
+        m_fixture = nullptr;
+    }
+
+    void savesEveryListedFileAndPublishesTheLast()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"b.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        m_fixture->route("/Audios/b.mp3", audioAnswer(audio('b')));
+        saveProfile(m_folder);
+
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray("salvo a.mp3\nsalvo b.mp3\n"));
+        QCOMPARE(readAll(m_folder + "/a.mp3"), audio('a'));
+        QCOMPARE(readAll(m_folder + "/b.mp3"), audio('b'));
+        QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('b'));
+        // Not a terminal: no progress line.
+        QVERIFY2(outcome.err.isEmpty(), outcome.err.constData());
+        QVERIFY(savedStamp() != QStringLiteral("01/01/2000"));
+    }
+
+    void emptyListIsSuccess()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json("[]"));
+        saveProfile(m_folder);
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray());
+        QVERIFY(savedStamp() != QStringLiteral("01/01/2000"));
+        QVERIFY(!QFile::exists(m_folder + "/DORVENTILA.MP3"));
+    }
+
+    void filesNotSavedGiveExit4()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"pagina.mp3"},)"
+                                                     R"({"arquivo":"../fora.mp3"},{"arquivo":"c.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        m_fixture->route("/Audios/pagina.mp3", HttpFixture::status(200, "<html>erro</html>", "text/html"));
+        m_fixture->route("/Audios/c.mp3", HttpFixture::status(503, "busy"));
+        saveProfile(m_folder);
+
+        const Outcome outcome =
+            run(global(m_fixture->baseUrl())
+                << QStringLiteral("sync") << QStringLiteral("--retry-delays-ms") << QStringLiteral("10,10"));
+        QCOMPARE(outcome.exitCode, 4);
+        const QList<QByteArray> lines = outcome.out.split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QByteArray("salvo a.mp3"));
+        QVERIFY2(lines[1].startsWith("ignorado pagina.mp3: "), lines[1].constData());
+        QVERIFY2(lines[2].startsWith("ignorado ../fora.mp3: "), lines[2].constData());
+        QVERIFY2(lines[3].startsWith("falhou c.mp3: "), lines[3].constData());
+        QCOMPARE(lines[4], QByteArray());
+        // The passing failure was tried three times; the page and the unsafe name never reached disk.
+        QCOMPARE(m_fixture->requestsFor("/Audios/c.mp3").size(), 3);
+        QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
+        QVERIFY(!QFile::exists(m_folder + "/pagina.mp3"));
+        QVERIFY(!QFile::exists(m_dir.filePath("fora.mp3")));
+        // c.mp3 must be asked for again: the stamp stays.
+        QCOMPARE(savedStamp(), QStringLiteral("01/01/2000"));
+    }
+
+    void failuresGiveExit1_data()
+    {
+        QTest::addColumn<QByteArray>("listAnswer"); // empty: the list request answers 500
+        QTest::addColumn<QString>("folder");        // relative to the test folder; empty: none set
+        QTest::addColumn<bool>("listAsked");
+        QTest::newRow("list request fails") << QByteArray() << QStringLiteral("destino") << true;
+        QTest::newRow("list answer not JSON") << QByteArray("<html>") << QStringLiteral("destino") << true;
+        QTest::newRow("no folder set") << QByteArray("[]") << QString() << false;
+        QTest::newRow("folder removed") << QByteArray("[]") << QStringLiteral("sumiu") << false;
+    }
+
+    void failuresGiveExit1()
+    {
+        QFETCH(QByteArray, listAnswer);
+        QFETCH(QString, folder);
+        QFETCH(bool, listAsked);
+        serveSignIn();
+        m_fixture->route(listPath, listAnswer.isEmpty() ? HttpFixture::status(500, "falha")
+                                                        : HttpFixture::json(listAnswer));
+        saveProfile(folder.isEmpty() ? QString() : m_dir.filePath(folder));
+
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out, QByteArray());
+        QVERIFY(!outcome.err.trimmed().isEmpty());
+        if (!listAsked)
+            QVERIFY2(outcome.err.contains("Pasta"), outcome.err.constData());
+        QCOMPARE(m_fixture->requestsFor(listPath).isEmpty(), !listAsked);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
+    }
+
+    void refusedSignInGivesExit3()
+    {
+        serveSignIn(R"([{"nome":"Rádio","ativo":"N"}])");
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+        saveProfile(m_folder);
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(outcome.err, refusal);
+        QVERIFY(m_fixture->requestsFor(listPath).isEmpty());
+    }
+
+    void serverDownGivesExit1()
+    {
+        saveProfile(m_folder);
+        const QUrl address = m_fixture->baseUrl();
+        m_fixture->close();
+        const Outcome outcome = run(global(address) << QStringLiteral("sync"));
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!outcome.err.trimmed().isEmpty());
+        QCOMPARE(outcome.out, QByteArray());
+    }
+
+    void withoutProfileAsksNothing()
+    {
+        serveSignIn();
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(m_fixture->requests().isEmpty());
+    }
+    void watchCleansUpThenRunsOnTheCatchUpCheck_data()
+    {
+        QTest::addColumn<int>("fixedFileAgeDays");
+        QTest::addColumn<bool>("oldFileKept");
+        QTest::newRow("published yesterday: purged") << 1 << false;
+        QTest::newRow("published today: kept") << 0 << true;
+    }
+
+    // Against the reference service, end to end.
+    void watchCleansUpThenRunsOnTheCatchUpCheck()
+    {
+        QFETCH(int, fixedFileAgeDays);
+        QFETCH(bool, oldFileKept);
+        QTemporaryDir serverDir;
+        const QString accounts = serverDir.filePath("accounts.json");
+        QVERIFY(QDir().mkpath(serverDir.filePath("audio")));
+        const QJsonArray list{QJsonObject{{"email", "radio@example.com"},
+                                          {"password", "segredo"},
+                                          {"nome", "Rádio"},
+                                          {"cidade", "Natal"},
+                                          {"ativo", true}}};
+        QVERIFY(writeAll(accounts, QJsonDocument(list).toJson()));
+        QVERIFY(writeAll(serverDir.filePath("audio/a.mp3"), audio('a')));
+
+        QProcess server;
+        server.start(QStringLiteral(QUIVEL_SERVER_PATH), {"--listen", "127.0.0.1:0", "--accounts", accounts,
+                                                          "--audio", serverDir.filePath("audio")});
+        QByteArray serverOut;
+        QTRY_VERIFY_WITH_TIMEOUT((serverOut += server.readAllStandardOutput()).contains('\n'), 10000);
+        const QRegularExpressionMatch address =
+            QRegularExpression("^listening on (\\S+)\n").match(QString::fromUtf8(serverOut));
+        QVERIFY2(address.hasMatch(), serverOut.constData());
+
+        const QDateTime published = QDateTime::currentDateTime().addDays(-fixedFileAgeDays);
+        QVERIFY(writeAll(m_folder + "/velho.mp3", audio('v'), published));
+        QVERIFY(writeAll(m_folder + "/DORVENTILA.MP3", audio('v'), published));
+        saveProfile(m_folder); // no daily time saved: the catch-up check runs at once
+
+        Running watch;
+        startWatch(watch, QUrl(address.captured(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("sincroniza\xC3\xA7\xC3\xA3o encerrada\n"), 20000);
+        QVERIFY2(watch.out.contains("salvo a.mp3\n"), watch.out.constData());
+        QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
+        QCOMPARE(QFile::exists(m_folder + "/velho.mp3"), oldFileKept);
+        stopWatch(watch);
+        QCOMPARE(watch.out.count("sincroniza\xC3\xA7\xC3\xA3o iniciada\n"), 1);
+
+        server.terminate();
+        QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, 10000);
+    }
+
+    void terminationWaitsForTheRunningRun()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+        HttpFixture::Answer slow = audioAnswer(audio('a'));
+        slow.delayMs = 1500;
+        m_fixture->route("/Audios/a.mp3", slow);
+        saveProfile(m_folder);
+
+        Running watch;
+        startWatch(watch, m_fixture->baseUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("iniciada\n"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->requestsFor("/Audios/a.mp3").size(), 1, 10000);
+        stopWatch(watch);
+        QVERIFY2(watch.out.contains("salvo a.mp3\n"), watch.out.constData());
+        QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
+    }
+
+    void watchReportsAFailedRunAndGoesOn()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::status(500, "falha"));
+        saveProfile(m_folder);
+        Running watch;
+        startWatch(watch, m_fixture->baseUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("falha: "), 20000);
+        QVERIFY(watch.process.state() == QProcess::Running);
+        stopWatch(watch);
+    }
+
+    void watchEndsWhenSignInDoesNot_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("refused") << true << 3;
+        QTest::newRow("server down") << false << 1;
+    }
+
+    void watchEndsWhenSignInDoesNot()
+    {
+        QFETCH(bool, serverUp);
+        QFETCH(int, exitCode);
+        serveSignIn(R"([{"ativo":"N"}])");
+        saveProfile(m_folder);
+        const QUrl address = m_fixture->baseUrl();
+        if (!serverUp)
+            m_fixture->close();
+        const Outcome outcome = run(global(address) << QStringLiteral("watch"));
+        QCOMPARE(outcome.exitCode, exitCode);
+        if (exitCode == 3)
+            QCOMPARE(outcome.err, refusal);
+        QVERIFY(m_fixture->requestsFor(listPath).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliSyncTest)
+#include "test_cli_sync.moc"
