@@ -39,6 +39,7 @@ void writeFile(const QString &path, const QByteArray &data, const QDateTime &mod
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(f.write(data), data.size());
+    QVERIFY(f.flush()); // a write still buffered at close would move the time set below
     if (modified.isValid())
         QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
 }
