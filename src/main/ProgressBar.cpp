@@ -52,8 +52,14 @@ void ProgressBar::setPosition64(qint64 position)
 void ProgressBar::setBarText(const QString &text)
 {
     m_text = text;
-    // QProgressBar expands %p, %v and %m even in a text of our own.
+    // Styles that draw the format themselves would expand %p, %v and %m: escaped, it reads as given.
     setFormat(QString(text).replace(QLatin1Char('%'), QLatin1String("%%")));
+    update();
+}
+
+QString ProgressBar::text() const
+{
+    return isTextVisible() ? m_text : QString();
 }
 
 void ProgressBar::setBarColor(const QColor &color)

@@ -21,6 +21,7 @@ public:
     // The text shown on the bar, exactly as given.
     void setBarText(const QString &text);
     QString barText() const { return m_text; }
+    QString text() const override;
 
     QColor barColor() const { return m_barColor; }
     void setBarColor(const QColor &color);

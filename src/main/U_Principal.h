@@ -135,4 +135,5 @@ private:
     bool m_primeiraExibicao = true; // FPrimeiraExibicao
     bool m_encerramentoPedido = false;
     bool m_configuracoesAbertas = false;
+    bool m_avisoPastaAberto = false;
 };

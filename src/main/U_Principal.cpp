@@ -1,0 +1,505 @@
+#include "main/U_Principal.h"
+
+#include "account/U_Usuario.h"
+#include "main/BevelPanel.h"
+#include "main/ProgressBar.h"
+#include "main/SvgPicture.h"
+#include "sync/Schedule.h"
+#include "sync/SyncRun.h"
+#include "ui/MessageBox.h"
+#include "ui/U_Configuracoes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString tituloAplicacao = QStringLiteral("QUIVEL PR");
+const QString mensagemPastaAusente = QStringLiteral("A Pasta não configurada ou não existe mais.");
+const QString perguntaFechar = QStringLiteral("Deseja realmente fechar o sistema");
+
+const QColor corCabecalho(31, 114, 190);
+const QColor corCorpo(115, 173, 213);
+
+QFont tahoma(int pixelHeight, bool bold)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+QToolButton *botaoCabecalho(QWidget *parent, const QString &icon, const QRect &geometry, int glyph)
+{
+    auto *button = new QToolButton(parent);
+    button->setGeometry(geometry);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(glyph, glyph));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    return button;
+}
+
+QPushButton *botaoCorpo(QWidget *parent, const QString &caption, const QString &icon, const QRect &geometry)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(tahoma(19, true));
+    // The same look in every state: pointing at it, pressing it or a run disabling it changes nothing.
+    button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, "
+                                         "QPushButton:disabled, QPushButton:default {"
+                                         " background-color: rgb(115, 173, 213); color: white;"
+                                         " border: none; font: bold 19px \"Tahoma\"; }"));
+    return button;
+}
+
+} // namespace
+
+TFrmPrincipal::TFrmPrincipal(QWidget *parent) : TFrmPrincipal(*TUsuario::getInstance(), {}, parent) {}
+
+TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_perfil(perfil), m_options(std::move(options)),
+      m_format(m_options.format.value_or(quivel::FormatSettings::fromLocale(QLocale::system())))
+{
+    setWindowTitle(tituloAplicacao);
+    setFont(tahoma(11, false));
+    setFixedSize(468, 314);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_run = std::make_unique<quivel::SyncRun>(m_perfil);
+    if (m_options.retryDelays)
+        m_run->setRetryDelays(*m_options.retryDelays);
+    if (m_options.clock)
+        m_run->setClock(m_options.clock);
+
+    m_schedule = std::make_unique<quivel::Schedule>(m_perfil, *m_run);
+    m_schedule->setIntervals(m_options.primeiraVezInterval, m_options.buscarAudiosInterval);
+    if (m_options.clock)
+        m_schedule->setClock(m_options.clock);
+    connect(m_schedule.get(), &quivel::Schedule::tickFailed, this,
+            [](const QString &message) { quivel::ui::showFailure(message); });
+    connect(m_schedule.get(), &quivel::Schedule::folderMissing, this, &TFrmPrincipal::pastaAusente);
+
+    criarControles();
+    criarMenuBandeja();
+
+    TimerPopup = new QTimer(this);
+    TimerPopup->setSingleShot(true);
+    TimerPopup->setInterval(200);
+    connect(TimerPopup, &QTimer::timeout, this, &TFrmPrincipal::TimerPopupTimer);
+
+    connect(m_run.get(), &quivel::SyncRun::runningChanged, this,
+            [this](bool running) { btnSincronizar->setEnabled(!running); });
+    connect(m_run.get(), &quivel::SyncRun::fileStarted, this, [this](const QString &nome) {
+        lblArquivo->setText(nome);
+        lblArquivo->adjustSize();
+    });
+    // Only the downloads drive the display; the sign-in and list requests are not shown.
+    connect(m_run.get(), &quivel::SyncRun::transferBegin, this, &TFrmPrincipal::IdHTTP1WorkBegin);
+    connect(m_run.get(), &quivel::SyncRun::transferProgress, this, &TFrmPrincipal::IdHTTP1Work);
+    connect(m_run.get(), &quivel::SyncRun::transferEnd, this, &TFrmPrincipal::IdHTTP1WorkEnd);
+    btnSincronizar->setEnabled(!m_run->isRunning());
+
+    aplicarFormato(m_format);
+
+    // A quit requested by anyone ends the nested loops at once; noticing it here keeps the first
+    // showing from opening settings windows that would close again immediately, for ever.
+    qApp->installEventFilter(this);
+}
+
+TFrmPrincipal::~TFrmPrincipal()
+{
+    qApp->removeEventFilter(this);
+    if (m_trayIcon)
+        m_trayIcon->hide();
+}
+
+void TFrmPrincipal::criarControles()
+{
+    pnlFundo = new quivel::ui::BevelPanel(this);
+    pnlFundo->setGeometry(rect());
+
+    Panel2 = quivel::ui::colouredPanel(pnlFundo, corCabecalho, QRect(2, 2, 464, 105));
+    Image1 = new quivel::ui::SvgPicture(QStringLiteral(":/images/header.svg"), Panel2);
+    Image1->setGeometry(0, 4, 265, 97);
+    btnMinimizar = botaoCabecalho(Panel2, QStringLiteral(":/icons/hide.svg"), QRect(403, 2, 30, 30), 28);
+    btnFechar = botaoCabecalho(Panel2, QStringLiteral(":/icons/close.svg"), QRect(434, 2, 30, 30), 28);
+    btnConfiguracoes =
+        botaoCabecalho(Panel2, QStringLiteral(":/icons/settings.svg"), QRect(416, 54, 44, 44), 40);
+
+    Panel1 = quivel::ui::colouredPanel(pnlFundo, corCorpo, QRect(2, 107, 464, 205));
+    lblArquivo = new QLabel(Panel1);
+    lblArquivo->move(8, 47);
+    lblArquivo->setFont(tahoma(13, true));
+    QPalette rotulo = lblArquivo->palette();
+    rotulo.setColor(QPalette::WindowText, Qt::white);
+    rotulo.setColor(QPalette::Window, corCorpo);
+    lblArquivo->setPalette(rotulo);
+    lblArquivo->setAutoFillBackground(true);
+    lblArquivo->setText(QStringLiteral("Arquivo"));
+    lblArquivo->adjustSize();
+
+    barraProgresso = new quivel::ui::ProgressBar(Panel1);
+    barraProgresso->setGeometry(6, 69, 452, 33);
+
+    btnVerPasta = botaoCorpo(Panel1, QStringLiteral("Ver Arquivos"), QStringLiteral(":/icons/folder.svg"),
+                             QRect(8, 148, 177, 41));
+    btnSincronizar = botaoCorpo(Panel1, QStringLiteral("Sincronizar Agora"),
+                                QStringLiteral(":/icons/sync.svg"), QRect(240, 148, 210, 41));
+
+    const std::initializer_list<std::pair<QWidget *, const char *>> nomes{
+        {pnlFundo, "pnlFundo"},
+        {Panel2, "Panel2"},
+        {Image1, "Image1"},
+        {btnMinimizar, "btnMinimizar"},
+        {btnFechar, "btnFechar"},
+        {btnConfiguracoes, "btnConfiguracoes"},
+        {Panel1, "Panel1"},
+        {lblArquivo, "lblArquivo"},
+        {barraProgresso, "barraProgresso"},
+        {btnVerPasta, "btnVerPasta"},
+        {btnSincronizar, "btnSincronizar"}};
+    for (const auto &[controle, nome] : nomes)
+        controle->setObjectName(QLatin1String(nome));
+
+    connect(btnMinimizar, &QToolButton::clicked, this, &TFrmPrincipal::btnMinimizarClick);
+    connect(btnFechar, &QToolButton::clicked, this, &TFrmPrincipal::btnFecharClick);
+    connect(btnConfiguracoes, &QToolButton::clicked, this, &TFrmPrincipal::btnConfiguracoesClick);
+    connect(btnVerPasta, &QPushButton::clicked, this, &TFrmPrincipal::btnVerPastaClick);
+    connect(btnSincronizar, &QPushButton::clicked, this, &TFrmPrincipal::btnSincronizarClick);
+}
+
+void TFrmPrincipal::criarMenuBandeja()
+{
+    ListaImagemTray = {QIcon(QStringLiteral(":/icons/menu-close.svg")),
+                       QIcon(QStringLiteral(":/icons/menu-hide.svg")),
+                       QIcon(QStringLiteral(":/icons/menu-restore.svg"))};
+    PopupTrayIcon = new QMenu(this);
+    MenuOcultar_Restaurar = PopupTrayIcon->addAction(ListaImagemTray.at(1), QStringLiteral("Ocultar"));
+    N1 = PopupTrayIcon->addSeparator();
+    Fechar1 = PopupTrayIcon->addAction(ListaImagemTray.at(0), QStringLiteral("Fechar"));
+    connect(PopupTrayIcon, &QMenu::aboutToShow, this, &TFrmPrincipal::PopupTrayIconPopup);
+    connect(MenuOcultar_Restaurar, &QAction::triggered, this, &TFrmPrincipal::MenuOcultar_RestaurarClick);
+    connect(Fechar1, &QAction::triggered, this, &TFrmPrincipal::Fechar1Click);
+}
+
+void TFrmPrincipal::criarIconeBandeja()
+{
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->setToolTip(tituloAplicacao);
+    // The menu is ours to pop up, late, from the right press: a context menu set on the icon would
+    // open at once.
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TFrmPrincipal::WMIconeBandeja);
+    m_trayIcon->show();
+}
+
+void TFrmPrincipal::aplicarFormato(const quivel::FormatSettings &format)
+{
+    m_format = format;
+    m_run->setFormatSettings(format);
+    m_schedule->setFormatSettings(format);
+}
+
+bool TFrmPrincipal::encerramentoPedido() const
+{
+    return m_encerramentoPedido || QCoreApplication::closingDown();
+}
+
+bool TFrmPrincipal::pastaExiste() const
+{
+    const QString pasta = m_perfil.Pasta();
+    return !pasta.isEmpty() && QFileInfo(pasta).isDir();
+}
+
+void TFrmPrincipal::reportarFalhas(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const quivel::Failure &failure) {
+        quivel::ui::showFailure(failure.message());
+    } catch (const std::exception &failure) {
+        quivel::ui::showFailure(QString::fromLocal8Bit(failure.what()));
+    }
+}
+
+// --- showing, the notification icon and its menu ---
+
+void TFrmPrincipal::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TFrmPrincipal::FormShow()
+{
+    if (!m_primeiraExibicao)
+        return;
+    // Cleared first: showing the window again from the icon while the folder is being asked for must
+    // not start a second first showing inside this one.
+    m_primeiraExibicao = false;
+
+    m_schedule->limpezaInicial();
+    LimparProgresso();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    criarIconeBandeja();
+
+    if (m_perfil.Email().isEmpty())
+        return;
+    while (!pastaExiste()) {
+        if (encerramentoPedido())
+            return;
+        btnConfiguracoesClick();
+    }
+    if (encerramentoPedido())
+        return;
+    m_schedule->start();
+}
+
+void TFrmPrincipal::WMIconeBandeja(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger) {
+        if (isVisible() && !isMinimized())
+            esconder();
+        else
+            mostrar();
+    }
+    if (reason == QSystemTrayIcon::Context)
+        TimerPopup->start();
+}
+
+void TFrmPrincipal::TimerPopupTimer()
+{
+    TimerPopup->stop();
+    PopupTrayIcon->popup(QCursor::pos());
+}
+
+void TFrmPrincipal::PopupTrayIconPopup()
+{
+    if (isVisible()) {
+        MenuOcultar_Restaurar->setText(QStringLiteral("Ocultar"));
+        MenuOcultar_Restaurar->setIcon(ListaImagemTray.at(1));
+    } else {
+        MenuOcultar_Restaurar->setText(QStringLiteral("Restaurar"));
+        MenuOcultar_Restaurar->setIcon(ListaImagemTray.at(2));
+    }
+}
+
+void TFrmPrincipal::MenuOcultar_RestaurarClick()
+{
+    if (isVisible())
+        btnMinimizarClick();
+    else
+        mostrar();
+}
+
+void TFrmPrincipal::esconder()
+{
+    // Without a notification area a hidden window could not be found again.
+    const bool bandeja =
+        m_options.trayAvailable ? m_options.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (bandeja)
+        hide();
+    else
+        showMinimized();
+}
+
+void TFrmPrincipal::mostrar()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+// --- buttons ---
+
+void TFrmPrincipal::Fechar1Click()
+{
+    btnFecharClick();
+}
+
+void TFrmPrincipal::btnFecharClick()
+{
+    if (quivel::ui::messageBox(this, perguntaFechar, quivel::ui::MB_YESNO_QUESTION) != quivel::ui::ID_YES)
+        return;
+    m_encerramentoPedido = true;
+    QCoreApplication::quit();
+}
+
+void TFrmPrincipal::btnMinimizarClick()
+{
+    esconder();
+}
+
+void TFrmPrincipal::btnConfiguracoesClick()
+{
+    // One settings window at a time: a tick or the icon's menu must not stack a second one on it.
+    if (m_configuracoesAbertas)
+        return;
+    m_configuracoesAbertas = true;
+    reportarFalhas([this] {
+        auto frm = std::make_unique<TFrmConfiguracoes>(nullptr, &m_perfil, m_format);
+        FrmConfiguracoes = frm.get();
+        frm->exec();
+    });
+    FrmConfiguracoes = nullptr;
+    m_configuracoesAbertas = false;
+}
+
+void TFrmPrincipal::btnVerPastaClick()
+{
+    if (pastaExiste()) {
+        const QUrl url = QUrl::fromLocalFile(m_perfil.Pasta());
+        if (m_options.openUrl)
+            m_options.openUrl(url);
+        else
+            QDesktopServices::openUrl(url);
+        return;
+    }
+    pastaAusente();
+}
+
+void TFrmPrincipal::pastaAusente()
+{
+    // The minute's check finds the folder missing again while the user still reads the last warning.
+    if (m_avisoPastaAberto)
+        return;
+    m_avisoPastaAberto = true;
+    quivel::ui::messageBox(this, mensagemPastaAusente, quivel::ui::MB_ICONWARNING);
+    btnConfiguracoesClick();
+    m_avisoPastaAberto = false;
+}
+
+void TFrmPrincipal::btnSincronizarClick()
+{
+    Sincronizar();
+}
+
+// --- the run and the schedule, kept in the core ---
+
+void TFrmPrincipal::Sincronizar()
+{
+    try {
+        m_run->Sincronizar();
+    } catch (const quivel::FolderMissing &) {
+        pastaAusente();
+    } catch (const quivel::Failure &failure) {
+        quivel::ui::showFailure(failure.message());
+    } catch (const std::exception &failure) {
+        quivel::ui::showFailure(QString::fromLocal8Bit(failure.what()));
+    }
+}
+
+void TFrmPrincipal::BaixarAudio(const QString &nome)
+{
+    m_run->BaixarAudio(nome);
+}
+
+void TFrmPrincipal::VerificarHorario(bool recuperar)
+{
+    reportarFalhas([&] { m_schedule->VerificarHorario(recuperar); });
+}
+
+void TFrmPrincipal::LimparAudios()
+{
+    reportarFalhas([&] { m_schedule->LimparAudios(); });
+}
+
+void TFrmPrincipal::tmrPrimeiraVezTimer()
+{
+    reportarFalhas([&] { m_schedule->tmrPrimeiraVezTimer(); });
+}
+
+void TFrmPrincipal::tmrBuscarAudiosTimer()
+{
+    reportarFalhas([&] { m_schedule->tmrBuscarAudiosTimer(); });
+}
+
+// --- the progress display ---
+
+void TFrmPrincipal::IdHTTP1WorkBegin(qint64 total)
+{
+    m_totalTransferencia = total;
+    barraProgresso->setMaximum64(total);
+    barraProgresso->setPosition64(0);
+}
+
+void TFrmPrincipal::IdHTTP1Work(qint64 count)
+{
+    barraProgresso->setPosition64(count);
+    barraProgresso->setBarText(m_format.progressText(count, m_totalTransferencia));
+}
+
+void TFrmPrincipal::IdHTTP1WorkEnd()
+{
+    LimparProgresso();
+}
+
+void TFrmPrincipal::LimparProgresso()
+{
+    barraProgresso->setPosition64(0);
+    lblArquivo->clear();
+    lblArquivo->adjustSize();
+    barraProgresso->setBarText(QString());
+}
+
+// --- events ---
+
+void TFrmPrincipal::seguirFormatoDoSistema()
+{
+    // Settings a test chose stay as chosen.
+    if (!m_options.format)
+        aplicarFormato(quivel::FormatSettings::fromLocale(QLocale::system()));
+}
+
+void TFrmPrincipal::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange)
+        seguirFormatoDoSistema();
+}
+
+void TFrmPrincipal::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // A close that comes from the desktop rather than our buttons ends the application without asking;
+    // the closes that quitting sends to every window are only accepted.
+    if (event->spontaneous() && !m_encerramentoPedido) {
+        m_encerramentoPedido = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+}
+
+bool TFrmPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp) {
+        if (event->type() == QEvent::Quit)
+            m_encerramentoPedido = true;
+        else if (event->type() == QEvent::LocaleChange)
+            seguirFormatoDoSistema();
+    }
+    return QWidget::eventFilter(watched, event);
+}

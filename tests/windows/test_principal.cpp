@@ -1,0 +1,768 @@
+#include "HttpFixture.h"
+#include "account/U_Usuario.h"
+#include "main/ProgressBar.h"
+#include "main/U_Principal.h"
+#include "sync/Schedule.h"
+#include "sync/SyncRun.h"
+#include "ui/MessageBox.h"
+#include "ui/U_Configuracoes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Box {
+    QString text;
+    int flags;
+};
+
+// Answers every settings window that opens with act(window, how many have opened), then closes it.
+class SettingsDriver : public QObject {
+public:
+    explicit SettingsDriver(std::function<void(QDialog *, int)> act) : m_act(std::move(act))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &SettingsDriver::poll);
+        m_timer.start(10);
+    }
+    int opened() const { return m_opened; }
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<TFrmConfiguracoes *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        ++m_opened;
+        QPointer<QDialog> guard(dialog);
+        m_act(dialog, m_opened);
+        if (guard && guard->isVisible())
+            guard->reject();
+    }
+
+    std::function<void(QDialog *, int)> m_act;
+    QTimer m_timer;
+    int m_opened = 0;
+};
+
+QByteArray audioBody(qint64 size)
+{
+    QByteArray body("ID3\x04\x00\x00\x00\x00\x00\x00", 10);
+    body.append(QByteArray(size - body.size(), '\x55'));
+    return body;
+}
+
+HttpFixture::Answer audioAnswer(qint64 size, bool sendLength = true)
+{
+    HttpFixture::Answer a;
+    a.body = audioBody(size);
+    a.contentType = "audio/mpeg";
+    a.sendLength = sendLength;
+    a.chunkSize = 256 * 1024;
+    return a;
+}
+
+void touch(const QString &path, const QDateTime &modified)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(audioBody(64));
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestPrincipal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutMatchesTheForm_data();
+    void layoutMatchesTheForm();
+    void panelsAndTextsLook();
+
+    void firstShowingCleansOnlyAnotherDaysAudio_data();
+    void firstShowingCleansOnlyAnotherDaysAudio();
+    void firstShowingPutsTheIconAndStartsTheScheduleWithAFolder();
+    void firstShowingWithoutEmailAsksNothingAndStartsNothing();
+    void firstShowingAsksForAFolderUntilOneExists();
+    void firstShowingRunsOnce();
+    void quitDuringTheFolderLoopEndsItWithoutTimers_data();
+    void quitDuringTheFolderLoopEndsItWithoutTimers();
+
+    void leftPressTogglesTheWindow_data();
+    void leftPressTogglesTheWindow();
+    void rightPressOpensTheMenuLate_data();
+    void rightPressOpensTheMenuLate();
+    void otherPressesDoNothing();
+    void menuHideAndRestore();
+    void hideButton_data();
+    void hideButton();
+    void closeAsksFirst_data();
+    void closeAsksFirst();
+
+    void verArquivosWithoutFolderWarnsThenOpensSettings_data();
+    void verArquivosWithoutFolderWarnsThenOpensSettings();
+    void verArquivosOpensTheFolder();
+
+    void progressTextsDuringADownload_data();
+    void progressTextsDuringADownload();
+    void twoDownloadsRestartTheBar();
+    void hugeTransfersKeepTheirProportion();
+    void buttonMirrorsTheRunAndRefusesASecondRun();
+    void runWithoutFolderWarnsThenOpensSettings();
+    void failedRunIsReported();
+    void chosenFormatSurvivesALocaleChange();
+
+private:
+    PrincipalOptions options();
+    std::unique_ptr<TFrmPrincipal> window(PrincipalOptions opts);
+    std::unique_ptr<TFrmPrincipal> window() { return window(options()); }
+    int activeTimers(TFrmPrincipal &w);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<HttpFixture> m_http;
+    std::unique_ptr<TUsuario> m_perfil;
+    QString m_pasta;
+    QList<Box> m_boxes;
+    QList<int> m_answers;
+    QList<QUrl> m_opened;
+};
+
+void TestPrincipal::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_pasta = m_dir->filePath(QStringLiteral("audios"));
+    QVERIFY(QDir().mkpath(m_pasta));
+    m_http = std::make_unique<HttpFixture>();
+    m_perfil = std::make_unique<TUsuario>(m_dir->filePath(QStringLiteral("cfg.ini")));
+    m_perfil->setServidor(m_http->baseUrl());
+    m_perfil->setEmail(QStringLiteral("radio@example.com"));
+    m_perfil->setSenha(QStringLiteral("segredo"));
+    m_perfil->setPasta(m_pasta);
+    m_boxes.clear();
+    m_answers.clear();
+    m_opened.clear();
+    quivel::ui::setResponder([this](const QString &text, int flags) {
+        m_boxes.append({text, flags});
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        return flags == quivel::ui::MB_YESNO_QUESTION ? int(quivel::ui::ID_NO) : int(quivel::ui::ID_OK);
+    });
+}
+
+void TestPrincipal::cleanup()
+{
+    quivel::ui::setResponder({});
+    m_perfil.reset();
+    m_http.reset();
+    m_dir.reset();
+}
+
+PrincipalOptions TestPrincipal::options()
+{
+    PrincipalOptions o;
+    o.format = quivel::FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Long enough that no scheduled tick fires during a test.
+    o.primeiraVezInterval = 1h;
+    o.buscarAudiosInterval = 1h;
+    o.retryDelays = QList<std::chrono::milliseconds>{0ms, 0ms};
+    o.openUrl = [this](const QUrl &url) {
+        m_opened.append(url);
+        return true;
+    };
+    o.trayAvailable = [] { return true; };
+    return o;
+}
+
+int TestPrincipal::activeTimers(TFrmPrincipal &w)
+{
+    return int(w.schedule().primeiraVezTimer().isActive()) + int(w.schedule().buscarAudiosTimer().isActive());
+}
+
+std::unique_ptr<TFrmPrincipal> TestPrincipal::window(PrincipalOptions opts)
+{
+    return std::make_unique<TFrmPrincipal>(*m_perfil, std::move(opts));
+}
+
+// --- the form ---
+
+void TestPrincipal::layoutMatchesTheForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("inWindow");
+    QTest::newRow("pnlFundo") << "pnlFundo" << QRect(0, 0, 468, 314);
+    QTest::newRow("Panel2") << "Panel2" << QRect(2, 2, 464, 105);
+    QTest::newRow("Image1") << "Image1" << QRect(2, 6, 265, 97);
+    QTest::newRow("btnMinimizar") << "btnMinimizar" << QRect(405, 4, 30, 30);
+    QTest::newRow("btnFechar") << "btnFechar" << QRect(436, 4, 30, 30);
+    QTest::newRow("btnConfiguracoes") << "btnConfiguracoes" << QRect(418, 56, 44, 44);
+    QTest::newRow("Panel1") << "Panel1" << QRect(2, 107, 464, 205);
+    QTest::newRow("barraProgresso") << "barraProgresso" << QRect(8, 176, 452, 33);
+    QTest::newRow("btnVerPasta") << "btnVerPasta" << QRect(10, 255, 177, 41);
+    QTest::newRow("btnSincronizar") << "btnSincronizar" << QRect(242, 255, 210, 41);
+}
+
+void TestPrincipal::layoutMatchesTheForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, inWindow);
+    auto w = window();
+    auto *control = w->findChild<QWidget *>(name);
+
+    QVERIFY(control);
+    QCOMPARE(QRect(control->mapTo(w.get(), QPoint(0, 0)), control->size()), inWindow);
+    QCOMPARE(w->size(), QSize(468, 314));
+    QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(w->windowTitle(), QStringLiteral("QUIVEL PR"));
+}
+
+void TestPrincipal::panelsAndTextsLook()
+{
+    auto w = window();
+    QCOMPARE(w->lblArquivo->mapTo(w.get(), QPoint(0, 0)), QPoint(10, 154));
+    QCOMPARE(w->lblArquivo->font().pixelSize(), 13);
+    QVERIFY(w->lblArquivo->font().bold());
+    QCOMPARE(w->btnVerPasta->text(), QStringLiteral("Ver Arquivos"));
+    QCOMPARE(w->btnSincronizar->text(), QStringLiteral("Sincronizar Agora"));
+    QCOMPARE(w->btnVerPasta->iconSize(), QSize(32, 32));
+    QCOMPARE(w->btnVerPasta->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(w->btnSincronizar->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(w->btnFechar->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(w->btnConfiguracoes->iconSize(), QSize(40, 40));
+
+    const QImage shot = w->grab().toImage();
+    QCOMPARE(shot.pixelColor(300, 80), QColor(31, 114, 190));   // header, right of the picture
+    QCOMPARE(shot.pixelColor(300, 130), QColor(115, 173, 213)); // body, above the bar
+    QCOMPARE(shot.pixelColor(220, 270), QColor(115, 173, 213)); // between the two buttons
+    // A button keeps the body's colour where its caption and icon do not reach.
+    QCOMPARE(shot.pixelColor(12, 258), QColor(115, 173, 213));
+    w->btnSincronizar->setEnabled(false);
+    QCOMPARE(w->grab().toImage().pixelColor(244, 258), QColor(115, 173, 213));
+}
+
+// --- the first showing ---
+
+void TestPrincipal::firstShowingCleansOnlyAnotherDaysAudio_data()
+{
+    QTest::addColumn<int>("publishedDaysAgo");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("published today") << 0 << true;
+    QTest::newRow("published yesterday") << 1 << false;
+    QTest::newRow("published on a later day") << -1 << false;
+}
+
+void TestPrincipal::firstShowingCleansOnlyAnotherDaysAudio()
+{
+    QFETCH(int, publishedDaysAgo);
+    QFETCH(bool, kept);
+    const QDateTime published = QDateTime::currentDateTime().addDays(-publishedDaysAgo);
+    touch(m_pasta + "/DORVENTILA.MP3", published);
+    touch(m_pasta + "/a.mp3", published);
+    touch(m_pasta + "/notas.txt", published);
+
+    auto w = window();
+    w->show();
+    QCOMPARE(QFile::exists(m_pasta + "/DORVENTILA.MP3"), kept);
+    QCOMPARE(QFile::exists(m_pasta + "/a.mp3"), kept);
+    QVERIFY(QFile::exists(m_pasta + "/notas.txt"));
+}
+
+void TestPrincipal::firstShowingPutsTheIconAndStartsTheScheduleWithAFolder()
+{
+    auto w = window();
+    QVERIFY(!w->trayIcon());
+    QCOMPARE(activeTimers(*w), 0);
+    QCOMPARE(w->lblArquivo->text(), QStringLiteral("Arquivo"));
+    SettingsDriver driver([](QDialog *, int) {});
+    w->show();
+    QVERIFY(w->trayIcon());
+    QCOMPARE(w->trayIcon()->toolTip(), QStringLiteral("QUIVEL PR"));
+    QVERIFY(w->trayIcon()->isVisible());
+    QVERIFY(!w->windowIcon().isNull());
+    QVERIFY(w->lblArquivo->text().isEmpty());
+    QVERIFY(w->barraProgresso->text().isEmpty());
+    QCOMPARE(w->barraProgresso->value(), 0);
+    QCOMPARE(activeTimers(*w), 2);
+    QCOMPARE(driver.opened(), 0);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestPrincipal::firstShowingWithoutEmailAsksNothingAndStartsNothing()
+{
+    m_perfil->setEmail(QString());
+    m_perfil->setPasta(QString());
+    touch(m_dir->filePath("fora.mp3"), QDateTime::currentDateTime().addDays(-3));
+    auto w = window();
+    SettingsDriver driver([](QDialog *, int) {});
+    w->show();
+    QTest::qWait(50);
+    QCOMPARE(driver.opened(), 0);
+    QVERIFY(w->trayIcon());
+    QCOMPARE(activeTimers(*w), 0);
+    QVERIFY(QFile::exists(m_dir->filePath("fora.mp3")));
+}
+
+void TestPrincipal::firstShowingAsksForAFolderUntilOneExists()
+{
+    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    auto w = window();
+    bool iconBeforeAsking = false;
+    int timersBeforeFolder = -1;
+    SettingsDriver driver([&](QDialog *, int count) {
+        iconBeforeAsking = w->trayIcon() != nullptr;
+        timersBeforeFolder = activeTimers(*w);
+        // Twice closed without a folder, then a folder that exists is saved.
+        if (count == 3)
+            m_perfil->setPasta(m_pasta);
+    });
+    w->show();
+    QCOMPARE(driver.opened(), 3);
+    QVERIFY(iconBeforeAsking);
+    QCOMPARE(timersBeforeFolder, 0);
+    QCOMPARE(activeTimers(*w), 2);
+}
+
+void TestPrincipal::firstShowingRunsOnce()
+{
+    auto w = window();
+    w->show();
+    QVERIFY(w->trayIcon());
+    QSystemTrayIcon *icon = w->trayIcon();
+    touch(m_pasta + "/a.mp3", QDateTime::currentDateTime().addDays(-2));
+    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    SettingsDriver driver([](QDialog *, int) {});
+    w->hide();
+    w->show();
+    QTest::qWait(50);
+    QCOMPARE(w->trayIcon(), icon);
+    QCOMPARE(driver.opened(), 0);
+    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
+}
+
+void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers_data()
+{
+    QTest::addColumn<bool>("throughFechar");
+    QTest::newRow("the menu's Fechar, answered Yes") << true;
+    QTest::newRow("the application asked to quit") << false;
+}
+
+void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
+{
+    QFETCH(bool, throughFechar);
+    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    m_answers = {quivel::ui::ID_YES};
+    auto w = window();
+    SettingsDriver driver([&](QDialog *, int) {
+        if (throughFechar)
+            w->Fechar1Click();
+        else
+            QCoreApplication::quit();
+    });
+    bool showReturned = false;
+    QTimer::singleShot(0, this, [&] {
+        w->show();
+        showReturned = true;
+    });
+    // Should the loop go on, this ends the test instead of hanging it.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, this, [&] { m_perfil->setPasta(m_pasta); });
+    fallback.start(5000);
+    QApplication::exec();
+    QVERIFY(showReturned);
+    QCOMPARE(driver.opened(), 1);
+    QVERIFY(w->encerramentoPedido());
+    QCOMPARE(activeTimers(*w), 0);
+    if (throughFechar) {
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.at(0).text, QStringLiteral("Deseja realmente fechar o sistema"));
+    }
+}
+
+// --- the notification icon and its menu ---
+
+void TestPrincipal::leftPressTogglesTheWindow_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("with a notification area") << true;
+    QTest::newRow("without one the window is minimised") << false;
+}
+
+void TestPrincipal::leftPressTogglesTheWindow()
+{
+    QFETCH(bool, tray);
+    auto opts = options();
+    opts.trayAvailable = [tray] { return tray; };
+    m_perfil->setEmail(QString());
+    auto w = window(std::move(opts));
+    w->show();
+    w->WMIconeBandeja(QSystemTrayIcon::Trigger);
+    if (tray)
+        QVERIFY(!w->isVisible());
+    else
+        QVERIFY(w->isMinimized());
+    w->WMIconeBandeja(QSystemTrayIcon::Trigger);
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isMinimized());
+    QVERIFY(!w->TimerPopup->isActive());
+}
+
+void TestPrincipal::rightPressOpensTheMenuLate_data()
+{
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("window shown") << true << "Ocultar"
+                                  << ":/icons/menu-hide.svg";
+    QTest::newRow("window hidden") << false << "Restaurar"
+                                   << ":/icons/menu-restore.svg";
+}
+
+void TestPrincipal::rightPressOpensTheMenuLate()
+{
+    QFETCH(bool, visible);
+    QFETCH(QString, caption);
+    QFETCH(QString, image);
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    if (!visible)
+        w->hide();
+    w->WMIconeBandeja(QSystemTrayIcon::Context);
+    QVERIFY(w->TimerPopup->isActive());
+    QCOMPARE(w->TimerPopup->interval(), 200);
+    QVERIFY(!w->PopupTrayIcon->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w->PopupTrayIcon->isVisible(), 2000);
+    QVERIFY(!w->TimerPopup->isActive());
+    QCOMPARE(w->isVisible(), visible);
+
+    const QList<QAction *> items = w->PopupTrayIcon->actions();
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.at(0)->text(), caption);
+    QCOMPARE(iconImage(items.at(0)->icon()), iconImage(QIcon(image)));
+    QVERIFY(items.at(1)->isSeparator());
+    QCOMPARE(items.at(2)->text(), QStringLiteral("Fechar"));
+    QCOMPARE(iconImage(items.at(2)->icon()), iconImage(QIcon(":/icons/menu-close.svg")));
+    QVERIFY(iconImage(QIcon(":/icons/menu-hide.svg")) != iconImage(QIcon(":/icons/menu-restore.svg")));
+    w->PopupTrayIcon->close();
+}
+
+void TestPrincipal::otherPressesDoNothing()
+{
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    for (auto reason : {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown})
+        w->WMIconeBandeja(reason);
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->TimerPopup->isActive());
+    QTest::qWait(300);
+    QVERIFY(!w->PopupTrayIcon->isVisible());
+}
+
+void TestPrincipal::menuHideAndRestore()
+{
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    w->MenuOcultar_Restaurar->trigger();
+    QVERIFY(!w->isVisible());
+    w->MenuOcultar_Restaurar->trigger();
+    QVERIFY(w->isVisible());
+}
+
+void TestPrincipal::hideButton_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("with a notification area it hides") << true;
+    QTest::newRow("without one it minimises") << false;
+}
+
+void TestPrincipal::hideButton()
+{
+    QFETCH(bool, tray);
+    auto opts = options();
+    opts.trayAvailable = [tray] { return tray; };
+    m_perfil->setEmail(QString());
+    auto w = window(std::move(opts));
+    w->show();
+    QTest::mouseClick(w->btnMinimizar, Qt::LeftButton);
+    QCOMPARE(w->isVisible(), !tray);
+    QCOMPARE(w->isMinimized(), !tray);
+    QVERIFY(w->trayIcon());
+}
+
+void TestPrincipal::closeAsksFirst_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("close button, No") << false << int(quivel::ui::ID_NO);
+    QTest::newRow("close button, Yes") << false << int(quivel::ui::ID_YES);
+    QTest::newRow("menu Fechar, No") << true << int(quivel::ui::ID_NO);
+    QTest::newRow("menu Fechar, Yes") << true << int(quivel::ui::ID_YES);
+}
+
+void TestPrincipal::closeAsksFirst()
+{
+    QFETCH(bool, fromMenu);
+    QFETCH(int, answer);
+    m_perfil->setEmail(QString());
+    m_answers = {answer};
+    auto w = window();
+    w->show();
+    QTimer::singleShot(0, this, [&] {
+        if (fromMenu)
+            w->Fechar1->trigger();
+        else
+            QTest::mouseClick(w->btnFechar, Qt::LeftButton);
+    });
+    // The loop ends by itself only when the application quits.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
+    fallback.start(500);
+    const int rc = QApplication::exec();
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Deseja realmente fechar o sistema"));
+    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_YESNO_QUESTION));
+    if (answer == quivel::ui::ID_YES) {
+        QCOMPARE(rc, 0);
+        QVERIFY(w->encerramentoPedido());
+    } else {
+        QCOMPARE(rc, 99);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->encerramentoPedido());
+    }
+}
+
+// --- Ver Arquivos ---
+
+void TestPrincipal::verArquivosWithoutFolderWarnsThenOpensSettings_data()
+{
+    QTest::addColumn<QString>("pasta");
+    QTest::newRow("no folder set") << QString();
+    QTest::newRow("folder removed") << "sumiu";
+    QTest::newRow("a file, not a folder") << "cfg.ini";
+}
+
+void TestPrincipal::verArquivosWithoutFolderWarnsThenOpensSettings()
+{
+    QFETCH(QString, pasta);
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    m_perfil->SalvarArquivoIni();
+    m_perfil->setPasta(pasta.isEmpty() ? QString() : m_dir->filePath(pasta));
+    int boxesBeforeSettings = -1;
+    SettingsDriver driver([&](QDialog *, int) { boxesBeforeSettings = m_boxes.size(); });
+    QTest::mouseClick(w->btnVerPasta, Qt::LeftButton);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("A Pasta não configurada ou não existe mais."));
+    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONWARNING));
+    QCOMPARE(driver.opened(), 1);
+    QCOMPARE(boxesBeforeSettings, 1);
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestPrincipal::verArquivosOpensTheFolder()
+{
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    SettingsDriver driver([](QDialog *, int) {});
+    QTest::mouseClick(w->btnVerPasta, Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_pasta)});
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(driver.opened(), 0);
+}
+
+// --- the progress display ---
+
+void TestPrincipal::progressTextsDuringADownload_data()
+{
+    QTest::addColumn<bool>("sendLength");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("announced length") << true << R"(^\d{1,3},\d\d% \(\d,\d\dMB - 2,70MB\)$)"
+                                      << "100,00% (2,70MB - 2,70MB)";
+    QTest::newRow("no length: megabytes alone") << false << R"(^\d,\d\dMB$)"
+                                                << "2,70MB";
+}
+
+void TestPrincipal::progressTextsDuringADownload()
+{
+    QFETCH(bool, sendLength);
+    QFETCH(QString, pattern);
+    QFETCH(QString, last);
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    m_http->route("/Audios/a.mp3", audioAnswer(2831155, sendLength));
+    auto w = window();
+    w->show();
+
+    QStringList texts, labels;
+    QList<int> values;
+    connect(&w->run(), &quivel::SyncRun::transferProgress, this, [&] {
+        texts.append(w->barraProgresso->text());
+        labels.append(w->lblArquivo->text());
+        values.append(w->barraProgresso->value());
+    });
+    QTest::mouseClick(w->btnSincronizar, Qt::LeftButton);
+
+    QVERIFY(!texts.isEmpty());
+    const QRegularExpression form(pattern);
+    for (const QString &text : texts)
+        QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
+    QCOMPARE(texts.last(), last);
+    QVERIFY(std::all_of(labels.cbegin(), labels.cend(), [](const QString &l) { return l == "a.mp3"; }));
+    if (sendLength) {
+        QCOMPARE(w->barraProgresso->maximum64(), qint64(2831155));
+        QCOMPARE(values.last(), w->barraProgresso->maximum());
+    }
+    // Idle again once the transfer ended.
+    QVERIFY(w->barraProgresso->text().isEmpty());
+    QCOMPARE(w->barraProgresso->value(), 0);
+    QVERIFY(w->lblArquivo->text().isEmpty());
+    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestPrincipal::twoDownloadsRestartTheBar()
+{
+    m_http->route("/Get/AplicativoAudios.aspx",
+                  HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"b.mp3"}])"));
+    m_http->route("/Audios/a.mp3", audioAnswer(3 * 1024 * 1024));
+    m_http->route("/Audios/b.mp3", audioAnswer(1024 * 1024));
+    auto w = window();
+    w->show();
+
+    QList<qint64> maximums, positions;
+    QStringList labels, lastTexts;
+    connect(&w->run(), &quivel::SyncRun::transferBegin, this, [&] {
+        maximums.append(w->barraProgresso->maximum64());
+        positions.append(w->barraProgresso->position64());
+        labels.append(w->lblArquivo->text());
+    });
+    connect(&w->run(), &quivel::SyncRun::transferProgress, this, [&] {
+        if (lastTexts.size() < maximums.size())
+            lastTexts.append(QString());
+        lastTexts.last() = w->barraProgresso->text();
+    });
+    w->btnSincronizarClick();
+    QCOMPARE(maximums, (QList<qint64>{3 * 1024 * 1024, 1024 * 1024}));
+    QCOMPARE(positions, (QList<qint64>{0, 0}));
+    QCOMPARE(labels, (QStringList{"a.mp3", "b.mp3"}));
+    QCOMPARE(lastTexts, (QStringList{"100,00% (3,00MB - 3,00MB)", "100,00% (1,00MB - 1,00MB)"}));
+    QVERIFY(w->barraProgresso->text().isEmpty());
+    QVERIFY(w->lblArquivo->text().isEmpty());
+}
+
+void TestPrincipal::hugeTransfersKeepTheirProportion()
+{
+    auto w = window();
+    const qint64 tenGiB = 10LL * 1024 * 1024 * 1024;
+    w->IdHTTP1WorkBegin(tenGiB);
+    w->IdHTTP1Work(tenGiB / 2);
+    QCOMPARE(w->barraProgresso->text(), QStringLiteral("50,00% (5.120,00MB - 10.240,00MB)"));
+    QVERIFY(w->barraProgresso->maximum() > 0);
+    QCOMPARE(double(w->barraProgresso->value()) / w->barraProgresso->maximum(), 0.5);
+    w->IdHTTP1Work(tenGiB);
+    QCOMPARE(w->barraProgresso->value(), w->barraProgresso->maximum());
+    w->IdHTTP1WorkEnd();
+    QCOMPARE(w->barraProgresso->value(), 0);
+    QVERIFY(w->barraProgresso->text().isEmpty());
+}
+
+void TestPrincipal::buttonMirrorsTheRunAndRefusesASecondRun()
+{
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    m_http->route("/Audios/a.mp3", audioAnswer(2 * 1024 * 1024));
+    auto w = window();
+    w->show();
+    QVERIFY(w->btnSincronizar->isEnabled());
+
+    int progressEvents = 0;
+    bool enabledDuringRun = false;
+    connect(&w->run(), &quivel::SyncRun::transferProgress, this, [&] {
+        if (progressEvents++ > 0)
+            return;
+        enabledDuringRun = w->btnSincronizar->isEnabled();
+        QTest::mouseClick(w->btnSincronizar, Qt::LeftButton);
+        w->btnSincronizarClick();
+        w->Sincronizar();
+    });
+    w->btnSincronizarClick();
+    QVERIFY(progressEvents > 0);
+    QVERIFY(!enabledDuringRun);
+    QCOMPARE(m_http->requestsFor("/Get/AplicativoAudios.aspx").size(), 1);
+    QCOMPARE(m_http->requestsFor("/Audios/a.mp3").size(), 1);
+    QVERIFY(w->btnSincronizar->isEnabled());
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestPrincipal::runWithoutFolderWarnsThenOpensSettings()
+{
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    SettingsDriver driver([](QDialog *, int) {});
+    QTest::mouseClick(w->btnSincronizar, Qt::LeftButton);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("A Pasta não configurada ou não existe mais."));
+    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONWARNING));
+    QCOMPARE(driver.opened(), 1);
+    QVERIFY(m_http->requests().isEmpty());
+    QVERIFY(w->btnSincronizar->isEnabled());
+}
+
+void TestPrincipal::failedRunIsReported()
+{
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::status(500, "falhou"));
+    auto w = window();
+    w->show();
+    w->btnSincronizarClick();
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
+    QVERIFY(!m_boxes.at(0).text.isEmpty());
+    QVERIFY(w->btnSincronizar->isEnabled());
+}
+
+void TestPrincipal::chosenFormatSurvivesALocaleChange()
+{
+    auto w = window();
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(w.get(), &change);
+    QCoreApplication::sendEvent(qApp, &change);
+    w->IdHTTP1WorkBegin(2831155);
+    w->IdHTTP1Work(1289748);
+    QCOMPARE(w->barraProgresso->text(), QStringLiteral("45,56% (1,23MB - 2,70MB)"));
+}
+
+QTEST_MAIN(TestPrincipal)
+#include "test_principal.moc"
