@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -64,12 +65,19 @@ QPushButton *botaoCorpo(QWidget *parent, const QString &caption, const QString &
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(tahoma(19, true));
+    QFont font = tahoma(19, true);
+    // Where Tahoma is missing its substitute runs wider: the caption is narrowed until it fits beside
+    // the icon, instead of being cut.
+    const int room = geometry.width() - 32 - 12;
+    const int needed = QFontMetrics(font).horizontalAdvance(caption);
+    if (needed > room)
+        font.setStretch(qMax(int(QFont::UltraCondensed), 100 * room / needed));
+    button->setFont(font);
     // The same look in every state: pointing at it, pressing it or a run disabling it changes nothing.
     button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, "
                                          "QPushButton:disabled, QPushButton:default {"
                                          " background-color: rgb(115, 173, 213); color: white;"
-                                         " border: none; font: bold 19px \"Tahoma\"; }"));
+                                         " border: none; }"));
     return button;
 }
 

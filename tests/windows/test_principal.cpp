@@ -255,6 +255,13 @@ void TestPrincipal::panelsAndTextsLook()
     QCOMPARE(w->btnSincronizar->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(w->btnFechar->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(w->btnConfiguracoes->iconSize(), QSize(40, 40));
+    for (QPushButton *button : {w->btnVerPasta, w->btnSincronizar}) {
+        QCOMPARE(button->font().pixelSize(), 19);
+        QVERIFY(button->font().bold());
+        // The caption is never cut, whichever font stands in for Tahoma.
+        const int caption = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        QVERIFY2(caption + button->iconSize().width() <= button->width() - 8, qPrintable(button->text()));
+    }
 
     const QImage shot = w->grab().toImage();
     QCOMPARE(shot.pixelColor(300, 80), QColor(31, 114, 190));   // header, right of the picture
