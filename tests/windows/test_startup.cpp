@@ -1,6 +1,8 @@
+#include "app/QuivelApplication.h"
 #include "app/StartUp.h"
 #include "app/U_Splash.h"
 #include "net/Failure.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -64,6 +66,18 @@ struct Recorder {
     }
 };
 
+// Throws from inside an event handler, as a window's handler does when a request fails.
+class Thrower : public QObject {
+public:
+    std::function<void()> raise;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            raise();
+        return QObject::event(e);
+    }
+};
+
 } // namespace
 
 class TestStartUp : public QObject {
@@ -75,6 +89,9 @@ private slots:
     void splashIsGoneAfterTheSequence();
     void splashWindow();
     void splashFreesItselfWhenClosed();
+    void applicationObject();
+    void failureLeavingAHandlerIsShownAndTheApplicationGoesOn_data();
+    void failureLeavingAHandlerIsShownAndTheApplicationGoesOn();
 };
 
 void TestStartUp::sequence_data()
@@ -148,5 +165,51 @@ void TestStartUp::splashFreesItselfWhenClosed()
     QTRY_VERIFY(splash.isNull());
 }
 
-QTEST_MAIN(TestStartUp)
+void TestStartUp::applicationObject()
+{
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("QUIVEL PR"));
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("QUIVEL PR"));
+    // A tray application: hiding or closing the last window must not end it.
+    QVERIFY(!QApplication::quitOnLastWindowClosed());
+    QVERIFY(!QApplication::windowIcon().isNull());
+}
+
+void TestStartUp::failureLeavingAHandlerIsShownAndTheApplicationGoesOn_data()
+{
+    QTest::addColumn<std::function<void()>>("raise");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("failure") << std::function<void()>([] {
+        throw quivel::Failure(QStringLiteral("Servidor indisponível"));
+    }) << QStringLiteral("Servidor indisponível");
+    QTest::newRow("other exception") << std::function<void()>([] { throw std::runtime_error("disk full"); })
+                                     << QStringLiteral("disk full");
+}
+
+void TestStartUp::failureLeavingAHandlerIsShownAndTheApplicationGoesOn()
+{
+    QFETCH(std::function<void()>, raise);
+    QList<std::pair<QString, int>> boxes;
+    quivel::ui::setResponder([&](const QString &text, int flags) {
+        boxes.append({text, flags});
+        return int(quivel::ui::ID_OK);
+    });
+    Thrower thrower;
+    thrower.raise = raise;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    quivel::ui::setResponder({});
+
+    // Both events were delivered: the first failure did not stop the event loop.
+    QCOMPARE(boxes.size(), 2);
+    QTEST(boxes.at(0).first, "expected");
+    QCOMPARE(boxes.at(0).second, int(quivel::ui::MB_ICONERROR));
+}
+
+int main(int argc, char **argv)
+{
+    QuivelApplication app(argc, argv);
+    TestStartUp test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_startup.moc"
