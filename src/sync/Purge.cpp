@@ -19,13 +19,9 @@ void purgeAudioFiles(const QString &folder)
     // Without CaseSensitive the pattern matches in any letter case; System adds broken links.
     const QStringList names = dir.entryList({QStringLiteral("*.mp3")},
                                             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        const QString path = dir.filePath(name);
-        const QFileInfo info(path);
-        if (info.isDir() && !info.isSymLink())
-            continue;
-        QFile::remove(path); // removes a link itself, not its target
-    }
+    // Files only: a link to a folder is listed as a folder and stays.
+    for (const QString &name : names)
+        QFile::remove(dir.filePath(name)); // removes a link itself, not its target
 }
 
 PublishedState publishedState(const QString &folder, const QDate &today)
