@@ -51,7 +51,7 @@ void HttpConnection::onReadyRead()
 
 void HttpConnection::processBuffer()
 {
-    while (!m_answering && !m_closeAfter) {
+    while (!m_answering && !m_closeAfter && m_socket->state() == QAbstractSocket::ConnectedState) {
         HttpRequest request;
         switch (takeRequestHead(m_buffer, request)) {
         case ParseResult::NeedMore:
