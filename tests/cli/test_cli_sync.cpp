@@ -356,27 +356,32 @@ private slots:
         stopWatch(watch);
     }
 
-    void watchEndsWhenSignInDoesNot_data()
+    void watchEndsWhenItCannotBegin_data()
     {
-        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QByteArray>("signInAnswer"); // empty: the server is down
+        QTest::addColumn<bool>("folderExists");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("refused") << true << 3;
-        QTest::newRow("server down") << false << 1;
+        QTest::newRow("refused") << QByteArray(R"([{"ativo":"N"}])") << true << 3;
+        QTest::newRow("server down") << QByteArray() << true << 1;
+        QTest::newRow("folder missing") << activeAnswer << false << 1;
     }
 
-    void watchEndsWhenSignInDoesNot()
+    void watchEndsWhenItCannotBegin()
     {
-        QFETCH(bool, serverUp);
+        QFETCH(QByteArray, signInAnswer);
+        QFETCH(bool, folderExists);
         QFETCH(int, exitCode);
-        serveSignIn(R"([{"ativo":"N"}])");
-        saveProfile(m_folder);
+        serveSignIn(signInAnswer);
+        saveProfile(folderExists ? m_folder : m_dir.filePath(QStringLiteral("sumiu")));
         const QUrl address = m_fixture->baseUrl();
-        if (!serverUp)
+        if (signInAnswer.isEmpty())
             m_fixture->close();
         const Outcome outcome = run(global(address) << QStringLiteral("watch"));
         QCOMPARE(outcome.exitCode, exitCode);
         if (exitCode == 3)
             QCOMPARE(outcome.err, refusal);
+        if (!folderExists)
+            QVERIFY2(outcome.err.contains("Pasta"), outcome.err.constData());
         QVERIFY(m_fixture->requestsFor(listPath).isEmpty());
     }
 };
