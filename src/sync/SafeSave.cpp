@@ -1,9 +1,19 @@
 #include "sync/SafeSave.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <QCoreApplication>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#endif
 
 namespace quivel {
 
@@ -22,8 +32,53 @@ bool openReplacing(QSaveFile &file, QString *reason)
     return true;
 }
 
-QString publishCopy(const QString &savedPath, const QString &fixedPath)
+#ifdef Q_OS_UNIX
+namespace {
+
+enum class LinkResult { Published, Unsupported, Failed };
+
+// A second name for the saved file, renamed over the fixed name in one step: no byte is copied, and the
+// last-write time is the saved file's by nature. Saved files are never changed in place (every save is a
+// new file renamed over its name), so sharing the data is safe.
+LinkResult publishLink(const QString &savedPath, const QString &fixedPath, QString *reason)
 {
+    static std::atomic<unsigned> counter{0};
+    const QFileInfo fixed(fixedPath);
+    const QString temp = fixed.dir().filePath(QStringLiteral(".%1.%2.%3.tmp")
+                                                  .arg(fixed.fileName())
+                                                  .arg(QCoreApplication::applicationPid())
+                                                  .arg(counter++));
+    const QByteArray from = QFile::encodeName(savedPath);
+    const QByteArray to = QFile::encodeName(temp);
+    if (::link(from.constData(), to.constData()) != 0)
+        return LinkResult::Unsupported; // file systems without hard links: copy instead
+    if (std::rename(to.constData(), QFile::encodeName(fixedPath).constData()) != 0) {
+        *reason = QStringLiteral("could not replace %1: %2")
+                      .arg(fixedPath, QString::fromLocal8Bit(std::strerror(errno)));
+        ::unlink(to.constData());
+        return LinkResult::Failed;
+    }
+    return LinkResult::Published;
+}
+
+} // namespace
+#endif
+
+QString publishCopy(const QString &savedPath, const QString &fixedPath, Publication how)
+{
+#ifdef Q_OS_UNIX
+    QString linkFailure;
+    const LinkResult linked = how == Publication::LinkOrCopy ? publishLink(savedPath, fixedPath, &linkFailure)
+                                                             : LinkResult::Unsupported;
+    switch (linked) {
+    case LinkResult::Published:
+        return {};
+    case LinkResult::Failed:
+        return linkFailure;
+    case LinkResult::Unsupported:
+        break;
+    }
+#endif
     QFile source(savedPath);
     if (!source.open(QIODevice::ReadOnly))
         return QStringLiteral("could not read %1: %2").arg(savedPath, source.errorString());

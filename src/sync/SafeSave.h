@@ -10,9 +10,12 @@ namespace quivel {
 // first: saving through it would write wherever it points, outside the destination folder.
 bool openReplacing(QSaveFile &file, QString *reason);
 
-// Publishes savedPath as fixedPath: a copy written beside it, given the saved file's last-write time, then
-// renamed over it in one step, so a reader finds either the old file or the new one, whole. On failure
-// the old file is left as it was and the reason is returned; an empty text means published.
-QString publishCopy(const QString &savedPath, const QString &fixedPath);
+// Publishes savedPath as fixedPath: a second name for it where the file system has hard links, else a copy
+// written beside it with the saved file's last-write time; either is renamed over fixedPath in one step, so a
+// reader finds either the old file or the new one, whole. On failure the old file is left as it was and the
+// reason is returned; an empty text means published.
+enum class Publication { LinkOrCopy, CopyOnly };
+QString publishCopy(const QString &savedPath, const QString &fixedPath,
+                    Publication how = Publication::LinkOrCopy);
 
 } // namespace quivel

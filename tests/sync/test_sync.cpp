@@ -1,5 +1,6 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
+#include "sync/SafeSave.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>
@@ -166,6 +167,8 @@ private slots:
     void folderNotWritable();
     void diskFull_data();
     void diskFull();
+    void copiedPublicationDoesNotFit();
+    void publicationSharesTheSavedFile();
     void publishedFileCannotBeReplaced();
     void cfgIniNotWritable();
     void listAndCfgIniFailuresBothReported();
@@ -607,15 +610,16 @@ void TestSync::folderNotWritable()
 void TestSync::diskFull_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("savedAlone");
+    QTest::addColumn<bool>("fits");
     QTest::newRow("the download does not fit") << 400 * 1024 << false;
-    QTest::newRow("the publication does not fit") << 160 * 1024 << true;
+    // Publishing takes a second name, not a second copy, so a file that fits is also published.
+    QTest::newRow("the publication needs no room of its own") << 160 * 1024 << true;
 }
 
 void TestSync::diskFull()
 {
     QFETCH(int, size);
-    QFETCH(bool, savedAlone);
+    QFETCH(bool, fits);
     Setup s;
     // A small file system of its own; mounting one needs root.
     if (!run({"mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", s.pasta}))
@@ -631,11 +635,65 @@ void TestSync::diskFull()
 
     QCOMPARE(runCatching(*s.sync), QString());
 
-    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
-    QCOMPARE(s.published(), QByteArray("on air"));
-    QCOMPARE(tree(s.pasta),
-             savedAlone ? (QStringList{"DORVENTILA.MP3", "a.mp3"}) : QStringList{"DORVENTILA.MP3"});
-    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+    if (fits) {
+        QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Saved);
+        QCOMPARE(s.published(), audio("a", size));
+        QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
+        QVERIFY(s.perfil->UltimaData() != oldStamp);
+    } else {
+        QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
+        QCOMPARE(s.published(), QByteArray("on air"));
+        QCOMPARE(tree(s.pasta), QStringList{"DORVENTILA.MP3"});
+        QCOMPARE(s.perfil->UltimaData(), oldStamp);
+    }
+}
+
+// Where the file system has no hard links the publication is a copy, which can run out of room: the
+// old fixed file then stays whole and no temporary file is left behind.
+void TestSync::copiedPublicationDoesNotFit()
+{
+    QTemporaryDir dir;
+    if (!run({"mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", dir.path()}))
+        QSKIP("cannot mount a small file system here");
+    struct Unmount {
+        QString path;
+        ~Unmount() { run({"umount", path}); }
+    } unmount{dir.path()};
+    const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
+    write(fixed, "on air");
+    write(saved, QByteArray(160 * 1024, 'a'));
+
+    const QString reason = quivel::publishCopy(saved, fixed, quivel::Publication::CopyOnly);
+
+    QVERIFY2(reason.contains(fixed), qPrintable(reason));
+    QCOMPARE(tree(dir.path()), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
+    QFile published(fixed);
+    QVERIFY(published.open(QIODevice::ReadOnly));
+    QCOMPARE(published.readAll(), QByteArray("on air"));
+}
+
+// Both ways of publishing give the fixed file the saved file's bytes and last-write time.
+void TestSync::publicationSharesTheSavedFile()
+{
+    for (const quivel::Publication how : {quivel::Publication::LinkOrCopy, quivel::Publication::CopyOnly}) {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
+        write(fixed, "on air");
+        write(saved, "new audio");
+        QFile savedFile(saved);
+        const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+        QVERIFY(savedFile.open(QIODevice::ReadWrite));
+        QVERIFY(savedFile.setFileTime(yesterday, QFileDevice::FileModificationTime));
+        savedFile.close();
+
+        QCOMPARE(quivel::publishCopy(saved, fixed, how), QString());
+
+        QFile published(fixed);
+        QVERIFY(published.open(QIODevice::ReadOnly));
+        QCOMPARE(published.readAll(), QByteArray("new audio"));
+        QCOMPARE(QFileInfo(fixed).lastModified().toSecsSinceEpoch(), yesterday.toSecsSinceEpoch());
+        QCOMPARE(tree(dir.path()), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
+    }
 }
 
 void TestSync::publishedFileCannotBeReplaced()
