@@ -40,6 +40,23 @@ public:
         m_timer.start(10);
     }
     int opened() const { return m_opened; }
+    // How many settings windows were shown, also those that closed before the timer saw them.
+    int shown() const { return m_shown; }
+    // Called once too many windows were shown, so that a loop that never waits ends the test.
+    void onRunaway(std::function<void()> breaker)
+    {
+        m_breaker = std::move(breaker);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TFrmConfiguracoes *>(watched) && ++m_shown == 10 &&
+            m_breaker)
+            m_breaker();
+        return false;
+    }
 
 private:
     void poll()
@@ -58,6 +75,8 @@ private:
     std::function<void(QDialog *, int)> m_act;
     QTimer m_timer;
     int m_opened = 0;
+    int m_shown = 0;
+    std::function<void()> m_breaker;
 };
 
 QByteArray audioBody(qint64 size)
@@ -134,7 +153,9 @@ private slots:
     void twoDownloadsRestartTheBar();
     void hugeTransfersKeepTheirProportion();
     void buttonMirrorsTheRunAndRefusesASecondRun();
+    void runWithoutFolderWarnsThenOpensSettings_data();
     void runWithoutFolderWarnsThenOpensSettings();
+    void failedRunIsReported_data();
     void failedRunIsReported();
     void chosenFormatSurvivesALocaleChange();
 
@@ -150,6 +171,7 @@ private:
     QString m_pasta;
     QList<Box> m_boxes;
     QList<int> m_answers;
+    std::function<void()> m_duringBox; // runs once, inside the next box
     QList<QUrl> m_opened;
 };
 
@@ -168,8 +190,11 @@ void TestPrincipal::init()
     m_boxes.clear();
     m_answers.clear();
     m_opened.clear();
+    m_duringBox = {};
     quivel::ui::setResponder([this](const QString &text, int flags) {
         m_boxes.append({text, flags});
+        if (auto during = std::exchange(m_duringBox, {}))
+            during();
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
         return flags == quivel::ui::MB_YESNO_QUESTION ? int(quivel::ui::ID_NO) : int(quivel::ui::ID_OK);
@@ -396,14 +421,12 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
         w->show();
         showReturned = true;
     });
-    // Should the loop go on, this ends the test instead of hanging it.
-    QTimer fallback;
-    fallback.setSingleShot(true);
-    connect(&fallback, &QTimer::timeout, this, [&] { m_perfil->setPasta(m_pasta); });
-    fallback.start(5000);
+    // Should the loop go on opening windows that close at once, this ends it and the test fails.
+    driver.onRunaway([&] { m_perfil->setPasta(m_pasta); });
     QApplication::exec();
     QVERIFY(showReturned);
     QCOMPARE(driver.opened(), 1);
+    QCOMPARE(driver.shown(), 1);
     QVERIFY(w->encerramentoPedido());
     QCOMPARE(activeTimers(*w), 0);
     if (throughFechar) {
@@ -732,14 +755,27 @@ void TestPrincipal::buttonMirrorsTheRunAndRefusesASecondRun()
     QVERIFY(m_boxes.isEmpty());
 }
 
+void TestPrincipal::runWithoutFolderWarnsThenOpensSettings_data()
+{
+    QTest::addColumn<bool>("fromTick");
+    QTest::newRow("Sincronizar Agora") << false;
+    QTest::newRow("the minute's check") << true;
+}
+
 void TestPrincipal::runWithoutFolderWarnsThenOpensSettings()
 {
+    QFETCH(bool, fromTick);
     m_perfil->setEmail(QString());
     auto w = window();
     w->show();
     m_perfil->setPasta(m_dir->filePath("sumiu"));
     SettingsDriver driver([](QDialog *, int) {});
-    QTest::mouseClick(w->btnSincronizar, Qt::LeftButton);
+    // Another check while the warning is still open adds no second warning.
+    m_duringBox = [&] { w->tmrBuscarAudiosTimer(); };
+    if (fromTick)
+        w->tmrBuscarAudiosTimer();
+    else
+        QTest::mouseClick(w->btnSincronizar, Qt::LeftButton);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text, QStringLiteral("A Pasta não configurada ou não existe mais."));
     QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONWARNING));
@@ -748,12 +784,26 @@ void TestPrincipal::runWithoutFolderWarnsThenOpensSettings()
     QVERIFY(w->btnSincronizar->isEnabled());
 }
 
+void TestPrincipal::failedRunIsReported_data()
+{
+    QTest::addColumn<bool>("fromTick");
+    QTest::newRow("Sincronizar Agora") << false;
+    QTest::newRow("the minute's check") << true;
+}
+
 void TestPrincipal::failedRunIsReported()
 {
+    QFETCH(bool, fromTick);
     m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::status(500, "falhou"));
     auto w = window();
     w->show();
-    w->btnSincronizarClick();
+    // While the failure is on screen the next check fails again, and no second box piles up.
+    m_duringBox = [&] { w->tmrBuscarAudiosTimer(); };
+    if (fromTick)
+        w->tmrBuscarAudiosTimer();
+    else
+        w->btnSincronizarClick();
+    QCOMPARE(m_http->requestsFor("/Get/AplicativoAudios.aspx").size(), 2);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
     QVERIFY(!m_boxes.at(0).text.isEmpty());
