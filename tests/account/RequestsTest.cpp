@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(HttpFixture::Answer)
 
 namespace {
 

@@ -239,7 +239,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(HttpFixture::Answer)
 
 QTEST_GUILESS_MAIN(CliTest)
 #include "test_cli.moc"

@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 using quivel::http::HttpFailure;
 using Kind = quivel::http::HttpFailure::Kind;
 
-Q_DECLARE_METATYPE(HttpFixture::Answer)
 Q_DECLARE_METATYPE(HttpFailure::Kind)
 
 namespace {
