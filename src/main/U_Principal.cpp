@@ -274,13 +274,14 @@ void TFrmPrincipal::FormShow()
 
     if (m_perfil.Email().isEmpty())
         return;
-    while (!pastaExiste()) {
-        if (encerramentoPedido())
-            return;
+    while (!pastaExiste() && !encerramentoPedido())
         btnConfiguracoesClick();
-    }
-    if (encerramentoPedido())
+    if (encerramentoPedido()) {
+        // The first showing comes before the application's loop runs, and quitting then ends nothing:
+        // the request is made again for that loop.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
+    }
     m_schedule->start();
 }
 

@@ -400,13 +400,16 @@ void TestPrincipal::firstShowingRunsOnce()
 void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers_data()
 {
     QTest::addColumn<bool>("throughFechar");
-    QTest::newRow("the menu's Fechar, answered Yes") << true;
-    QTest::newRow("the application asked to quit") << false;
+    QTest::addColumn<bool>("shownInsideTheLoop");
+    QTest::newRow("Fechar before the application's loop runs") << true << false;
+    QTest::newRow("Fechar inside the application's loop") << true << true;
+    QTest::newRow("the application asked to quit") << false << true;
 }
 
 void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
 {
     QFETCH(bool, throughFechar);
+    QFETCH(bool, shownInsideTheLoop);
     m_perfil->setPasta(m_dir->filePath("sumiu"));
     m_answers = {quivel::ui::ID_YES};
     auto w = window();
@@ -416,15 +419,29 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
         else
             QCoreApplication::quit();
     });
-    bool showReturned = false;
-    QTimer::singleShot(0, this, [&] {
-        w->show();
-        showReturned = true;
-    });
     // Should the loop go on opening windows that close at once, this ends it and the test fails.
     driver.onRunaway([&] { m_perfil->setPasta(m_pasta); });
-    QApplication::exec();
+    // The application's loop ends by itself only when the application quits.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
+
+    bool showReturned = false;
+    auto showWindow = [&] {
+        w->show();
+        showReturned = true;
+        fallback.start(1000);
+    };
+    if (shownInsideTheLoop)
+        QTimer::singleShot(0, this, showWindow);
+    else
+        showWindow();
+    const int rc = QApplication::exec();
+    // A quit made again for a loop that had already ended is spent here, not in a later test.
+    QCoreApplication::processEvents();
+
     QVERIFY(showReturned);
+    QCOMPARE(rc, 0);
     QCOMPARE(driver.opened(), 1);
     QCOMPARE(driver.shown(), 1);
     QVERIFY(w->encerramentoPedido());
