@@ -1,6 +1,11 @@
 #include "sync/AudioSink.h"
 
+#include <QFileDevice>
 #include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace quivel {
 
@@ -35,7 +40,23 @@ qint64 AudioSink::writeData(const char *data, qint64 size)
         }
         written += n;
     }
+    m_written += size;
+    if (m_written - m_writebackStart >= writebackStep)
+        startWriteback();
     return size;
+}
+
+// The file is flushed to disk before it is published; handing the kernel each finished stretch while
+// the rest still arrives lets the disk work alongside the network, so that final wait stays short.
+void AudioSink::startWriteback()
+{
+#ifdef Q_OS_LINUX
+    auto *file = qobject_cast<QFileDevice *>(&m_target);
+    if (file && file->flush() && file->handle() >= 0)
+        ::sync_file_range(file->handle(), m_writebackStart, m_written - m_writebackStart,
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+    m_writebackStart = m_written;
 }
 
 } // namespace quivel

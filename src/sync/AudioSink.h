@@ -23,7 +23,12 @@ protected:
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
+    static constexpr qint64 writebackStep = 8 * 1024 * 1024;
+    void startWriteback();
+
     QIODevice &m_target;
+    qint64 m_written = 0;
+    qint64 m_writebackStart = 0;
     QByteArray m_head;
     bool m_refused = false;
 };
