@@ -19,9 +19,7 @@ bool stderrIsTerminal()
 
 FormatSettings companionFormat()
 {
-    const QLocale system = QLocale::system();
-    return FormatSettings::fromLocale(
-        system.language() == QLocale::C ? QLocale(QLocale::Portuguese, QLocale::Brazil) : system);
+    return FormatSettings::fromSystem();
 }
 
 std::optional<int> signInSilently(TUsuario &profile)

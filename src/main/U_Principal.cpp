@@ -87,7 +87,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : TFrmPrincipal(*TUsuario::getInst
 
 TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_perfil(perfil), m_options(std::move(options)),
-      m_format(m_options.format.value_or(quivel::FormatSettings::fromLocale(QLocale::system())))
+      m_format(m_options.format.value_or(quivel::FormatSettings::fromSystem()))
 {
     setWindowTitle(tituloAplicacao);
     setFont(tahoma(11, false));
@@ -481,7 +481,7 @@ void TFrmPrincipal::seguirFormatoDoSistema()
 {
     // Settings a test chose stay as chosen.
     if (!m_options.format)
-        aplicarFormato(quivel::FormatSettings::fromLocale(QLocale::system()));
+        aplicarFormato(quivel::FormatSettings::fromSystem());
 }
 
 void TFrmPrincipal::changeEvent(QEvent *event)

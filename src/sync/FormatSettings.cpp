@@ -79,6 +79,12 @@ QString grouped(const QString &digits, QChar separator)
 
 } // namespace
 
+FormatSettings FormatSettings::fromSystem(const QLocale &system)
+{
+    return fromLocale(system.language() == QLocale::C ? QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                                      : system);
+}
+
 FormatSettings FormatSettings::fromLocale(const QLocale &locale)
 {
     FormatSettings s;

@@ -20,6 +20,9 @@ struct FormatSettings {
     QLocale locale; // for AM/PM texts
 
     static FormatSettings fromLocale(const QLocale &locale);
+    // The settings of the user's regional settings. A system without any (the C locale, as under a
+    // service manager) writes months as English words that no server reads: Brazilian ones stand in.
+    static FormatSettings fromSystem(const QLocale &system = QLocale::system());
 
     // Short date, a blank, the long time; at exactly midnight the date alone.
     QString dateTimeText(const QDateTime &moment) const;

@@ -56,7 +56,7 @@ private:
 
     TUsuario &m_perfil;
     SyncRun &m_run;
-    FormatSettings m_format = FormatSettings::fromLocale(QLocale::system());
+    FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QTimer tmrPrimeiraVez;
     QTimer tmrBuscarAudios;

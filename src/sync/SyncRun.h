@@ -62,7 +62,7 @@ private:
 
     TUsuario &m_perfil;
     bool m_running = false;
-    FormatSettings m_format = FormatSettings::fromLocale(QLocale::system());
+    FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};
 };

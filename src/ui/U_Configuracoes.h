@@ -20,9 +20,8 @@ class TFrmConfiguracoes : public QDialog {
     Q_OBJECT
 public:
     // Times are read and written with `format`; the application passes the current regional settings.
-    explicit TFrmConfiguracoes(
-        QWidget *parent = nullptr, TUsuario *usuario = TUsuario::getInstance(),
-        const quivel::FormatSettings &format = quivel::FormatSettings::fromLocale(QLocale::system()));
+    explicit TFrmConfiguracoes(QWidget *parent = nullptr, TUsuario *usuario = TUsuario::getInstance(),
+                               const quivel::FormatSettings &format = quivel::FormatSettings::fromSystem());
 
     QWidget *pnlFundo = nullptr;
     QWidget *Panel2 = nullptr;

@@ -9,6 +9,7 @@ class TestFormat : public QObject {
 private slots:
     void fromLocaleDropsTheTimeZone_data();
     void fromLocaleDropsTheTimeZone();
+    void systemWithoutRegionalSettings();
     void progressText_data();
     void progressText();
     void number2_data();
@@ -58,6 +59,19 @@ void TestFormat::fromLocaleDropsTheTimeZone()
     QTEST(s.shortTimeFormat, "shortTime");
     QTEST(s.decimalSeparator, "decimal");
     QTEST(s.thousandsSeparator, "thousands");
+}
+
+void TestFormat::systemWithoutRegionalSettings()
+{
+    const FormatSettings brazil = FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const FormatSettings c = FormatSettings::fromSystem(QLocale::c());
+    QCOMPARE(c.shortDateFormat, brazil.shortDateFormat);
+    QCOMPARE(c.longTimeFormat, brazil.longTimeFormat);
+    QCOMPARE(c.decimalSeparator, QChar(u','));
+    const FormatSettings us = FormatSettings::fromSystem(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(us.decimalSeparator, QChar(u'.'));
+    QCOMPARE(us.dateTimeText(QDateTime(QDate(2022, 7, 25), QTime(20, 7, 5))),
+             QStringLiteral("7/25/22 8:07:05 PM"));
 }
 
 void TestFormat::progressText_data()
