@@ -16,10 +16,11 @@ QByteArray logLine(const QDateTime &when, const ExchangeRecord &record)
         if (mapped)
             client = QHostAddress(ipv4).toString();
     }
+    // One multi-argument call: a request line carries percent escapes such as "%2F" that a later arg()
+    // would take for its own placeholders.
     return QStringLiteral("%1 %2 \"%3\" %4 %5\n")
-        .arg(when.toString(Qt::ISODate), client, requestLine)
-        .arg(record.status)
-        .arg(record.bodyBytes)
+        .arg(when.toString(Qt::ISODate), client, requestLine, QString::number(record.status),
+             QString::number(record.bodyBytes))
         .toUtf8();
 }
 

@@ -343,6 +343,10 @@ void TestServer::logsEachRequestWithoutPassword()
 {
     getRaw(m_server.port(), "/Get/AplicativoCliente.aspx?e=radio%40example.com&s=segredo&d=" + today());
     getRaw(m_server.port(), "/Audios/nada.mp3");
+    // Percent escapes in the request line are logged as they came, not taken for placeholders.
+    const QByteArray listTarget =
+        "/Get/AplicativoAudios.aspx?e=parada%40example.com&s=segredo&u=01%2F01%2F2000%3A&d=" + today();
+    getRaw(m_server.port(), listTarget);
     const QByteArray output = m_server.output();
     QVERIFY(output.startsWith("listening on http://127.0.0.1:"));
     QVERIFY(!output.contains("segredo"));
@@ -353,6 +357,9 @@ void TestServer::logsEachRequestWithoutPassword()
         "\"GET /Audios/new.mp3 HTTP/1.1\" 200 " + QByteArray::number(m_bigFile.size()) + "\n";
     QVERIFY2(output.contains(signInLine), output.constData());
     QVERIFY(output.contains(missingLine));
+    const QByteArray listLine =
+        " 127.0.0.1 \"GET " + QByteArray(listTarget).replace("s=segredo", "s=***") + " HTTP/1.1\" 403 20\n";
+    QVERIFY2(output.contains(listLine), output.constData());
     QVERIFY(output.contains(fileLine));
 }
 
