@@ -43,7 +43,7 @@ QString unsafeNameReason(const QString &name)
         const char16_t u = c.unicode();
         if (u == u'/' || u == u'\\')
             return QStringLiteral("the name holds a path separator");
-        if (u < 0x20 || u == 0x7F)
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             return QStringLiteral("the name holds a control character");
         if (QStringView(u"<>:\"|?*").contains(c))
             return QStringLiteral("the name holds a character that Windows forbids in file names");

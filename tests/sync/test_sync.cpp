@@ -298,6 +298,9 @@ void TestSync::unsafeNames_data()
     QTest::newRow("control character") << "a\x01.mp3";
     QTest::newRow("line break") << "a\n.mp3";
     QTest::newRow("delete character") << "a\x7f.mp3";
+    QTest::newRow("escape character") << "a\x1b[2J.mp3";
+    QTest::newRow("C1 control character") << QStringLiteral("a\u009b2J.mp3");
+    QTest::newRow("next line character") << QStringLiteral("a\u0085.mp3");
     for (const char *c : {"<", ">", ":", "\"", "|", "?", "*"})
         QTest::addRow("character %s", c) << QStringLiteral("a%1b.mp3").arg(QLatin1String(c));
     QTest::newRow("device name") << "CON.mp3";
