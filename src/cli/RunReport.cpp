@@ -10,7 +10,29 @@ namespace quivel::cli {
 
 namespace {
 constexpr qint64 redrawEveryMs = 100;
+
+// Names and messages come from the server: a control character in them must neither break the one line
+// per event nor reach the terminal as a command.
+QString oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            out += c;
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\t");
+        } else {
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
 }
+} // namespace
 
 bool stderrIsTerminal()
 {
@@ -69,7 +91,7 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     });
     connect(&run, &SyncRun::runFailed, this, [this](const QString &message) {
         if (m_announceRuns)
-            printOut(QStringLiteral("falha: %1\n").arg(message));
+            printOut(QStringLiteral("falha: %1\n").arg(oneLine(message)));
     });
     connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
         m_file = nome;
@@ -89,13 +111,13 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
                 switch (outcome) {
                 case FileOutcome::Saved:
                     ++m_saved;
-                    printOut(QStringLiteral("salvo %1\n").arg(nome));
+                    printOut(QStringLiteral("salvo %1\n").arg(oneLine(nome)));
                     break;
                 case FileOutcome::Failed:
-                    printOut(QStringLiteral("falhou %1: %2\n").arg(nome, reason));
+                    printOut(QStringLiteral("falhou %1: %2\n").arg(oneLine(nome), oneLine(reason)));
                     break;
                 case FileOutcome::Refused:
-                    printOut(QStringLiteral("ignorado %1: %2\n").arg(nome, reason));
+                    printOut(QStringLiteral("ignorado %1: %2\n").arg(oneLine(nome), oneLine(reason)));
                     break;
                 }
             });
@@ -106,7 +128,7 @@ void RunReport::drawProgress(qint64 received, bool force)
     if (!m_progress || (!force && m_sinceDraw.isValid() && m_sinceDraw.elapsed() < redrawEveryMs))
         return;
     m_sinceDraw.start();
-    const QString line = m_file + QStringLiteral("  ") + m_format.progressText(received, m_total);
+    const QString line = oneLine(m_file) + QStringLiteral("  ") + m_format.progressText(received, m_total);
     // Blanks over whatever remains of a longer earlier line.
     const QString padding(qMax<qsizetype>(0, m_drawnWidth - line.size()), u' ');
     printErr(u'\r' + line + padding);

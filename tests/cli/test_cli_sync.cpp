@@ -215,6 +215,31 @@ private slots:
         QCOMPARE(savedStamp(), QStringLiteral("01/01/2000"));
     }
 
+    // Names come from the server: one line each, and no control character reaches the terminal.
+    void namesWithControlCharactersStayOnOneLine()
+    {
+        serveSignIn();
+        QJsonArray names;
+        for (const QString &name : {QStringLiteral("a\u001b]0;x\u0007.mp3"), QStringLiteral("b\nsalvo c.mp3"),
+                                    QStringLiteral("d\u009b2J.mp3")})
+            names.append(QJsonObject{{"arquivo", name}});
+        m_fixture->route(listPath, HttpFixture::json(QJsonDocument(names).toJson(QJsonDocument::Compact)));
+        saveProfile(m_folder);
+
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QCOMPARE(outcome.exitCode, 4);
+        const QList<QByteArray> lines = outcome.out.split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].startsWith("ignorado a\\x1b]0;x\\x07.mp3: "), lines[0].constData());
+        QVERIFY2(lines[1].startsWith("ignorado b\\nsalvo c.mp3: "), lines[1].constData());
+        QVERIFY2(lines[2].startsWith("ignorado d\\x9b2J.mp3: "), lines[2].constData());
+        QCOMPARE(lines[3], QByteArray());
+        QVERIFY(!outcome.out.contains('\x1b'));
+        QVERIFY(!outcome.out.contains('\x07'));
+        QVERIFY(!outcome.out.contains("\xc2\x9b"));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
+    }
+
     void failuresGiveExit1_data()
     {
         QTest::addColumn<QByteArray>("listAnswer"); // empty: the list request answers 500
