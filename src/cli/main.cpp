@@ -36,10 +36,13 @@ int usageError(const QString &reason)
     return BadUsage;
 }
 
+// The service speaks plain HTTP only, and the request paths are appended to the address: an https://
+// address or one with a query or fragment would only fail later, at the first request.
 std::optional<QUrl> serverUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"http" && url.scheme() != u"https"))
+    if (!url.isValid() || url.host().isEmpty() || url.scheme() != u"http" || url.hasQuery() ||
+        url.hasFragment())
         return std::nullopt;
     return url;
 }
@@ -68,7 +71,7 @@ int main(int argc, char **argv)
         } else if (const std::optional<QUrl> url = serverUrl(value)) {
             options.server = *url;
         } else {
-            return usageError(QStringLiteral("\"%1\" is not an http:// or https:// address").arg(value));
+            return usageError(QStringLiteral("\"%1\" is not a plain http:// address").arg(value));
         }
     }
     if (i >= arguments.size())

@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("config without a file") << QStringList{"--config"};
         QTest::newRow("server that is no address") << QStringList{"--server", "not an address", "list"};
         QTest::newRow("server of another scheme") << QStringList{"--server", "ftp://127.0.0.1", "list"};
+        QTest::newRow("server over https") << QStringList{"--server", "https://127.0.0.1", "list"};
+        QTest::newRow("server with a query") << QStringList{"--server", "http://127.0.0.1/?x=1", "list"};
         QTest::newRow("email without a value") << QStringList{"login", "--email"};
         QTest::newRow("both password sources")
             << QStringList{"login", "--email", "a@b", "--password", "p", "--password-stdin"};
@@ -238,7 +240,6 @@ private slots:
         QVERIFY(!QFile::exists(m_ini));
     }
 };
-
 
 QTEST_GUILESS_MAIN(CliTest)
 #include "test_cli.moc"
