@@ -266,6 +266,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     }
 
     QSaveFile out(m_path);
+    // A cfg.ini the user may write in a folder they may not (a profile under /etc, a program folder) is
+    // rewritten in place, as the private-profile functions do; everywhere else the save is atomic.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         throw failure;
     const QByteArray bytes = doc.serialize();

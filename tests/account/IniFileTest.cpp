@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -238,4 +240,32 @@ void IniFileTest::refusedWritesName()
     }
     if (setup == 1)
         QCOMPARE(readAll(path), before);
+}
+
+void IniFileTest::writableFileInAFolderThatIsNot()
+{
+    if (geteuid() == 0)
+        QSKIP("root may create files in any folder");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("etc"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("etc")));
+    const QString path = folder + QStringLiteral("/cfg.ini");
+    writeAll(path, "; kept\r\n[Geral]\r\nNome=a\r\n");
+    const QFileDevice::Permissions readAndEnter =
+        QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::ExeUser;
+    QVERIFY(QFile::setPermissions(folder, readAndEnter));
+
+    // Only cfg.ini is the user's, as for a profile under /etc or in a program folder.
+    QString failure;
+    try {
+        const quivel::IniFile ini(path);
+        ini.writeString(QStringLiteral("Geral"), QStringLiteral("Nome"), QStringLiteral("b"));
+        ini.writeString(QStringLiteral("Geral"), QStringLiteral("Email"), QStringLiteral("e@x"));
+    } catch (const quivel::Failure &error) {
+        failure = error.message();
+    }
+    const QByteArray after = readAll(path);
+    QFile::setPermissions(folder, readAndEnter | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    QCOMPARE(failure, QString());
+    QCOMPARE(after, QByteArray("; kept\r\n[Geral]\r\nNome=b\r\nEmail=e@x\r\n"));
 }

@@ -14,4 +14,5 @@ private slots:
     void utf16FileStaysUtf16();
     void refusedWritesName_data();
     void refusedWritesName();
+    void writableFileInAFolderThatIsNot();
 };
