@@ -3,6 +3,8 @@
 
 #ifdef QUIVEL_SERVER_URL_OVERRIDE
 #include "account/U_Usuario.h"
+#include <QDir>
+#include <QFile>
 #include <QUrl>
 #endif
 #ifdef QUIVEL_ANSWER_BOXES_ON_STDERR
@@ -19,9 +21,15 @@ int main(int argc, char **argv)
     quivel::app::ApplicationOptions options;
 
     // The end-to-end build: its own server, a quicker first check, and message boxes that write their
-    // text to stderr and answer themselves, since nobody can press a button there.
+    // text to stderr and answer themselves, since nobody can press a button there. The test names the
+    // server in a file beside this build, so that it can use whatever port is free.
 #ifdef QUIVEL_SERVER_URL_OVERRIDE
-    TUsuario::getInstance()->setServidor(QUrl(QStringLiteral(QUIVEL_SERVER_URL_OVERRIDE)));
+    QUrl servidor(QStringLiteral(QUIVEL_SERVER_URL_OVERRIDE));
+    QFile servidorDoTeste(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("servidor.url")));
+    if (servidorDoTeste.open(QIODevice::ReadOnly))
+        servidor = QUrl(QString::fromUtf8(servidorDoTeste.readAll()).trimmed());
+    TUsuario::getInstance()->setServidor(servidor);
 #endif
 #ifdef QUIVEL_FIRST_CHECK_MS_OVERRIDE
     options.principal.primeiraVezInterval = std::chrono::milliseconds(QUIVEL_FIRST_CHECK_MS_OVERRIDE);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -17,7 +19,6 @@ namespace {
 
 const QString appPath = QStringLiteral(QUIVEL_E2E_APP);
 const QString serverPath = QStringLiteral(QUIVEL_E2E_SERVER);
-const int port = QUIVEL_E2E_PORT;
 
 // An ID3v2 tag followed by MPEG-1 Layer III frames: what the client accepts as audio.
 QByteArray sampleMp3(int frames, char fill)
@@ -75,10 +76,12 @@ private slots:
 
 private:
     void writeProfile(const QString &email, const QString &password);
+    void pointAppAt(const QString &url);
     void startServer();
     void startApp();
 
     QString m_iniPath;
+    QString m_urlPath; // where the test build of the application reads its server's address
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_audio, m_folder;
     std::unique_ptr<QProcess> m_server, m_app;
@@ -89,6 +92,7 @@ void TestEndToEnd::initTestCase()
     QVERIFY2(QFileInfo(appPath).isExecutable(), qPrintable(appPath));
     QVERIFY2(QFileInfo(serverPath).isExecutable(), qPrintable(serverPath));
     m_iniPath = QFileInfo(appPath).absoluteDir().filePath(QStringLiteral("cfg.ini"));
+    m_urlPath = QFileInfo(appPath).absoluteDir().filePath(QStringLiteral("servidor.url"));
 }
 
 void TestEndToEnd::init()
@@ -100,6 +104,7 @@ void TestEndToEnd::init()
     QVERIFY(QDir().mkpath(m_audio));
     QVERIFY(QDir().mkpath(m_folder));
     QFile::remove(m_iniPath);
+    QFile::remove(m_urlPath);
 
     const QByteArray accounts = R"([{"email":"radio@quivel.example","password":"p&ss #1","nome":"Rádio",)"
                                 R"("sobrenome":"Central","cidade":"Natal","ativo":true}])";
@@ -119,6 +124,7 @@ void TestEndToEnd::cleanup()
     m_app.reset();
     m_server.reset();
     QFile::remove(m_iniPath);
+    QFile::remove(m_urlPath);
     m_work.reset();
 }
 
@@ -132,11 +138,16 @@ void TestEndToEnd::writeProfile(const QString &email, const QString &password)
     QVERIFY(QFile::exists(m_iniPath));
 }
 
+void TestEndToEnd::pointAppAt(const QString &url)
+{
+    writeFile(m_urlPath, url.toUtf8());
+}
+
 void TestEndToEnd::startServer()
 {
     m_server = std::make_unique<QProcess>();
     m_server->setProgram(serverPath);
-    m_server->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+    m_server->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                             QStringLiteral("--accounts"), m_work->filePath(QStringLiteral("contas.json")),
                             QStringLiteral("--audio"), m_audio});
     m_server->start();
@@ -147,8 +158,12 @@ void TestEndToEnd::startServer()
         m_server->waitForReadyRead(200);
         said += m_server->readAllStandardOutput();
     }
-    QVERIFY2(said.startsWith("listening on http://"),
-             qPrintable(QString::fromUtf8(said + m_server->readAllStandardError())));
+    // Port 0: the service takes a free port and names it, so that parallel builds do not collide.
+    const QRegularExpressionMatch address =
+        QRegularExpression(QStringLiteral("^listening on (http://127\\.0\\.0\\.1:[1-9][0-9]*)\n"))
+            .match(QString::fromUtf8(said));
+    QVERIFY2(address.hasMatch(), qPrintable(QString::fromUtf8(said + m_server->readAllStandardError())));
+    pointAppAt(address.captured(1));
 }
 
 void TestEndToEnd::startApp()
@@ -178,7 +193,8 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
     startServer();
     startApp();
 
-    // The catch-up check runs 10 s after the main window shows; with no daily time set it starts a run.
+    // The catch-up check runs 2 s (in this build) after the main window shows; with no daily time set it
+    // starts a run.
     const QString fixed = m_folder + QStringLiteral("/DORVENTILA.MP3");
     QDeadlineTimer deadline(60000);
     auto done = [&] {
@@ -212,7 +228,14 @@ void TestEndToEnd::unreachableServerEndsWithExitCodeOne()
     writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
     const QByteArray iniBefore = readFile(m_iniPath);
 
-    startApp(); // no server on the port
+    // A port that was free a moment ago: nothing listens there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    pointAppAt(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+
+    startApp();
 
     QVERIFY(m_app->waitForFinished(30000));
     const QString err = QString::fromLocal8Bit(m_app->readAllStandardError());
