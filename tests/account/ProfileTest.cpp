@@ -1,4 +1,5 @@
 #include "ProfileTest.h"
+#include "TestFiles.h"
 
 #include "account/U_Usuario.h"
 #include "net/Failure.h"
@@ -16,19 +17,6 @@ const QByteArray scramblingKey = "!*73q8Wer5t06%&*2914zX3cV7bNmLkJhG8fD-s2ApOiUy
 unsigned char scrambled(qsizetype position, unsigned char byte)
 {
     return static_cast<unsigned char>(0xFF - static_cast<unsigned char>(scramblingKey[position % 61])) ^ byte;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The bytes after "ID=" on the ID line of a file written by the profile.

@@ -1,4 +1,5 @@
 #include "RequestsTest.h"
+#include "TestFiles.h"
 
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
@@ -8,24 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 namespace {
 
 const QByteArray signInPath = "/Get/AplicativoCliente.aspx";
 const QByteArray listPath = "/Get/AplicativoAudios.aspx";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A profile over a cfg.ini in its own folder, talking to the fixture on 25 July 2022 (day code 54).
 struct Setup {
