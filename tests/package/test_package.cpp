@@ -102,7 +102,7 @@ void PackageTest::installsEveryPart_data()
     QTest::newRow("service user") << "usr/lib/sysusers.d/quivel.conf" << false;
     QTest::newRow("service folder") << "usr/lib/tmpfiles.d/quivel.conf" << false;
     QTest::newRow("copyright") << "usr/share/doc/quivelpr/copyright" << false;
-    QTest::newRow("changelog") << "usr/share/doc/quivelpr/changelog.Debian.gz" << false;
+    QTest::newRow("changelog") << "usr/share/doc/quivelpr/changelog.gz" << false;
 }
 
 void PackageTest::installsEveryPart()
@@ -179,7 +179,8 @@ void PackageTest::qtPluginsAreFound()
     QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
     // The login window is up once the icon engine has served the window icon; give it a moment.
     QString err;
-    for (int waited = 0; waited < 20000 && !err.contains(QStringLiteral("libqsvgicon.so")); waited += 250) {
+    for (int waited = 0; waited < 20000 && !err.contains(QStringLiteral("libqsvgicon.so\" loaded library"));
+         waited += 250) {
         QTest::qWait(250);
         err += QString::fromUtf8(app.readAllStandardError());
         if (app.state() == QProcess::NotRunning)
@@ -191,8 +192,7 @@ void PackageTest::qtPluginsAreFound()
     err += QString::fromUtf8(app.readAllStandardError());
     QVERIFY2(stillRunning, qPrintable(QStringLiteral("the application ended at start:\n") + err));
     for (const char *plugin : {"platforms/libqoffscreen.so", "iconengines/libqsvgicon.so"})
-        QVERIFY2(err.contains(QRegularExpression(QStringLiteral("[Ll]oaded library.*") +
-                                                 QRegularExpression::escape(QLatin1String(plugin)))),
+        QVERIFY2(err.contains(QLatin1String(plugin) + QStringLiteral("\" loaded library")),
                  qPrintable(plugin + (u'\n' + err.right(3000))));
     QVERIFY2(!err.contains(QStringLiteral("Could not load")), qPrintable(err.right(3000)));
 }
