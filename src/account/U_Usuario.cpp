@@ -1,11 +1,11 @@
 #include "U_Usuario.h"
 
 #include "IniFile.h"
+#include "ProfileLocation.h"
 #include "ServerAnswers.h"
 #include "net/TextCodec.h"
 #include "net/UrlEncoding.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -57,7 +57,7 @@ TUsuario *TUsuario::getInstance()
 {
     if (!instancia) {
         const QString caminho = caminhoIniDaInstancia.isEmpty()
-                                    ? QCoreApplication::applicationDirPath() + QStringLiteral("/cfg.ini")
+                                    ? quivel::profileIniPath(quivel::processProfilePlaces())
                                     : caminhoIniDaInstancia;
         instancia = new TUsuario(caminho);
     }

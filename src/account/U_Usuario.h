@@ -8,12 +8,12 @@
 #include <QUrl>
 #include <functional>
 
-// The subscriber's profile, shared by the whole process, persisted in cfg.ini beside the executable.
+// The subscriber's profile, shared by the whole process, persisted in cfg.ini (see ProfileLocation.h).
 // It also makes the two requests of the service: the sign-in and the list of new audio files.
 // Failures are thrown as quivel::Failure (requests as quivel::http::HttpFailure).
 class TUsuario {
 public:
-    // The process's profile, created on first use with cfg.ini beside the running executable.
+    // The process's profile, created on first use over the cfg.ini that profileIniPath chooses.
     static TUsuario *getInstance();
     // For tests and the headless companion only: the cfg.ini of the profile getInstance will create.
     // Has no effect once the profile exists.

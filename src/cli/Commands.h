@@ -12,7 +12,7 @@ enum ExitCode { Success = 0, Failed = 1, BadUsage = 2, Refused = 3 };
 
 // What every command is given: the options that come before the command's name.
 struct GlobalOptions {
-    QString configPath; // empty: cfg.ini beside the executable
+    QString configPath; // empty: the cfg.ini that profileIniPath chooses
     QUrl server;
 };
 

@@ -24,9 +24,12 @@ QString usage()
     for (const Command &command : commands)
         text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] ") +
                 QLatin1String(command.synopsis) + u'\n';
-    text += QStringLiteral("\n  --config FILE  the cfg.ini to use (default: cfg.ini beside the program)\n"
-                           "  --server URL   the service's address (default: " QUIVEL_SERVER_URL ")\n"
-                           "  --help         this text\n");
+    text += QStringLiteral(
+        "\n  --config FILE  the cfg.ini to use (default: beside the program when its folder is\n"
+        "                 writable, else in the user's configuration folder)\n"
+        "  --server URL   the service's address (default: " QUIVEL_SERVER_URL ")\n"
+        "  --help         this text\n"
+        "  --version      the program's version\n");
     return text;
 }
 
@@ -52,6 +55,9 @@ std::optional<QUrl> serverUrl(const QString &text)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The application's name, so that an installed companion shares the user's profile with it.
+    QCoreApplication::setApplicationName(QStringLiteral("QUIVEL PR"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUIVEL_VERSION));
     const QStringList arguments = app.arguments().mid(1);
 
     GlobalOptions options;
@@ -61,6 +67,10 @@ int main(int argc, char **argv)
         const QString &option = arguments[i];
         if (option == u"--help" || option == u"-h") {
             printOut(usage());
+            return Success;
+        }
+        if (option == u"--version") {
+            printOut(QStringLiteral("quivel-sync " QUIVEL_VERSION "\n"));
             return Success;
         }
         if (i + 1 >= arguments.size() || (option != u"--config" && option != u"--server"))

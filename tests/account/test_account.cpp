@@ -1,4 +1,5 @@
 #include "IniFileTest.h"
+#include "ProfileLocationTest.h"
 #include "ProfileTest.h"
 #include "RequestsTest.h"
 
@@ -15,6 +16,10 @@ int main(int argc, char **argv)
     }
     {
         ProfileTest test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    {
+        ProfileLocationTest test;
         failures += QTest::qExec(&test, argc, argv);
     }
     {
