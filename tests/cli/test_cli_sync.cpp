@@ -1,4 +1,5 @@
 #include "HttpFixture.h"
+#include "StopRequest.h"
 
 #include "account/U_Usuario.h"
 
@@ -13,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 namespace {
 
@@ -120,6 +120,7 @@ class CliSyncTest : public QObject {
 
     void startWatch(Running &watch, const QUrl &server, const QStringList &extra = {})
     {
+        prepareForStopRequests(watch.process);
         watch.process.start(QStringLiteral(QUIVEL_SYNC_PATH),
                             global(server) << QStringLiteral("watch") << QStringLiteral("--first-check-ms")
                                            << QStringLiteral("200") << QStringLiteral("--check-ms")
@@ -127,10 +128,10 @@ class CliSyncTest : public QObject {
         QVERIFY(watch.process.waitForStarted(10000));
     }
 
-    // Ends a watch with SIGTERM and checks that it leaves cleanly.
+    // Ends a watch with SIGTERM (Ctrl+Break on Windows) and checks that it leaves cleanly.
     void stopWatch(Running &watch)
     {
-        ::kill(pid_t(watch.process.processId()), SIGTERM);
+        QVERIFY(requestStop(watch.process));
         QTRY_COMPARE_WITH_TIMEOUT(watch.process.state(), QProcess::NotRunning, 30000);
         watch.saw({});
         QCOMPARE(watch.process.exitStatus(), QProcess::NormalExit);

@@ -195,8 +195,8 @@ void TestSchedule::purge()
 
     s.schedule->LimparAudios();
 
-    // Deleting a file needs only the folder's permission here, so a read-only file goes with the rest.
-    QCOMPARE(entries(s.pasta), (QStringList{"c.mp3", "d.txt", "e.mp3.txt"}));
+    // The read-only file stays: the read-only attribute on Windows, the owner's write permission here.
+    QCOMPARE(entries(s.pasta), (QStringList{"c.mp3", "d.txt", "e.mp3.txt", "readonly.mp3"}));
     QCOMPARE(entries(s.file("c.mp3")), QStringList{"inner.mp3"});
     QVERIFY(QFile::exists(s.root.filePath("beside.mp3")));
     QCOMPARE(s.runs(), 0);
@@ -204,6 +204,9 @@ void TestSchedule::purge()
 
 void TestSchedule::purgeLeavesLinkTargets()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts on Windows, plain files, not symbolic links");
+#endif
     Setup s;
     const QString target = s.root.filePath("target.mp3");
     write(target, "x");

@@ -1,4 +1,5 @@
 #include "ServerProcess.h"
+#include "StopRequest.h"
 
 #include "account/U_Usuario.h"
 #include "net/Failure.h"
@@ -390,9 +391,10 @@ void TestServer::terminationSignalEndsIt()
 {
     for (int signal : {SIGTERM, SIGINT}) {
         ServerProcess server;
+        prepareForStopRequests(server.process());
         QVERIFY(server.start(m_accounts, m_audio));
         QCOMPARE(getRaw(server.port(), "/Audios/old.mp3").status, 200);
-        ::kill(pid_t(server.process().processId()), signal);
+        QVERIFY(requestStop(server.process(), signal)); // Ctrl+Break on Windows
         QTRY_COMPARE_WITH_TIMEOUT(server.process().state(), QProcess::NotRunning, 10000);
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.process().exitCode(), 0);

@@ -815,7 +815,13 @@ void TestSync::readerNeverSeesPartialPublication()
         s.list({QStringLiteral("f%1.mp3").arg(i)});
         s.serve(QStringLiteral("f%1.mp3").arg(i), {audioAnswer(versions.at(i))});
         runCatching(*s.sync);
+#ifdef Q_OS_WIN
+        // A reader that holds the file open refuses its replacement on Windows: the publication then
+        // fails and an earlier version stays whole.
+        QVERIFY(versions.mid(0, i + 1).contains(s.published()));
+#else
         QCOMPARE(s.published(), versions.at(i));
+#endif
     }
     stop = true;
     reader.join();
