@@ -1,14 +1,24 @@
 #include "sync/FileLink.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <windows.h>
 
 namespace quivel {
 
 namespace {
+// Past the classic limit of 260 characters the functions below take only the "\\?\" form, which Qt's
+// own file functions use by themselves.
 std::wstring nativePath(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
+        if (native.startsWith(QLatin1String("\\\\")))
+            native = QLatin1String("\\\\?\\UNC\\") + native.mid(2);
+        else
+            native.prepend(QLatin1String("\\\\?\\"));
+    }
+    return native.toStdWString();
 }
 
 QString systemMessage(DWORD error)
