@@ -37,6 +37,8 @@ const QColor corCorpo(115, 173, 213);
 QFont tahoma(int pixelHeight, bool bold)
 {
     QFont font(QStringLiteral("Tahoma"));
+    // Without Tahoma (Wine, most Linux desktops) a sans-serif face stands in, never a serif one.
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
