@@ -1,9 +1,10 @@
 #include "QuivelApplication.h"
 
+#include "FontFallback.h"
+
 #include "net/Failure.h"
 #include "ui/MessageBox.h"
 
-#include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -17,10 +18,7 @@ QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // The main window lives hidden in the tray: closing the last visible window must not end the process.
     setQuitOnLastWindowClosed(false);
-    // The windows are drawn for Tahoma; where it is missing, the closest sans-serif faces in that order.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    useSansSerifWhereTahomaIsMissing();
     // Button texts of the message boxes and the folder dialog follow the system language.
     if (m_qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

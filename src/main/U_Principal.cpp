@@ -72,8 +72,13 @@ QPushButton *botaoCorpo(QWidget *parent, const QString &caption, const QString &
     // the icon, instead of being cut.
     const int room = geometry.width() - 32 - 12;
     const int needed = QFontMetrics(font).horizontalAdvance(caption);
-    if (needed > room)
+    if (needed > room) {
         font.setStretch(qMax(int(QFont::UltraCondensed), 100 * room / needed));
+        // A face with neither condensed forms nor a stretching engine: the letters move closer instead.
+        const int stretched = QFontMetrics(font).horizontalAdvance(caption);
+        if (stretched > room)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -qreal(stretched - room + 1) / caption.size());
+    }
     button->setFont(font);
     // The same look in every state: pointing at it, pressing it or a run disabling it changes nothing.
     button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, "

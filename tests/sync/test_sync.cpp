@@ -846,13 +846,17 @@ void TestSync::readerNeverSeesPartialPublication()
                                      audio("v3", 1 << 20)};
     write(s.file("DORVENTILA.MP3"), versions.first());
     std::atomic<bool> stop{false};
-    std::atomic<int> reads{0}, bad{0};
+    std::atomic<int> reads{0}, bad{0}, unopened{0};
     const QString fixed = s.file("DORVENTILA.MP3");
     // A reader on a thread of its own can open the file at any moment, also during the copy and rename.
     std::thread reader([&] {
         while (!stop) {
-            const QByteArray seen = readAll(fixed);
-            if (!versions.contains(seen))
+            QFile file(fixed);
+            if (!file.open(QIODevice::ReadOnly)) {
+                ++unopened;
+                continue;
+            }
+            if (!versions.contains(file.readAll()))
                 ++bad;
             ++reads;
         }
@@ -873,6 +877,10 @@ void TestSync::readerNeverSeesPartialPublication()
     reader.join();
     QVERIFY(reads > 10);
     QCOMPARE(bad.load(), 0);
+#ifndef Q_OS_WIN
+    // On Windows an open that meets the instant of the replacement is refused; here it never is.
+    QCOMPARE(unopened.load(), 0);
+#endif
 }
 
 void TestSync::quitEndsTheRetryWait()

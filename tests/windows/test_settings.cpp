@@ -120,7 +120,7 @@ private slots:
                  TFolderDialog::TFolderOptions{TFolderDialog::fdoNewDialogStyle});
         QCOMPARE(window.FolderDialog1->DialogPosition(), TFolderDialog::fdpScreenCenter);
         QCOMPARE(window.FolderDialog1->Caption(), QString());
-        QCOMPARE(window.FolderDialog1->Directory(), QDir::currentPath());
+        QCOMPARE(window.FolderDialog1->Directory(), QDir::toNativeSeparators(QDir::currentPath()));
         QCOMPARE(window.edtHora->displayFormat(), QStringLiteral("HH:mm"));
         QVERIFY(!window.edtHora->calendarPopup());
         for (QPushButton *button : {window.btnSalvar, window.btnCancelar, window.btnBuscarPasta}) {
