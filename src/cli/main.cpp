@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "LineEnds.h"
 #include "net/Failure.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ std::optional<QUrl> serverUrl(const QString &text)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quivel::keepLineEndsAsWritten();
     const QStringList arguments = app.arguments().mid(1);
 
     GlobalOptions options;
