@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace {
+// Whether asking for family gives that face, not a stand-in chosen by the system (Windows' font mapper
+// answers every name, also under Wine, which has no Tahoma of its own).
+bool installed(const QString &family)
+{
+    return QFontInfo(QFont(family)).family().compare(family, Qt::CaseInsensitive) == 0;
+}
+} // namespace
 
 void useSansSerifWhereTahomaIsMissing()
 {
-    const QStringList families = QFontDatabase::families();
-    const auto installed = [&](const QString &family) {
-        return families.contains(family, Qt::CaseInsensitive);
-    };
     if (installed(QStringLiteral("Tahoma")))
         return;
     for (const QString &candidate : {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
@@ -17,9 +22,9 @@ void useSansSerifWhereTahomaIsMissing()
         if (!installed(candidate))
             continue;
         QFont::insertSubstitution(QStringLiteral("Tahoma"), candidate);
+        // Windows names its dialog font "MS Shell Dlg 2", an alias of Tahoma.
         QFont font = QApplication::font();
-        // Windows names its dialog font "MS Shell Dlg 2", an alias of Tahoma that has no face here.
-        if (font.family() == u"Tahoma" || !installed(font.family())) {
+        if (!installed(font.family()) || font.family().startsWith(QLatin1String("MS Shell Dlg"))) {
             font.setFamily(candidate);
             QApplication::setFont(font);
         }
