@@ -1,5 +1,7 @@
 #include "QuivelApplication.h"
 
+#include "FontFallback.h"
+
 #include "net/Failure.h"
 #include "ui/MessageBox.h"
 
@@ -16,6 +18,7 @@ QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // The main window lives hidden in the tray: closing the last visible window must not end the process.
     setQuitOnLastWindowClosed(false);
+    useSansSerifWhereTahomaIsMissing();
     // Button texts of the message boxes and the folder dialog follow the system language.
     if (m_qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

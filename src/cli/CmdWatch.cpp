@@ -5,46 +5,14 @@
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 
+#include "StopRequest.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace quivel::cli {
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM call stop on the event loop. A second signal ends the process at once.
-void onTerminationSignals(std::function<void()> stop)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw Failure(QStringLiteral("cannot watch for termination signals"));
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, stop] {
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        stop();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
 
 // The hidden interval options, for tests only: --first-check-ms N, --check-ms N.
 std::chrono::milliseconds takeInterval(QStringList &arguments, const QString &option,
@@ -100,7 +68,9 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
     schedule.setIntervals(firstCheck, check);
 
     bool stopping = false;
-    onTerminationSignals([&] {
+    // SIGINT and SIGTERM, or Ctrl+C, Ctrl+Break and closing the console on Windows. A second request
+    // ends the process at once.
+    onStopRequest([&] {
         stopping = true;
         if (!run.isRunning()) {
             quitSoon();

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Console.h"
 
 #include "account/U_Usuario.h"
 
@@ -16,25 +17,14 @@ TUsuario &openProfile(const GlobalOptions &options)
     return profile;
 }
 
-namespace {
-
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-} // namespace
-
 void printOut(const QString &text)
 {
-    print(stdout, text);
+    writeText(stdout, text);
 }
 
 void printErr(const QString &text)
 {
-    print(stderr, text);
+    writeText(stderr, text);
 }
 
 } // namespace quivel::cli

@@ -4,7 +4,7 @@
 
 #include "account/U_Usuario.h"
 
-#include <unistd.h>
+#include "Console.h"
 
 namespace quivel::cli {
 
@@ -36,7 +36,7 @@ QString oneLine(const QString &text)
 
 bool stderrIsTerminal()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    return isTerminal(stderr);
 }
 
 FormatSettings companionFormat()

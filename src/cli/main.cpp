@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "LineEnds.h"
 #include "net/Failure.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ std::optional<QUrl> serverUrl(const QString &text)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quivel::keepLineEndsAsWritten();
     // The application's name, so that an installed companion shares the user's profile with it.
     QCoreApplication::setApplicationName(QStringLiteral("QUIVEL PR"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUIVEL_VERSION));

@@ -18,16 +18,18 @@ constexpr quint32 kNewDialogStyle = 0x0040;
 constexpr quint32 kShareable = 0x8000;
 
 // The folder path as the dialog gives it, with no trailing separator except for a root.
+// Without a trailing separator except at a root ("C:\", "/"), in the system's own separators: the path
+// is shown to the user and stored in cfg.ini.
 QString cleanFolder(const QString &path)
 {
-    return QDir::cleanPath(path);
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
 } // namespace
 
 TFolderDialog::TFolderDialog(QObject *owner) : QObject(owner)
 {
-    FDirectory = QDir::currentPath();
+    FDirectory = cleanFolder(QDir::currentPath());
     FDialogPosition = fdpDefault;
     FOptions = {fdoNewDialogStyle};
 }
@@ -79,7 +81,7 @@ bool TFolderDialog::Execute()
 
     const QFileInfo initial(FDirectory);
     if (FDirectory.isEmpty() || !initial.isDir())
-        FDirectory = QDir::currentPath();
+        FDirectory = cleanFolder(QDir::currentPath());
 
     // Qt's own dialog, so that its placement, caption and instruction text are ours to set.
     QFileDialog dialog(FParent);

@@ -37,6 +37,8 @@ const QColor corCorpo(115, 173, 213);
 QFont tahoma(int pixelHeight, bool bold)
 {
     QFont font(QStringLiteral("Tahoma"));
+    // Without Tahoma (Wine, most Linux desktops) a sans-serif face stands in, never a serif one.
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
@@ -70,8 +72,13 @@ QPushButton *botaoCorpo(QWidget *parent, const QString &caption, const QString &
     // the icon, instead of being cut.
     const int room = geometry.width() - 32 - 12;
     const int needed = QFontMetrics(font).horizontalAdvance(caption);
-    if (needed > room)
+    if (needed > room) {
         font.setStretch(qMax(int(QFont::UltraCondensed), 100 * room / needed));
+        // A face with neither condensed forms nor a stretching engine: the letters move closer instead.
+        const int stretched = QFontMetrics(font).horizontalAdvance(caption);
+        if (stretched > room)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -qreal(stretched - room + 1) / caption.size());
+    }
     button->setFont(font);
     // The same look in every state: pointing at it, pressing it or a run disabling it changes nothing.
     button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, "

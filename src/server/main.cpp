@@ -1,6 +1,7 @@
 // quivel-server: the reference service for demos and end-to-end tests.
 #include "AudioService.h"
 #include "HttpServer.h"
+#include "LineEnds.h"
 #include "QuitOnSignal.h"
 #include "RequestLog.h"
 
@@ -53,6 +54,7 @@ int fail(const QString &message)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    quivel::keepLineEndsAsWritten();
     QCoreApplication::setApplicationName(QStringLiteral("quivel-server"));
 
     QCommandLineParser parser;

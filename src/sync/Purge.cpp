@@ -19,9 +19,15 @@ void purgeAudioFiles(const QString &folder)
     // Without CaseSensitive the pattern matches in any letter case; System adds broken links.
     const QStringList names = dir.entryList({QStringLiteral("*.mp3")},
                                             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    // Files only: a link to a folder is listed as a folder and stays.
-    for (const QString &name : names)
-        QFile::remove(dir.filePath(name)); // removes a link itself, not its target
+    // Files only: a link to a folder is listed as a folder and stays. A read-only file stays too: the
+    // station protects a file that way. Windows refuses to delete it; on POSIX, where deleting depends
+    // on the folder alone, the owner's write permission plays the part of the read-only attribute.
+    for (const QString &name : names) {
+        const QFileInfo file(dir.filePath(name));
+        if (!file.isSymLink() && !(file.permissions() & QFileDevice::WriteOwner))
+            continue;
+        QFile::remove(file.filePath()); // removes a link itself, not its target
+    }
 }
 
 PublishedState publishedState(const QString &folder, const QDate &today)

@@ -6,14 +6,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifdef Q_OS_UNIX
 #include <QCoreApplication>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
-#endif
+
+#include "sync/DiskFlush.h"
+#include "sync/FileLink.h"
 
 namespace quivel {
 
@@ -32,7 +29,6 @@ bool openReplacing(QSaveFile &file, QString *reason)
     return true;
 }
 
-#ifdef Q_OS_UNIX
 namespace {
 
 enum class LinkResult { Published, Unsupported, Failed };
@@ -48,25 +44,20 @@ LinkResult publishLink(const QString &savedPath, const QString &fixedPath, QStri
                                                   .arg(fixed.fileName())
                                                   .arg(QCoreApplication::applicationPid())
                                                   .arg(counter++));
-    const QByteArray from = QFile::encodeName(savedPath);
-    const QByteArray to = QFile::encodeName(temp);
-    if (::link(from.constData(), to.constData()) != 0)
+    if (!makeHardLink(savedPath, temp))
         return LinkResult::Unsupported; // file systems without hard links: copy instead
-    if (std::rename(to.constData(), QFile::encodeName(fixedPath).constData()) != 0) {
-        *reason = QStringLiteral("could not replace %1: %2")
-                      .arg(fixedPath, QString::fromLocal8Bit(std::strerror(errno)));
-        ::unlink(to.constData());
+    *reason = replaceByRename(temp, fixedPath);
+    if (!reason->isEmpty()) {
+        QFile::remove(temp);
         return LinkResult::Failed;
     }
     return LinkResult::Published;
 }
 
 } // namespace
-#endif
 
 QString publishCopy(const QString &savedPath, const QString &fixedPath, Publication how)
 {
-#ifdef Q_OS_UNIX
     QString linkFailure;
     const LinkResult linked = how == Publication::LinkOrCopy ? publishLink(savedPath, fixedPath, &linkFailure)
                                                              : LinkResult::Unsupported;
@@ -78,7 +69,6 @@ QString publishCopy(const QString &savedPath, const QString &fixedPath, Publicat
     case LinkResult::Unsupported:
         break;
     }
-#endif
     QFile source(savedPath);
     if (!source.open(QIODevice::ReadOnly))
         return QStringLiteral("could not read %1: %2").arg(savedPath, source.errorString());
@@ -99,7 +89,7 @@ QString publishCopy(const QString &savedPath, const QString &fixedPath, Publicat
             return QStringLiteral("could not write %1: %2").arg(fixedPath, copy.errorString());
     }
     // The time is set once every byte is out, so the commit leaves it as it is.
-    if (!copy.flush())
+    if (!flushToDisk(copy))
         return QStringLiteral("could not write %1: %2").arg(fixedPath, copy.errorString());
     if (written.isValid())
         copy.setFileTime(written, QFileDevice::FileModificationTime);

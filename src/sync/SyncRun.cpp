@@ -3,6 +3,7 @@
 #include "account/U_Usuario.h"
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
+#include "sync/DiskFlush.h"
 #include "sync/FileNames.h"
 #include "sync/RetryWait.h"
 #include "sync/SafeSave.h"
@@ -177,7 +178,7 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
                                           : QStringLiteral("the answer is not audio");
             return FileOutcome::Refused;
         }
-        if (!file.commit()) {
+        if (!flushToDisk(file) || !file.commit()) {
             *reason = QStringLiteral("could not save %1: %2").arg(path, file.errorString());
             return FileOutcome::Failed;
         }

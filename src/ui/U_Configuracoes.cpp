@@ -30,6 +30,8 @@ const QColor kReadOnlyText(58, 58, 58);
 QFont tahoma(int pixels, bool bold = false)
 {
     QFont font(QStringLiteral("Tahoma"));
+    // Without Tahoma (Wine, most Linux desktops) a sans-serif face stands in, never a serif one.
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

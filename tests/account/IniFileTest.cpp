@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -232,8 +234,12 @@ void IniFileTest::refusedWritesName()
 
 void IniFileTest::writableFileInAFolderThatIsNot()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder's read-only attribute does not keep files from being created in it on Windows");
+#else
     if (geteuid() == 0)
         QSKIP("root may create files in any folder");
+#endif
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("etc"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("etc")));

@@ -1,4 +1,5 @@
 #include "HttpFixture.h"
+#include "StopRequest.h"
 
 #include "account/U_Usuario.h"
 
@@ -13,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 namespace {
 
@@ -120,6 +120,7 @@ class CliSyncTest : public QObject {
 
     void startWatch(Running &watch, const QUrl &server, const QStringList &extra = {})
     {
+        prepareForStopRequests(watch.process);
         watch.process.start(QStringLiteral(QUIVEL_SYNC_PATH),
                             global(server) << QStringLiteral("watch") << QStringLiteral("--first-check-ms")
                                            << QStringLiteral("200") << QStringLiteral("--check-ms")
@@ -127,10 +128,20 @@ class CliSyncTest : public QObject {
         QVERIFY(watch.process.waitForStarted(10000));
     }
 
-    // Ends a watch with SIGTERM and checks that it leaves cleanly.
+    // Asks a watch to stop with SIGTERM (Ctrl+Break on Windows); false, with the watch killed, where
+    // that cannot be delivered.
+    static bool askToStop(Running &watch)
+    {
+        if (requestStop(watch.process))
+            return true;
+        watch.process.kill();
+        watch.process.waitForFinished(10000);
+        return false;
+    }
+
+    // Checks that a watch asked to stop leaves cleanly.
     void stopWatch(Running &watch)
     {
-        ::kill(pid_t(watch.process.processId()), SIGTERM);
         QTRY_COMPARE_WITH_TIMEOUT(watch.process.state(), QProcess::NotRunning, 30000);
         watch.saw({});
         QCOMPARE(watch.process.exitStatus(), QProcess::NormalExit);
@@ -344,6 +355,8 @@ private slots:
         QVERIFY2(watch.out.contains("salvo a.mp3\n"), watch.out.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
         QCOMPARE(QFile::exists(m_folder + "/velho.mp3"), oldFileKept);
+        if (!askToStop(watch))
+            QSKIP(stopRequestsUndeliverable);
         stopWatch(watch);
         QCOMPARE(watch.out.count("sincroniza\xC3\xA7\xC3\xA3o iniciada\n"), 1);
 
@@ -364,6 +377,8 @@ private slots:
         startWatch(watch, m_fixture->baseUrl());
         QTRY_VERIFY_WITH_TIMEOUT(watch.saw("iniciada\n"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->requestsFor("/Audios/a.mp3").size(), 1, 10000);
+        if (!askToStop(watch))
+            QSKIP(stopRequestsUndeliverable);
         stopWatch(watch);
         QVERIFY2(watch.out.contains("salvo a.mp3\n"), watch.out.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
@@ -378,6 +393,8 @@ private slots:
         startWatch(watch, m_fixture->baseUrl());
         QTRY_VERIFY_WITH_TIMEOUT(watch.saw("falha: "), 20000);
         QVERIFY(watch.process.state() == QProcess::Running);
+        if (!askToStop(watch))
+            QSKIP(stopRequestsUndeliverable);
         stopWatch(watch);
     }
 

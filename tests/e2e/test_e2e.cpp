@@ -216,7 +216,12 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
     QVERIFY2(ini.contains(QStringLiteral("Cidade=Natal")), qPrintable(ini));
     QVERIFY(!savedStamp(m_iniPath).isEmpty());
 
+#ifdef Q_OS_WIN
+    // terminate() asks the windows to close there, and the main window answers by hiding in the tray.
+    m_app->kill();
+#else
     m_app->terminate();
+#endif
     QVERIFY(m_app->waitForFinished(10000));
 }
 

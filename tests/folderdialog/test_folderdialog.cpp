@@ -164,7 +164,7 @@ private slots:
     void defaults()
     {
         TFolderDialog picker;
-        QCOMPARE(picker.Directory(), QDir::currentPath());
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::currentPath()));
         QCOMPARE(picker.DialogPosition(), TFolderDialog::fdpDefault);
         QCOMPARE(picker.Options(), Options{TFolderDialog::fdoNewDialogStyle});
         QCOMPARE(picker.Caption(), QString());
@@ -211,8 +211,9 @@ private slots:
         });
         QVERIFY(picked);
         QCOMPARE(openedAt, QDir::currentPath());
-        QCOMPARE(picker.Directory(), QDir::cleanPath(folder));
-        QVERIFY(!picker.Directory().endsWith(QLatin1Char('/')));
+        // In the system's separators ("C:\Radio\Audio" on Windows), with none at the end.
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::cleanPath(folder)));
+        QVERIFY(!picker.Directory().endsWith(QDir::separator()));
         QCOMPARE(picker.ImageIndex(), 0);
 
         // The next opening starts at the folder just picked.
@@ -222,17 +223,19 @@ private slots:
             dialog->reject();
         }));
         QCOMPARE(reopenedAt, QDir::cleanPath(folder));
-        QCOMPARE(picker.Directory(), QDir::cleanPath(folder));
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::cleanPath(folder)));
     }
 
     void pickRootKeepsItsSeparator()
     {
         TFolderDialog picker;
         QVERIFY(executeWith(picker, [](QFileDialog *dialog) {
-            dialog->setDirectory(QStringLiteral("/"));
+            dialog->setDirectory(QDir::rootPath());
             static_cast<QDialog *>(dialog)->accept(); // what the Choose button does
         }));
-        QCOMPARE(picker.Directory(), QStringLiteral("/"));
+        // "/" here, a drive's root such as "C:\" on Windows.
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::rootPath()));
+        QVERIFY(picker.Directory().endsWith(QDir::separator()));
     }
 
     void cancelKeepsExistingDirectory()
@@ -279,7 +282,7 @@ private slots:
             dialog->reject();
         }));
         QCOMPARE(openedAt, QDir::currentPath());
-        QCOMPARE(picker.Directory(), QDir::currentPath());
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::currentPath()));
     }
 
     void captionAndTitle_data()

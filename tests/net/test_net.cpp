@@ -9,9 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 using quivel::http::HttpFailure;
@@ -417,6 +419,10 @@ void TestNet::silentServerHitsTheStallTimeout()
 
 void TestNet::unreachableServerHitsTheConnectTimeout()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows answers a connection to a full accept queue with a reset at once: no loopback "
+          "address leaves a connection attempt unanswered");
+#else
     // A listening socket whose accept queue is full drops new connection attempts, so the connection
     // is never made: the closest a test can come to a host that does not answer.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -449,6 +455,7 @@ void TestNet::unreachableServerHitsTheConnectTimeout()
                  QString("Could not connect to the server 127.0.0.1:%1 within 0.4 s.").arg(port));
         QVERIFY(failure.isTransient());
     }
+#endif
 }
 
 void TestNet::slowAnswerIsNotAConnectTimeout()

@@ -1,3 +1,4 @@
+#include "HeldOpen.h"
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
 #include "sync/Schedule.h"
@@ -192,11 +193,20 @@ void TestSchedule::purge()
     write(s.file("readonly.mp3"), "x");
     QVERIFY(QFile::setPermissions(s.file("readonly.mp3"), QFileDevice::ReadOwner));
     write(s.root.filePath("beside.mp3"), "x");
+    QStringList kept{"c.mp3", "d.txt", "e.mp3.txt", "readonly.mp3"};
+#ifdef Q_OS_WIN
+    // Windows refuses to delete a file that a program holds open without sharing its deletion.
+    write(s.file("playing.mp3"), "x");
+    HeldOpen playout(s.file("playing.mp3"));
+    QVERIFY(playout.isHeld());
+    kept << "playing.mp3";
+    kept.sort();
+#endif
 
     s.schedule->LimparAudios();
 
-    // Deleting a file needs only the folder's permission here, so a read-only file goes with the rest.
-    QCOMPARE(entries(s.pasta), (QStringList{"c.mp3", "d.txt", "e.mp3.txt"}));
+    // The read-only file stays: the read-only attribute on Windows, the owner's write permission here.
+    QCOMPARE(entries(s.pasta), kept);
     QCOMPARE(entries(s.file("c.mp3")), QStringList{"inner.mp3"});
     QVERIFY(QFile::exists(s.root.filePath("beside.mp3")));
     QCOMPARE(s.runs(), 0);
@@ -204,6 +214,9 @@ void TestSchedule::purge()
 
 void TestSchedule::purgeLeavesLinkTargets()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts on Windows, plain files, not symbolic links");
+#endif
     Setup s;
     const QString target = s.root.filePath("target.mp3");
     write(target, "x");

@@ -1,4 +1,5 @@
 #include "ServerProcess.h"
+#include "StopRequest.h"
 
 #include "account/U_Usuario.h"
 #include "net/Failure.h"
@@ -125,7 +126,9 @@ void TestServer::initTestCase()
     QVERIFY(writeFile(m_audio + "/new.mp3", m_bigFile, recent));
     QVERIFY(writeFile(m_audio + "/notes.txt", "not audio", recent));
     QVERIFY(writeFile(m_audio + "/Bom dia ç.mp3", audioBytes(50), old.addDays(-1)));
+#ifndef Q_OS_WIN // QFile::link makes a shell shortcut there, an ordinary file of the folder
     QVERIFY(QFile::link(m_dir.filePath("secret.mp3"), m_audio + "/link.mp3"));
+#endif
 
     QVERIFY2(m_server.start(m_accounts, m_audio), m_server.output().constData());
 }
@@ -259,7 +262,9 @@ void TestServer::refusesNamesOutsideTheFolder_data()
     QTest::newRow("encoded backslash") << QByteArray("/Audios/..%5Csecret.mp3");
     QTest::newRow("absolute path") << ("/Audios/" + QUrl::toPercentEncoding(m_dir.filePath("secret.mp3")));
     QTest::newRow("slash inside") << QByteArray("/Audios/sub.mp3/x.mp3");
+#ifndef Q_OS_WIN
     QTest::newRow("link leading out") << QByteArray("/Audios/link.mp3");
+#endif
     QTest::newRow("folder") << QByteArray("/Audios/sub.mp3");
     QTest::newRow("not audio") << QByteArray("/Audios/notes.txt");
     QTest::newRow("missing") << QByteArray("/Audios/nada.mp3");
@@ -390,9 +395,11 @@ void TestServer::terminationSignalEndsIt()
 {
     for (int signal : {SIGTERM, SIGINT}) {
         ServerProcess server;
+        prepareForStopRequests(server.process());
         QVERIFY(server.start(m_accounts, m_audio));
         QCOMPARE(getRaw(server.port(), "/Audios/old.mp3").status, 200);
-        ::kill(pid_t(server.process().processId()), signal);
+        if (!requestStop(server.process(), signal)) // Ctrl+Break on Windows
+            QSKIP(stopRequestsUndeliverable);
         QTRY_COMPARE_WITH_TIMEOUT(server.process().state(), QProcess::NotRunning, 10000);
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.process().exitCode(), 0);

@@ -1,3 +1,4 @@
+#include "HeldOpen.h"
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
 #include "sync/SafeSave.h"
@@ -163,6 +164,7 @@ private slots:
     void folderMissing_data();
     void folderMissing();
     void folderRemovedDuringRun();
+    void folderPathLongerThanWindowsClassicLimit();
     void linkInFolderIsNotFollowed();
     void folderNotWritable();
     void diskFull_data();
@@ -501,6 +503,12 @@ void TestSync::folderMissing_data()
     QTest::newRow("removed") << "gone";
     QTest::newRow("a file, not a folder") << "plain";
     QTest::newRow("below a file") << "plain/sub";
+    // A disconnected network drive or an unplugged disk.
+#ifdef Q_OS_WIN
+    QTest::newRow("a drive that is not there") << "Q:/Radio";
+#else
+    QTest::newRow("a mount that is not there") << "/media/quivel-absent/Radio";
+#endif
 }
 
 void TestSync::folderMissing()
@@ -508,7 +516,7 @@ void TestSync::folderMissing()
     QFETCH(QString, pasta);
     Setup s;
     write(s.root.filePath("plain"), "x");
-    s.perfil->setPasta(pasta.isEmpty() ? QString() : s.root.filePath(pasta));
+    s.perfil->setPasta(pasta.isEmpty() ? QString() : s.root.filePath(pasta)); // filePath keeps absolute ones
     s.list({"a.mp3"});
     QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
     QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
@@ -527,6 +535,26 @@ void TestSync::folderMissing()
     QCOMPARE(s.server.requests().size(), 0);
     QVERIFY(!QFile::exists(s.perfil->enderecoIni())); // nothing was asked, so nothing is saved
     QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+// Windows' classic functions stop at 260 characters; a folder deep enough goes past that on every system.
+void TestSync::folderPathLongerThanWindowsClassicLimit()
+{
+    Setup s;
+    QString deep = s.pasta;
+    while (deep.size() < 300)
+        deep += QStringLiteral("/pasta-de-audio-da-radio");
+    QVERIFY(QDir().mkpath(deep));
+    s.perfil->setPasta(deep);
+    write(QDir(deep).filePath("DORVENTILA.MP3"), "on air");
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(readAll(QDir(deep).filePath("a.mp3")), audio("a"));
+    QCOMPARE(readAll(QDir(deep).filePath("DORVENTILA.MP3")), audio("a"));
+    QCOMPARE(tree(deep), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
 }
 
 void TestSync::folderRemovedDuringRun()
@@ -551,6 +579,9 @@ void TestSync::folderRemovedDuringRun()
 
 void TestSync::linkInFolderIsNotFollowed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts on Windows, and symbolic links need a privilege there");
+#endif
     Setup s;
     const QString outside = s.root.filePath("outside.mp3");
     write(outside, "keep me");
@@ -706,15 +737,30 @@ void TestSync::publishedFileCannotBeReplaced()
     s.list({"a.mp3", "b.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
     s.serve("b.mp3", {audioAnswer(audio("b"))});
+#ifdef Q_OS_WIN
+    // The playout system holds the file open without sharing its deletion.
+    HeldOpen playout(s.file("DORVENTILA.MP3"));
+    QVERIFY(playout.isHeld());
+#else
     // A rename over a file needs only the folder's permission, so only the immutable attribute holds it.
     if (!run({"chattr", "+i", s.file("DORVENTILA.MP3")}))
         QSKIP("cannot hold a file against replacement here");
+#endif
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
 
     const QString message = runCatching(*s.sync);
+#ifdef Q_OS_WIN
+    playout.release();
+#else
     run({"chattr", "-i", s.file("DORVENTILA.MP3")});
+#endif
 
     QCOMPARE(message, QString());
+    // The report names the file that could not be replaced.
+    const QString reason = finished.at(0).at(2).toString();
+    QVERIFY2(reason.contains(QDir::toNativeSeparators(s.file("DORVENTILA.MP3"))) ||
+                 reason.contains(s.file("DORVENTILA.MP3")),
+             qPrintable(reason));
     QCOMPARE(readAll(s.file("a.mp3")), audio("a"));
     QCOMPARE(readAll(s.file("b.mp3")), audio("b"));
     QCOMPARE(s.published(), QByteArray("on air"));
@@ -800,13 +846,17 @@ void TestSync::readerNeverSeesPartialPublication()
                                      audio("v3", 1 << 20)};
     write(s.file("DORVENTILA.MP3"), versions.first());
     std::atomic<bool> stop{false};
-    std::atomic<int> reads{0}, bad{0};
+    std::atomic<int> reads{0}, bad{0}, unopened{0};
     const QString fixed = s.file("DORVENTILA.MP3");
     // A reader on a thread of its own can open the file at any moment, also during the copy and rename.
     std::thread reader([&] {
         while (!stop) {
-            const QByteArray seen = readAll(fixed);
-            if (!versions.contains(seen))
+            QFile file(fixed);
+            if (!file.open(QIODevice::ReadOnly)) {
+                ++unopened;
+                continue;
+            }
+            if (!versions.contains(file.readAll()))
                 ++bad;
             ++reads;
         }
@@ -815,12 +865,22 @@ void TestSync::readerNeverSeesPartialPublication()
         s.list({QStringLiteral("f%1.mp3").arg(i)});
         s.serve(QStringLiteral("f%1.mp3").arg(i), {audioAnswer(versions.at(i))});
         runCatching(*s.sync);
+#ifdef Q_OS_WIN
+        // A reader that holds the file open refuses its replacement on Windows: the publication then
+        // fails and an earlier version stays whole.
+        QVERIFY(versions.mid(0, i + 1).contains(s.published()));
+#else
         QCOMPARE(s.published(), versions.at(i));
+#endif
     }
     stop = true;
     reader.join();
     QVERIFY(reads > 10);
     QCOMPARE(bad.load(), 0);
+#ifndef Q_OS_WIN
+    // On Windows an open that meets the instant of the replacement is refused; here it never is.
+    QCOMPARE(unopened.load(), 0);
+#endif
 }
 
 void TestSync::quitEndsTheRetryWait()

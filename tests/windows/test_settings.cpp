@@ -120,7 +120,7 @@ private slots:
                  TFolderDialog::TFolderOptions{TFolderDialog::fdoNewDialogStyle});
         QCOMPARE(window.FolderDialog1->DialogPosition(), TFolderDialog::fdpScreenCenter);
         QCOMPARE(window.FolderDialog1->Caption(), QString());
-        QCOMPARE(window.FolderDialog1->Directory(), QDir::currentPath());
+        QCOMPARE(window.FolderDialog1->Directory(), QDir::toNativeSeparators(QDir::currentPath()));
         QCOMPARE(window.edtHora->displayFormat(), QStringLiteral("HH:mm"));
         QVERIFY(!window.edtHora->calendarPopup());
         for (QPushButton *button : {window.btnSalvar, window.btnCancelar, window.btnBuscarPasta}) {
@@ -269,7 +269,7 @@ private slots:
 
         auto window = showWindow();
         pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, picked); });
-        QCOMPARE(window->edtPasta->text(), picked);
+        QCOMPARE(window->edtPasta->text(), QDir::toNativeSeparators(picked));
         if (how == QLatin1String("deleted")) {
             QVERIFY(QDir().rmdir(picked));
         } else if (how == QLatin1String("padded")) {
@@ -308,7 +308,7 @@ private slots:
 
         auto window = showWindow();
         pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, picked); });
-        QCOMPARE(window->edtPasta->text(), picked);
+        QCOMPARE(window->edtPasta->text(), QDir::toNativeSeparators(picked));
         window->edtHora->setTime(QTime(21, 0));
         QTest::mouseClick(window->findChild<QAbstractButton *>(button), Qt::LeftButton);
         QVERIFY(!window->isVisible());
@@ -326,11 +326,12 @@ private slots:
         const QString openedAt = pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, first); });
         QCOMPARE(openedAt, QDir(m_dir->filePath(QStringLiteral("working"))).absolutePath());
         QVERIFY(openedAt != m_profile->Pasta());
-        QCOMPARE(window->edtPasta->text(), first);
+        QCOMPARE(window->edtPasta->text(), QDir::toNativeSeparators(first));
 
         const QString second = pickWith(*window, [](QFileDialog *dialog) { dialog->reject(); });
         QCOMPARE(second, first);
-        QCOMPARE(window->edtPasta->text(), first); // a cancelled pick changes nothing
+        QCOMPARE(window->edtPasta->text(),
+                 QDir::toNativeSeparators(first)); // a cancelled pick changes nothing
     }
 
     void saveWritesEveryKeyAndCloses_data()
@@ -360,16 +361,17 @@ private slots:
         QVERIFY(m_messages.isEmpty());
         QVERIFY(!window->isVisible());
         QCOMPARE(m_profile->Hora(), stored);
-        QCOMPARE(m_profile->Pasta(), folder);
-        const QByteArray expected = "[Geral]\r\nNome=Ana\r\nSobrenome=Concei\xe7\xe3o\r\n"
-                                    "Email=ana@radio.example\r\nCidade=S\xe3o Paulo\r\n"
-                                    "Data=05/03/2024 07:00:00\r\nHora=" +
-                                    stored.toLatin1() + "\r\nPasta=" + folder.toLatin1() + "\r\nID=\r\n";
+        QCOMPARE(m_profile->Pasta(), QDir::toNativeSeparators(folder)); // as shown and stored on Windows
+        const QByteArray expected =
+            "[Geral]\r\nNome=Ana\r\nSobrenome=Concei\xe7\xe3o\r\n"
+            "Email=ana@radio.example\r\nCidade=S\xe3o Paulo\r\n"
+            "Data=05/03/2024 07:00:00\r\nHora=" +
+            stored.toLatin1() + "\r\nPasta=" + QDir::toNativeSeparators(folder).toLatin1() + "\r\nID=\r\n";
         QCOMPARE(fileBytes(iniPath()), expected);
 
         // A new showing displays what was saved.
         window->show();
-        QCOMPARE(window->edtPasta->text(), folder);
+        QCOMPARE(window->edtPasta->text(), QDir::toNativeSeparators(folder));
         QCOMPARE(window->edtHora->text(), stored.left(5));
     }
 

@@ -1,0 +1,7 @@
+#include "LineEnds.h"
+
+namespace quivel {
+
+void keepLineEndsAsWritten() {}
+
+} // namespace quivel

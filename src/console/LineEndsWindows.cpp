@@ -1,0 +1,17 @@
+#include "LineEnds.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+namespace quivel {
+
+void keepLineEndsAsWritten()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+} // namespace quivel

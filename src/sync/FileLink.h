@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace quivel {
+
+// A second name, linkPath, for the file at existingPath: false where the file system has no hard links
+// (FAT, exFAT, some network shares) or linkPath exists.
+bool makeHardLink(const QString &existingPath, const QString &linkPath);
+
+// Renames from over to in one step: a reader of to finds the old file or the new one, whole. On failure
+// the old file at to is left as it was and the reason is returned; an empty text means done.
+QString replaceByRename(const QString &from, const QString &to);
+
+} // namespace quivel

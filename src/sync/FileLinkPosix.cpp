@@ -1,0 +1,23 @@
+#include "sync/FileLink.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace quivel {
+
+bool makeHardLink(const QString &existingPath, const QString &linkPath)
+{
+    return ::link(QFile::encodeName(existingPath).constData(), QFile::encodeName(linkPath).constData()) == 0;
+}
+
+QString replaceByRename(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return QStringLiteral("could not replace %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace quivel

@@ -1,0 +1,53 @@
+#include "sync/FileLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <windows.h>
+
+namespace quivel {
+
+namespace {
+// Past the classic limit of 260 characters the functions below take only the "\\?\" form, which Qt's
+// own file functions use by themselves.
+std::wstring nativePath(const QString &path)
+{
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
+        if (native.startsWith(QLatin1String("\\\\")))
+            native = QLatin1String("\\\\?\\UNC\\") + native.mid(2);
+        else
+            native.prepend(QLatin1String("\\\\?\\"));
+    }
+    return native.toStdWString();
+}
+
+QString systemMessage(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString message =
+        length ? QString::fromWCharArray(text, int(length)).trimmed() : QStringLiteral("error %1").arg(error);
+    ::LocalFree(text);
+    return message;
+}
+} // namespace
+
+bool makeHardLink(const QString &existingPath, const QString &linkPath)
+{
+    return ::CreateHardLinkW(nativePath(linkPath).c_str(), nativePath(existingPath).c_str(), nullptr);
+}
+
+// MoveFileExW replaces in one step on NTFS. A program that holds the old file open without sharing
+// its deletion (a playout system reading it) refuses the replacement: the old file then stays whole.
+QString replaceByRename(const QString &from, const QString &to)
+{
+    if (::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return QStringLiteral("could not replace %1: %2")
+        .arg(QDir::toNativeSeparators(to), systemMessage(::GetLastError()));
+}
+
+} // namespace quivel
