@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -58,6 +59,11 @@ LinkResult publishLink(const QString &savedPath, const QString &fixedPath, QStri
         ::unlink(to.constData());
         return LinkResult::Failed;
     }
+    // When the fixed name already is a link of the saved file (another run published it), rename() does
+    // nothing and both names remain: the temporary one goes, the fixed one already shows the file.
+    struct stat left;
+    if (::lstat(to.constData(), &left) == 0)
+        ::unlink(to.constData());
     return LinkResult::Published;
 }
 
