@@ -361,27 +361,36 @@ void TestNet::oneConnectionCarriesManyRequests()
 
 void TestNet::connectionClosedBetweenRequestsIsReopened_data()
 {
-    QTest::addColumn<bool>("serverNoticed");
-    // The client may have seen the close (its socket is already down) or not (the close is still on the
-    // way when the next request is written).
-    QTest::newRow("close seen") << true;
-    QTest::newRow("close not yet seen") << false;
+    QTest::addColumn<bool>("closedWhileIdle");
+    // The client may have seen the close (its socket is already down) or not (the server closes it just
+    // as the next request arrives on it).
+    QTest::newRow("closed while idle") << true;
+    QTest::newRow("closed as the next request came") << false;
 }
 
 void TestNet::connectionClosedBetweenRequestsIsReopened()
 {
-    QFETCH(bool, serverNoticed);
+    QFETCH(bool, closedWhileIdle);
     HttpFixture server;
     HttpFixture::Answer answer = HttpFixture::json("[]");
     answer.keepOpen = true;
-    server.route("/list", answer);
+    HttpFixture::Answer closing;
+    closing.closeSilently = true;
+    if (closedWhileIdle)
+        server.route("/list", answer);
+    else
+        server.routeSequence("/list", {answer, closing, answer});
     QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
-    server.dropConnections();
-    if (serverNoticed)
+    if (closedWhileIdle) {
+        server.dropConnections();
         QTest::qWait(50);
+    }
     QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
-    QCOMPARE(server.requests().size(), 2);
-    QVERIFY(server.requests().at(1).connection != server.requests().at(0).connection);
+    const QList<HttpFixture::Request> requests = server.requests();
+    QCOMPARE(requests.size(), closedWhileIdle ? 2 : 3);
+    if (!closedWhileIdle)
+        QCOMPARE(requests.at(1).connection, requests.at(0).connection); // the kept connection was tried
+    QVERIFY(requests.last().connection != requests.first().connection);
 }
 
 void TestNet::connectionTheServerClosesIsNotReused()
