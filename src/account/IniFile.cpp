@@ -201,6 +201,36 @@ void terminate(Document &doc, qsizetype index)
     }
 }
 
+// A line break would turn one value into several lines, and the rest into keys of their own.
+QString oneLine(QString value)
+{
+    for (QChar &c : value)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            c = u' ';
+    return value;
+}
+
+void setEntry(Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    const QString newLine = key + u'=' + value;
+    const QString eol = doc.newLineBreak();
+    const Location at = locate(doc, section, key);
+    if (at.key >= 0) {
+        Line &line = doc.lines[at.key];
+        // The file's own spelling of the name stays.
+        line = doc.makeLine(entryOf(line.text)->name + u'=' + value, line.eol);
+    } else if (at.header >= 0) {
+        const qsizetype after = at.lastEntry >= 0 ? at.lastEntry : at.header;
+        terminate(doc, after);
+        doc.lines.insert(after + 1, doc.makeLine(newLine, eol));
+    } else {
+        if (!doc.lines.isEmpty())
+            terminate(doc, doc.lines.size() - 1);
+        doc.lines.append(doc.makeLine(u'[' + section + u']', eol));
+        doc.lines.append(doc.makeLine(newLine, eol));
+    }
+}
+
 bool hasNoWriteBit(const QString &path)
 {
     // WriteUser says what this process may do, which for an administrator is everything; the file's
@@ -224,15 +254,19 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     return entryOf(doc.lines[at.key].text)->value;
 }
 
+QString IniFile::valueAsRead(const QString &stored)
+{
+    return entryOf(QStringLiteral("k=") + oneLine(stored))->value;
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
-    const Failure failure(QStringLiteral("Unable to write to ") + QFileInfo(m_path).absoluteFilePath());
+    writeStrings(section, {{key, value}});
+}
 
-    // A line break would turn one value into several lines, and the rest into keys of their own.
-    QString safeValue = value;
-    for (QChar &c : safeValue)
-        if (c == u'\r' || c == u'\n' || c == u'\0')
-            c = u' ';
+void IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries) const
+{
+    const Failure failure(QStringLiteral("Unable to write to ") + QFileInfo(m_path).absoluteFilePath());
 
     Document doc;
     const QFileInfo info(m_path);
@@ -247,23 +281,10 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         doc = parse(file.readAll());
     }
 
-    const QString newLine = key + u'=' + safeValue;
-    const QString eol = doc.newLineBreak();
-    const Location at = locate(doc, section, key);
-    if (at.key >= 0) {
-        Line &line = doc.lines[at.key];
-        // The file's own spelling of the name stays.
-        line = doc.makeLine(entryOf(line.text)->name + u'=' + safeValue, line.eol);
-    } else if (at.header >= 0) {
-        const qsizetype after = at.lastEntry >= 0 ? at.lastEntry : at.header;
-        terminate(doc, after);
-        doc.lines.insert(after + 1, doc.makeLine(newLine, eol));
-    } else {
-        if (!doc.lines.isEmpty())
-            terminate(doc, doc.lines.size() - 1);
-        doc.lines.append(doc.makeLine(u'[' + section + u']', eol));
-        doc.lines.append(doc.makeLine(newLine, eol));
-    }
+    // Every key goes into the same document, so the file is replaced once: a crash never leaves some
+    // keys new and others old.
+    for (const auto &[key, value] : entries)
+        setEntry(doc, section, key, oneLine(value));
 
     QSaveFile out(m_path);
     // A cfg.ini the user may write in a folder they may not (a profile under /etc, a program folder) is
@@ -272,7 +293,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (!out.open(QIODevice::WriteOnly))
         throw failure;
     const QByteArray bytes = doc.serialize();
-    if (out.write(bytes) != bytes.size() || !out.commit())
+    // The flush is checked before the commit: a full disk must fail the save, not put a short file in
+    // the place of the whole one.
+    if (out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
         throw failure;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace quivel {
 
@@ -22,6 +24,12 @@ public:
     // every other line byte for byte. A line break or NUL in value is written as a blank, so that one
     // value never becomes several lines. Throws quivel::Failure("Unable to write to <path>") on failure.
     void writeString(const QString &section, const QString &key, const QString &value) const;
+    // Writes several keys of one section, as writeString would one after the other, in a single
+    // replacement of the file: either every key is written or the file is left as it was.
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries) const;
+
+    // What readString gives back for a value written as stored.
+    static QString valueAsRead(const QString &stored);
 
 private:
     QString m_path;

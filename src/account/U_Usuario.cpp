@@ -106,26 +106,22 @@ bool TUsuario::carregarPerfil()
 
 void TUsuario::SalvarArquivoIni()
 {
-    const quivel::IniFile ini(sEnderecoIni);
     const std::pair<const char *, const QString *> campos[] = {
         {"Nome", &FNome},       {"Sobrenome", &FSobrenome}, {"Email", &FEmail}, {"Cidade", &FCidade},
         {"Data", &FUltimaData}, {"Hora", &FHora},           {"Pasta", &FPasta},
     };
     // A value holding a line break is stored on one line; the rest of the file stays intact.
+    QList<std::pair<QString, QString>> chaves;
     for (const auto &[chave, valor] : campos)
-        ini.writeString(secao, QString::fromLatin1(chave), stored(*valor));
+        chaves.append({QString::fromLatin1(chave), stored(*valor)});
 
     // A scrambled password the file cannot carry is not stored at all: a wrong one would be sent at
     // every start, an empty one only asks the user to sign in again.
-    const QString chaveId = QStringLiteral("ID");
     const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha)));
-    if (!carriable(id)) {
-        ini.writeString(secao, chaveId, QString());
-        return;
-    }
-    ini.writeString(secao, chaveId, stored(id));
-    if (ini.readString(secao, chaveId) != id)
-        ini.writeString(secao, chaveId, QString());
+    const bool idLegivel = carriable(id) && quivel::IniFile::valueAsRead(stored(id)) == id;
+    chaves.append({QStringLiteral("ID"), idLegivel ? stored(id) : QString()});
+
+    quivel::IniFile(sEnderecoIni).writeStrings(secao, chaves);
 }
 
 QString TUsuario::getCodigoDia() const

@@ -38,6 +38,13 @@ void ResponseReader::feed(const char *data, qint64 n)
         data += used;
         n -= used;
     }
+    if (n > 0 && m_state == State::Done)
+        m_bytesAfterAnswer = true;
+}
+
+bool ResponseReader::connectionReusable() const
+{
+    return m_state == State::Done && !m_bytesAfterAnswer && !m_head.closes && m_framing != Framing::Close;
 }
 
 void ResponseReader::closed()
@@ -136,8 +143,20 @@ void ResponseReader::headEnded()
 
     QByteArray transferEncoding;
     QList<QByteArray> lengths;
+    // HTTP/1.0 closes unless the server says it keeps the connection; HTTP/1.1 keeps it unless told.
+    bool closes = !m_head.statusLine.startsWith("HTTP/1.1");
     for (const auto &[name, value] : std::as_const(m_headers)) {
-        if (name == "content-type" && m_head.contentType.isEmpty())
+        if (name == "connection") {
+            for (const QByteArray &option : value.split(',')) {
+                const QByteArray token = option.trimmed().toLower();
+                if (token == "close")
+                    closes = true;
+                else if (token == "keep-alive" && !m_head.statusLine.startsWith("HTTP/1.1"))
+                    closes = false;
+            }
+        } else if (name == "set-cookie")
+            m_head.setCookies.append(value);
+        else if (name == "content-type" && m_head.contentType.isEmpty())
             m_head.contentType = value;
         else if (name == "transfer-encoding")
             transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
@@ -168,6 +187,7 @@ void ResponseReader::headEnded()
         m_framing = Framing::Close;
     }
 
+    m_head.closes = closes;
     const bool empty = m_framing == Framing::None || (m_framing == Framing::Length && m_remaining == 0);
     m_state = empty ? State::Done : State::Body;
     if (onHead)

@@ -15,8 +15,10 @@ public:
     struct Head {
         QByteArray statusLine; // as the server sent it, without the line end
         int status = 0;
-        QByteArray contentType; // empty when absent
-        qint64 length = -1;     // the announced body length, -1 when none is announced
+        QByteArray contentType;       // empty when absent
+        qint64 length = -1;           // the announced body length, -1 when none is announced
+        QList<QByteArray> setCookies; // the values of every Set-Cookie header, in order
+        bool closes = false;          // the server closes the connection after this answer
     };
 
     enum class State { Head, Body, Done, Failed };
@@ -37,6 +39,9 @@ public:
     bool closedEarly() const { return m_closedEarly; }
     qint64 bodyReceived() const { return m_bodyReceived; }
     qint64 bodyExpected() const { return m_head.length; }
+    // The answer is complete, its end did not depend on the connection closing, the server keeps the
+    // connection, and no byte followed it: the connection can carry the next request.
+    bool connectionReusable() const;
 
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
     static constexpr qsizetype maxLineBytes = 8 * 1024;
@@ -66,6 +71,7 @@ private:
     qint64 m_bodyReceived = 0;
     bool m_stopped = false;
     bool m_closedEarly = false;
+    bool m_bytesAfterAnswer = false;
     QString m_fault;
 };
 

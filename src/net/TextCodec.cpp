@@ -1,8 +1,11 @@
 #include "TextCodec.h"
 
+#include "WindowsCodePages.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <array>
+#include <optional>
 
 namespace quivel::text {
 
@@ -75,7 +78,16 @@ QString decodeAs(const QByteArray &bytes, const QByteArray &charset)
         return decodeUtf16(bytes, QStringConverter::Utf16LE);
     if (name == "utf-16be")
         return decodeUtf16(bytes, QStringConverter::Utf16BE);
-    // ISO-8859-1 and every name we do not know: one byte, one character.
+    if (name.isEmpty() || name == "iso-8859-1" || name == "latin1")
+        return QString::fromLatin1(bytes);
+    // Every other charset by its name: ICU knows them where Qt has it; elsewhere the system's code pages.
+    if (QStringDecoder decoder(name.constData()); decoder.isValid())
+        return decoder.decode(bytes);
+#ifdef Q_OS_WIN
+    if (const std::optional<QString> text = decodeWithCodePage(bytes, name))
+        return *text;
+#endif
+    // A name nobody knows: one byte, one character.
     return QString::fromLatin1(bytes);
 }
 

@@ -13,7 +13,8 @@ bool fitsCp1252(const QString &text);
 
 // Decodes an HTTP text body by the charset it declares: the Content-Type charset parameter, overridden
 // for an HTML answer by its <meta> charset and for an XML answer by its XML declaration; ISO-8859-1 when
-// nothing is declared. Unknown charset names fall back to ISO-8859-1.
+// nothing is declared. Any charset the platform knows by name is honoured; unknown names fall back to
+// ISO-8859-1.
 QString decodeBody(const QByteArray &body, const QByteArray &contentType);
 
 } // namespace quivel::text

@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIODevice>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -78,6 +82,26 @@ bool applicationIsQuitting()
     return probe.exec() != 1;
 }
 
+// The cookies servers set, sent back with the process's later requests to them.
+Q_GLOBAL_STATIC(QNetworkCookieJar, cookieJar)
+
+void keepCookies(const QUrl &url, const QList<QByteArray> &setCookies)
+{
+    QList<QNetworkCookie> cookies;
+    for (const QByteArray &value : setCookies)
+        cookies += QNetworkCookie::parseCookies(value);
+    if (!cookies.isEmpty())
+        cookieJar()->setCookiesFromUrl(cookies, url);
+}
+
+QByteArray cookieHeader(const QUrl &url)
+{
+    QByteArray header;
+    for (const QNetworkCookie &cookie : cookieJar()->cookiesForUrl(url))
+        header += (header.isEmpty() ? "" : "; ") + cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    return header;
+}
+
 QByteArray requestBytes(const QUrl &url)
 {
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
@@ -88,19 +112,53 @@ QByteArray requestBytes(const QUrl &url)
         host = '[' + host + ']';
     if (url.port(80) != 80)
         host += ':' + QByteArray::number(url.port());
-    return "GET " + target +
-           " HTTP/1.1\r\n"
-           "Host: " +
-           host +
-           "\r\n"
-           "Accept: " +
-           acceptHeader +
-           "\r\n"
-           "User-Agent: " +
-           userAgentHeader +
-           "\r\n"
-           "Connection: close\r\n"
-           "\r\n";
+    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nAccept: " + acceptHeader +
+                         "\r\nUser-Agent: " + userAgentHeader + "\r\n";
+    if (const QByteArray cookies = cookieHeader(url); !cookies.isEmpty())
+        request += "Cookie: " + cookies + "\r\n";
+    return request + "\r\n";
+}
+
+// The connection the last request left open, kept for the next request to the same server: a run's list
+// request and downloads share one connection instead of opening one per file.
+class IdleConnection {
+public:
+    static std::unique_ptr<QTcpSocket> take(const QString &server)
+    {
+        std::unique_ptr<QTcpSocket> socket(s_socket.data());
+        s_socket.clear();
+        if (!socket)
+            return nullptr;
+        socket->setParent(nullptr);
+        // A connection the server closed meanwhile, or that brought bytes nobody asked for, is done.
+        if (s_server != server || socket->state() != QAbstractSocket::ConnectedState ||
+            socket->bytesAvailable() > 0) {
+            socket->abort();
+            return nullptr;
+        }
+        return socket;
+    }
+
+    static void keep(const QString &server, std::unique_ptr<QTcpSocket> socket)
+    {
+        delete s_socket.data();
+        // Owned by the application while idle, so it closes with it.
+        socket->setParent(QCoreApplication::instance());
+        s_socket = socket.release();
+        s_server = server;
+    }
+
+private:
+    static inline QPointer<QTcpSocket> s_socket;
+    static inline QString s_server;
+};
+
+std::unique_ptr<QTcpSocket> newSocket()
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(socketBufferSize);
+    return socket;
 }
 
 // What a caller does with an answer. Either hook may throw; the transfer is then cancelled and the
@@ -110,8 +168,9 @@ struct BodyHooks {
     std::function<void(const char *data, qint64 n)> body; // the next bytes of its body
 };
 
-// One GET on a connection of its own (nothing is shared with another request), waited for with a local
-// event loop. The answer is read by ResponseReader, so a body cut short is always seen as such.
+// One GET, on the connection the previous request left open when there is one, else on a new one; waited
+// for with a local event loop. The answer is read by ResponseReader, so a body cut short is always seen as
+// such.
 class Exchange {
 public:
     Exchange(const QUrl &url, const Timeouts &timeouts, BodyHooks hooks)
@@ -132,11 +191,54 @@ public:
                 QStringLiteral("The request to the server %1 was not sent: the application is closing.")
                     .arg(serverOf(m_url)));
 
-        QTcpSocket socket;
-        socket.setProxy(QNetworkProxy::NoProxy);
-        socket.setReadBufferSize(socketBufferSize);
-        m_socket = &socket;
+        const QString server = serverOf(m_url);
+        std::unique_ptr<QTcpSocket> socket = IdleConnection::take(server);
+        bool reused = socket != nullptr;
+        for (;;) {
+            if (!socket)
+                socket = newSocket();
+            attempt(*socket, reused);
+            // A kept connection the server has closed meanwhile fails before any byte comes back; the
+            // request then goes once more, on a new connection.
+            const bool closedWhileIdle =
+                reused && m_failure && !m_hookException && !m_anyByte && m_failure->kind() == Kind::Network;
+            if (!closedWhileIdle)
+                break;
+            socket->abort();
+            socket.reset();
+            reused = false;
+            reset();
+        }
 
+        const bool reusable = !m_failure && !m_hookException && m_reader.connectionReusable() &&
+                              socket->state() == QAbstractSocket::ConnectedState &&
+                              socket->bytesAvailable() == 0;
+        if (reusable)
+            IdleConnection::keep(server, std::move(socket));
+        else
+            socket->abort();
+
+        if (m_hookException)
+            std::rethrow_exception(m_hookException);
+        if (m_failure)
+            throw *m_failure;
+        m_response.bytes = m_reader.bodyReceived();
+        return m_response;
+    }
+
+private:
+    void reset()
+    {
+        m_reader = ResponseReader();
+        m_connecting = true;
+        m_over = m_reading = m_readAgain = m_closePending = m_anyByte = false;
+        m_response = Response();
+        m_failure.reset();
+    }
+
+    void attempt(QTcpSocket &socket, bool reused)
+    {
+        m_socket = &socket;
         m_reader.onHead = [this](const ResponseReader::Head &head) { takeHead(head); };
         m_reader.onBody = [this](const char *data, qint64 n) {
             if (m_hooks.body)
@@ -164,12 +266,19 @@ public:
         QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [this] { connectionClosed(); });
         QObject::connect(&deadline, &QTimer::timeout, &loop, [this] { timedOut(); });
 
-        deadline.start(m_timeouts.connect);
-        socket.connectToHost(m_url.host(), quint16(m_url.port(80)));
+        if (reused) {
+            m_connecting = false;
+            deadline.start(m_timeouts.stall);
+            socket.write(requestBytes(m_url));
+        } else {
+            deadline.start(m_timeouts.connect);
+            socket.connectToHost(m_url.host(), quint16(m_url.port(80)));
+        }
         if (!m_over)
             loop.exec();
         deadline.stop();
         m_loop = nullptr;
+        m_deadline = nullptr;
 
         if (!m_over) {
             // Only a quit of the application ends the loop before the answer: its own loop is told to
@@ -180,14 +289,6 @@ public:
                     .arg(serverOf(m_url))));
         }
         QObject::disconnect(&socket, nullptr, &loop, nullptr);
-        socket.abort();
-
-        if (m_hookException)
-            std::rethrow_exception(m_hookException);
-        if (m_failure)
-            throw *m_failure;
-        m_response.bytes = m_reader.bodyReceived();
-        return m_response;
     }
 
 private:
@@ -207,6 +308,7 @@ private:
                 const qint64 n = m_socket->read(m_buffer.data(), m_buffer.size());
                 if (n <= 0)
                     break;
+                m_anyByte = true;
                 guarded([&] { m_reader.feed(m_buffer.constData(), n); });
                 checkReader();
             }
@@ -282,9 +384,10 @@ private:
     {
         m_response.status = head.status;
         m_response.contentType = head.contentType;
+        keepCookies(m_url, head.setCookies);
         if (head.status < 200 || head.status > 299) {
-            fail(HttpFailure(Kind::Status, head.status,
-                             QStringLiteral("%1 (%2)").arg(printable(head.statusLine), placeOf(m_url))));
+            // The status line says it all; where the request went is the caller's to tell.
+            fail(HttpFailure(Kind::Status, head.status, printable(head.statusLine)));
             return;
         }
         if (m_hooks.headers)
@@ -371,7 +474,8 @@ private:
     {
         m_over = true;
         m_reader.stop();
-        m_deadline->stop();
+        if (m_deadline)
+            m_deadline->stop();
         if (m_loop)
             m_loop->quit();
     }
@@ -388,6 +492,7 @@ private:
     bool m_reading = false;
     bool m_readAgain = false;
     bool m_closePending = false;
+    bool m_anyByte = false; // a byte of the answer came on this connection
     QByteArray m_buffer;
     Response m_response;
     std::optional<HttpFailure> m_failure;

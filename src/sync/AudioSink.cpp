@@ -41,22 +41,30 @@ qint64 AudioSink::writeData(const char *data, qint64 size)
         written += n;
     }
     m_written += size;
-    if (m_written - m_writebackStart >= writebackStep)
-        startWriteback();
+    if (m_written - m_writebackStart >= writebackStep && !startWriteback())
+        return -1;
     return size;
 }
 
 // The file is flushed to disk before it is published; handing the kernel each finished stretch while
 // the rest still arrives lets the disk work alongside the network, so that final wait stays short.
-void AudioSink::startWriteback()
+// A flush that fails here (a full disk) fails the write, so the bytes it lost are never taken for saved.
+bool AudioSink::startWriteback()
 {
 #ifdef Q_OS_LINUX
     auto *file = qobject_cast<QFileDevice *>(&m_target);
-    if (file && file->flush() && file->handle() >= 0)
-        ::sync_file_range(file->handle(), m_writebackStart, m_written - m_writebackStart,
-                          SYNC_FILE_RANGE_WRITE);
+    if (file) {
+        if (!file->flush()) {
+            setErrorString(file->errorString());
+            return false;
+        }
+        if (file->handle() >= 0)
+            ::sync_file_range(file->handle(), m_writebackStart, m_written - m_writebackStart,
+                              SYNC_FILE_RANGE_WRITE);
+    }
 #endif
     m_writebackStart = m_written;
+    return true;
 }
 
 } // namespace quivel

@@ -24,7 +24,7 @@ protected:
 
 private:
     static constexpr qint64 writebackStep = 8 * 1024 * 1024;
-    void startWriteback();
+    bool startWriteback();
 
     QIODevice &m_target;
     qint64 m_written = 0;

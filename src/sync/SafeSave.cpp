@@ -51,6 +51,10 @@ LinkResult publishLink(const QString &savedPath, const QString &fixedPath, QStri
         QFile::remove(temp);
         return LinkResult::Failed;
     }
+    // When the fixed name already is a link of the saved file (another run published it), rename() does
+    // nothing and both names remain: the temporary one goes, the fixed one already shows the file.
+    if (QFileInfo::exists(temp))
+        QFile::remove(temp);
     return LinkResult::Published;
 }
 

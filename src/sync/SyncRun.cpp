@@ -5,6 +5,7 @@
 #include "sync/AudioSink.h"
 #include "sync/DiskFlush.h"
 #include "sync/FileNames.h"
+#include "sync/FolderLock.h"
 #include "sync/RetryWait.h"
 #include "sync/SafeSave.h"
 
@@ -16,6 +17,11 @@
 namespace quivel {
 
 FolderMissing::FolderMissing() : Failure(QStringLiteral("A Pasta não configurada ou não existe mais.")) {}
+
+FolderBusy::FolderBusy(const QString &pasta)
+    : Failure(QStringLiteral("Outra sincronização já está em andamento na pasta %1.").arg(pasta))
+{
+}
 
 namespace {
 
@@ -63,6 +69,16 @@ void SyncRun::Sincronizar()
     try {
         if (!folderUsable(m_perfil.Pasta()))
             throw FolderMissing(); // nothing asked, so neither the stamp nor cfg.ini changes
+
+        // Two runs on one folder would publish over each other; the second asks nothing and changes
+        // nothing. A folder where no lock can be made cannot take the files either: the run goes on and
+        // its saves fail as they would anyway.
+        FolderLock lock(m_perfil.Pasta());
+        const FolderLock::Result locked = lock.take(m_folderLockWait);
+        if (locked == FolderLock::Result::Busy)
+            throw FolderBusy(m_perfil.Pasta());
+        if (locked == FolderLock::Result::Taken)
+            removeStaleTemporaries(m_perfil.Pasta());
 
         bool everyFileSettled = false;
         try {
@@ -178,7 +194,13 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
                                           : QStringLiteral("the answer is not audio");
             return FileOutcome::Refused;
         }
-        if (!flushToDisk(file) || !file.commit()) {
+        // Every byte must be on disk before the commit: on a full disk the old file stays as it was.
+        if (!flushToDisk(file)) {
+            *reason = QStringLiteral("could not save %1: %2").arg(path, file.errorString());
+            file.cancelWriting();
+            return FileOutcome::Failed;
+        }
+        if (!file.commit()) {
             *reason = QStringLiteral("could not save %1: %2").arg(path, file.errorString());
             return FileOutcome::Failed;
         }

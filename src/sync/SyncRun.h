@@ -24,6 +24,13 @@ public:
     FolderMissing();
 };
 
+// Another run (this application's or the companion's) still works on the destination folder; this run
+// requested and changed nothing.
+class FolderBusy : public Failure {
+public:
+    explicit FolderBusy(const QString &pasta);
+};
+
 // One synchronisation run: list, download each file into the destination folder, publish it as
 // DORVENTILA.MP3, stamp and save the profile. One run at a time: the guard is observable so that the
 // "Sincronizar Agora" button can mirror it.
@@ -45,6 +52,8 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     // Waits before the second and third try of a transfer that failed for a passing cause.
     void setRetryDelays(QList<std::chrono::milliseconds> delays) { m_retryDelays = std::move(delays); }
+    // How long a run waits for another run on the same folder to end before it gives up.
+    void setFolderLockWait(std::chrono::milliseconds wait) { m_folderLockWait = wait; }
 
 signals:
     void runningChanged(bool running);
@@ -65,6 +74,7 @@ private:
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};
+    std::chrono::milliseconds m_folderLockWait{std::chrono::seconds(5)};
 };
 
 } // namespace quivel

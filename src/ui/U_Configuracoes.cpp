@@ -270,11 +270,16 @@ void TFrmConfiguracoes::btnSalvarClick()
         return;
     }
     const QTime picked = edtHora->time();
+    const QString horaAnterior = m_usuario->Hora();
+    const QString pastaAnterior = m_usuario->Pasta();
     try {
         m_usuario->setHora(m_format.timeText(QTime(picked.hour(), picked.minute(), m_segundos)));
         m_usuario->setPasta(pasta);
         m_usuario->SalvarArquivoIni();
     } catch (const std::exception &e) {
+        // What was not saved is not in force either: the runs keep the folder and time cfg.ini holds.
+        m_usuario->setHora(horaAnterior);
+        m_usuario->setPasta(pastaAnterior);
         // The window stays open, so the user can pick another folder or cancel.
         quivel::ui::showFailure(failureText(e));
         return;

@@ -1,4 +1,5 @@
 #include "ProfileTest.h"
+#include "FullDisk.h"
 #include "TestFiles.h"
 
 #include "account/U_Usuario.h"
@@ -8,6 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -307,4 +313,70 @@ void ProfileTest::saveFailureNamesTheFile()
         QCOMPARE(failure.message(), QStringLiteral("Unable to write to ") + path);
     }
     QCOMPARE(profile.Nome(), QStringLiteral("Ana"));
+}
+
+void ProfileTest::saveReplacesTheFileOnce()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    writeAll(path, "[Geral]\r\nNome=Velho\r\n");
+    // Every replacement of cfg.ini is a new file renamed or written under its name; inotify counts them.
+    const int watch = inotify_init1(IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+                              IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
+    TUsuario profile(path);
+    profile.setNome(QStringLiteral("Ana"));
+    profile.setEmail(QStringLiteral("ana@radio.example"));
+    profile.setSenha(QStringLiteral("segredo"));
+    profile.setPasta(dir.path());
+    profile.SalvarArquivoIni();
+
+    int replacements = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            const QByteArray name = event->len ? QByteArray(event->name) : QByteArray();
+            if (name == "cfg.ini")
+                ++replacements;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    // A crash can never leave some keys written and others not.
+    QCOMPARE(replacements, 1);
+    QCOMPARE(loaded(path).Nome(), QStringLiteral("Ana"));
+    QCOMPARE(loaded(path).Senha(), QStringLiteral("segredo"));
+#else
+    QSKIP("counts the replacements with inotify, which only Linux has");
+#endif
+}
+
+void ProfileTest::saveOnAFullDiskKeepsTheFile()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP(disk.skipReason());
+    const QString path = disk.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    profile.setNome(QStringLiteral("Ana"));
+    profile.setEmail(QStringLiteral("ana@radio.example"));
+    profile.setSenha(QStringLiteral("segredo"));
+    profile.setUltimaData(QStringLiteral("05/03/2024 07:00:00"));
+    profile.setHora(QStringLiteral("08:00:00"));
+    profile.setPasta(QStringLiteral("/srv/audio"));
+    profile.SalvarArquivoIni();
+    const QByteArray before = readAll(path);
+    QVERIFY(disk.fill());
+
+    profile.setUltimaData(QStringLiteral("06/03/2024 07:00:00"));
+    try {
+        profile.SalvarArquivoIni();
+        QFAIL("a save on a full disk reported success");
+    } catch (const quivel::Failure &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Unable to write to ") + path);
+    }
+    QCOMPARE(readAll(path), before);
 }

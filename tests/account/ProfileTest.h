@@ -20,4 +20,6 @@ private slots:
     void passwordOutsideTheCodePageBecomesQuestionMark();
     void emptyPasswordWritesEmptyId();
     void saveFailureNamesTheFile();
+    void saveReplacesTheFileOnce();
+    void saveOnAFullDiskKeepsTheFile();
 };

@@ -292,6 +292,21 @@ void RequestsTest::answersAreDecodedByTheirCharset()
     QCOMPARE(setup.profile.getAudios(), QStringList{QStringLiteral("música.mp3")});
 }
 
+void RequestsTest::euroSignOfAnIso885915AnswerIsStored()
+{
+    Setup setup;
+    HttpFixture::Answer signIn = HttpFixture::json("[{\"nome\":\"R\xE1"
+                                                   "dio 100\xA4\",\"ativo\":\"S\"}]");
+    signIn.contentType = "application/json; charset=ISO-8859-15";
+    setup.server.route(signInPath, signIn);
+    QVERIFY(setup.profile.Login(QStringLiteral("a@b"), QStringLiteral("p")));
+    QCOMPARE(setup.profile.Nome(), QString::fromUtf8("Rádio 100€"));
+    // cfg.ini is Windows-1252, where the euro sign is 0x80.
+    QVERIFY(readAll(setup.iniPath)
+                .contains("\r\nNome=R\xE1"
+                          "dio 100\x80\r\n"));
+}
+
 void RequestsTest::failuresLeaveTheFileAsItWas_data()
 {
     QTest::addColumn<HttpFixture::Answer>("answer");

@@ -20,6 +20,7 @@ private slots:
     void listGivesEveryArquivoInOrder();
     void answersAreDecodedByTheirCharset_data();
     void answersAreDecodedByTheirCharset();
+    void euroSignOfAnIso885915AnswerIsStored();
     void failuresLeaveTheFileAsItWas_data();
     void failuresLeaveTheFileAsItWas();
     void audioUrlIsOnePathSegment_data();

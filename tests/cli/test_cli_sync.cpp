@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "HttpFixture.h"
 #include "StopRequest.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -280,6 +282,45 @@ private slots:
             QVERIFY2(outcome.err.contains("Pasta"), outcome.err.constData());
         QCOMPARE(m_fixture->requestsFor(listPath).isEmpty(), !listAsked);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
+    }
+
+    void fullDiskUnderCfgIniIsReported()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP(disk.skipReason());
+        m_ini = disk.filePath(QStringLiteral("cfg.ini"));
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json("[]"));
+        saveProfile(m_folder);
+        const QByteArray before = readAll(m_ini);
+        QVERIFY(disk.fill());
+
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+
+        QVERIFY2(outcome.exitCode != 0, outcome.out.constData());
+        QVERIFY2(outcome.err.contains("Unable to write to " + m_ini.toUtf8()), outcome.err.constData());
+        QCOMPARE(readAll(m_ini), before);
+    }
+
+    void folderInUseByAnotherRun()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        saveProfile(m_folder);
+        // This test process stands for the other run: the application, or another companion.
+        QLockFile other(QDir(m_folder).filePath(QStringLiteral(".quivel-sync.lock")));
+        QVERIFY(other.tryLock(0));
+
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.err.contains("Outra sincroniza\xC3\xA7\xC3\xA3o j\xC3\xA1 est\xC3\xA1 em andamento"),
+                 outcome.err.constData());
+        QCOMPARE(m_fixture->requestsFor(listPath).size(), 0);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
+        QCOMPARE(savedStamp(), QStringLiteral("01/01/2000"));
     }
 
     void refusedSignInGivesExit3()

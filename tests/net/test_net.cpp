@@ -100,6 +100,11 @@ private slots:
     void queryBytesArriveAsBuilt_data();
     void queryBytesArriveAsBuilt();
     void textIsDecodedByItsDeclaredCharset();
+    void oneConnectionCarriesManyRequests();
+    void connectionClosedBetweenRequestsIsReopened_data();
+    void connectionClosedBetweenRequestsIsReopened();
+    void connectionTheServerClosesIsNotReused();
+    void cookiesAreSentBack();
     void statuses_data();
     void statuses();
     void serverDown();
@@ -181,6 +186,16 @@ void TestNet::decodeBody_data()
         << latin1 << QByteArray("text/plain;charset=latin1") << accents;
     QTest::newRow("none is latin1") << utf8 << QByteArray("application/json") << QString::fromLatin1(utf8);
     QTest::newRow("no content type is latin1") << latin1 << QByteArray() << accents;
+    QTest::newRow("iso-8859-15 euro sign")
+        << QByteArray("\xA4 \xBD\xBE \xE7") << QByteArray("text/plain; charset=ISO-8859-15")
+        << QString::fromUtf8("€ œŸ ç");
+    QTest::newRow("koi8-r") << QByteArray("\xF0\xD2\xC9\xD7\xC5\xD4")
+                            << QByteArray("text/plain; charset=koi8-r") << QString::fromUtf8("Привет");
+    QTest::newRow("windows-1250") << QByteArray("\x8A\xE8\xF8")
+                                  << QByteArray("text/plain; charset=windows-1250")
+                                  << QString::fromUtf8("Ščř");
+    QTest::newRow("shift_jis") << QByteArray("\x93\xFA\x96\x7B")
+                               << QByteArray("text/plain; charset=Shift_JIS") << QString::fromUtf8("日本");
     QTest::newRow("unknown charset is latin1")
         << latin1 << QByteArray("text/plain; charset=x-made-up") << accents;
     QTest::newRow("cp1252 0x80-0x9F")
@@ -289,7 +304,8 @@ void TestNet::requestOnTheWire()
     QByteArrayList names;
     for (const auto &header : request.headers)
         names << header.first;
-    QCOMPARE(names, QByteArrayList({"Host", "Accept", "User-Agent", "Connection"}));
+    // Only these: no Connection header, so the connection stays open for the next request.
+    QCOMPARE(names, QByteArrayList({"Host", "Accept", "User-Agent"}));
 }
 
 void TestNet::queryBytesArriveAsBuilt_data()
@@ -324,6 +340,99 @@ void TestNet::textIsDecodedByItsDeclaredCharset()
     server.route("/latin1", HttpFixture::json(name.toLatin1(), "iso-8859-1"));
     QCOMPARE(quivel::http::getText(urlOf(server, "/utf8"), shortTimeouts()), name);
     QCOMPARE(quivel::http::getText(urlOf(server, "/latin1"), shortTimeouts()), name);
+}
+
+void TestNet::oneConnectionCarriesManyRequests()
+{
+    HttpFixture server;
+    HttpFixture::Answer list = HttpFixture::json("[]");
+    list.keepOpen = true;
+    HttpFixture::Answer chunked = HttpFixture::json("[1]");
+    chunked.keepOpen = true;
+    chunked.chunked = true;
+    server.route("/list", list);
+    server.route("/chunked", chunked);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+        QCOMPARE(quivel::http::getText(urlOf(server, "/chunked"), shortTimeouts()), QString("[1]"));
+    }
+    QCOMPARE(server.requests().size(), 6);
+    for (const HttpFixture::Request &request : server.requests())
+        QCOMPARE(request.connection, server.requests().first().connection);
+}
+
+void TestNet::connectionClosedBetweenRequestsIsReopened_data()
+{
+    QTest::addColumn<bool>("closedWhileIdle");
+    // The client may have seen the close (its socket is already down) or not (the server closes it just
+    // as the next request arrives on it).
+    QTest::newRow("closed while idle") << true;
+    QTest::newRow("closed as the next request came") << false;
+}
+
+void TestNet::connectionClosedBetweenRequestsIsReopened()
+{
+    QFETCH(bool, closedWhileIdle);
+    HttpFixture server;
+    HttpFixture::Answer answer = HttpFixture::json("[]");
+    answer.keepOpen = true;
+    HttpFixture::Answer closing;
+    closing.closeSilently = true;
+    if (closedWhileIdle)
+        server.route("/list", answer);
+    else
+        server.routeSequence("/list", {answer, closing, answer});
+    QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+    if (closedWhileIdle) {
+        server.dropConnections();
+        QTest::qWait(50);
+    }
+    QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+    const QList<HttpFixture::Request> requests = server.requests();
+    QCOMPARE(requests.size(), closedWhileIdle ? 2 : 3);
+    if (!closedWhileIdle)
+        QCOMPARE(requests.at(1).connection, requests.at(0).connection); // the kept connection was tried
+    QVERIFY(requests.last().connection != requests.first().connection);
+}
+
+void TestNet::connectionTheServerClosesIsNotReused()
+{
+    HttpFixture server;
+    server.route("/close", HttpFixture::json("[]")); // answers "Connection: close"
+    quivel::http::getText(urlOf(server, "/close"), shortTimeouts());
+    quivel::http::getText(urlOf(server, "/close"), shortTimeouts());
+    QCOMPARE(server.requests().size(), 2);
+    QVERIFY(server.requests().at(0).connection != server.requests().at(1).connection);
+}
+
+void TestNet::cookiesAreSentBack()
+{
+    HttpFixture server;
+    HttpFixture::Answer signIn = HttpFixture::json("[]");
+    signIn.extraHeaders = {{"Set-Cookie", "ASP.NET_SessionId=abc123; path=/; HttpOnly"},
+                           {"Set-Cookie", "lang=pt; Path=/Get"}};
+    server.route("/Get/AplicativoCliente.aspx", signIn);
+    server.route("/Get/AplicativoAudios.aspx", HttpFixture::json("[]"));
+    server.route("/Audios/a.mp3", HttpFixture::json("x"));
+    quivel::http::getText(urlOf(server, "/Get/AplicativoCliente.aspx"), shortTimeouts());
+    QCOMPARE(server.requests().first().header("Cookie"), QByteArray());
+    quivel::http::getText(urlOf(server, "/Get/AplicativoAudios.aspx"), shortTimeouts());
+    quivel::http::getText(urlOf(server, "/Audios/a.mp3"), shortTimeouts());
+    const QByteArray sent = server.requestsFor("/Get/AplicativoAudios.aspx").first().header("Cookie");
+    QVERIFY2(sent.contains("ASP.NET_SessionId=abc123") && sent.contains("lang=pt"), sent.constData());
+    // The path a cookie names limits where it goes.
+    QCOMPARE(server.requestsFor("/Audios/a.mp3").first().header("Cookie"),
+             QByteArray("ASP.NET_SessionId=abc123"));
+
+    // A cookie the server expires is sent no more.
+    HttpFixture::Answer signOut = HttpFixture::json("[]");
+    signOut.extraHeaders = {{"Set-Cookie", "ASP.NET_SessionId=; path=/; Max-Age=0"},
+                            {"Set-Cookie", "lang=; Path=/Get; Max-Age=0"}};
+    server.route("/Get/Sair.aspx", signOut);
+    quivel::http::getText(urlOf(server, "/Get/Sair.aspx"), shortTimeouts());
+    server.clearRequests();
+    quivel::http::getText(urlOf(server, "/Get/AplicativoAudios.aspx"), shortTimeouts());
+    QCOMPARE(server.requests().first().header("Cookie"), QByteArray());
 }
 
 void TestNet::statuses_data()
@@ -369,10 +478,8 @@ void TestNet::statuses()
         QVERIFY2(!succeeds, qPrintable(failure.message()));
         QCOMPARE(failure.kind(), Kind::Status);
         QCOMPARE(failure.status(), answer.status);
-        QVERIFY2(failure.message().startsWith(text), qPrintable(failure.message()));
-        QVERIFY2(failure.message().contains(QString("127.0.0.1:%1/r").arg(server.port())),
-                 qPrintable(failure.message()));
-        QVERIFY2(!failure.message().contains("secret"), "the query, with its password, is not shown");
+        // The status line alone, as the server sent it.
+        QCOMPARE(failure.message(), text);
         QCOMPARE(failure.isTransient(), transient);
     }
     QCOMPARE(server.requestsFor("/elsewhere").size(), 0);
@@ -524,7 +631,7 @@ void TestNet::answersOnTheByte_data()
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\n\r\nok") << true << "ok";
     QTest::newRow("status line of the server kept")
         << QByteArray("HTTP/1.0 404 Nao Encontrado\r\nContent-Length: 0\r\n\r\n") << false
-        << "HTTP/1.0 404 Nao Encontrado (127.0.0.1:%1/x)";
+        << "HTTP/1.0 404 Nao Encontrado";
     QTest::newRow("control characters in the reason are not shown")
         << QByteArray("HTTP/1.1 500 Bad\x07\x1b[2J\r\n\r\n") << false << "HTTP/1.1 500 Bad??[2J";
     QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << false << invalid;

@@ -1,6 +1,8 @@
+#include "FullDisk.h"
 #include "HeldOpen.h"
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
+#include "sync/FolderLock.h"
 #include "sync/SafeSave.h"
 #include "sync/SyncRun.h"
 
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSignalSpy>
@@ -170,6 +173,11 @@ private slots:
     void diskFull_data();
     void diskFull();
     void copiedPublicationDoesNotFit();
+    void downloadTheBufferHoldsOnAFullDisk();
+    void publishingTheSameFileAgainLeavesNoTemporary();
+    void runRemovesStaleTemporaries();
+    void secondRunOnTheFolder_data();
+    void secondRunOnTheFolder();
     void publicationSharesTheSavedFile();
     void publishedFileCannotBeReplaced();
     void cfgIniNotWritable();
@@ -704,6 +712,101 @@ void TestSync::copiedPublicationDoesNotFit()
     QFile published(fixed);
     QVERIFY(published.open(QIODevice::ReadOnly));
     QCOMPARE(published.readAll(), QByteArray("on air"));
+}
+
+// A download small enough to stay in the write buffer meets the full disk only when the buffer is flushed:
+// the file it would replace stays as it was.
+void TestSync::downloadTheBufferHoldsOnAFullDisk()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP(disk.skipReason());
+    Setup s;
+    s.perfil->setPasta(disk.filePath({}));
+    write(disk.filePath("a.mp3"), "old a");
+    write(disk.filePath("DORVENTILA.MP3"), "on air");
+    QVERIFY(disk.fill());
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a", 8 * 1024))});
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QCOMPARE(readAll(disk.filePath("a.mp3")), QByteArray("old a"));
+    QCOMPARE(readAll(disk.filePath("DORVENTILA.MP3")), QByteArray("on air"));
+    QCOMPARE(tree(disk.filePath({})), (QStringList{".filler", "DORVENTILA.MP3", "a.mp3"}));
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+// Two runs that publish the same saved file: the second rename is of one link onto another of the same
+// file, which the system treats as done without removing the temporary name.
+void TestSync::publishingTheSameFileAgainLeavesNoTemporary()
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
+    write(saved, "new audio");
+    QCOMPARE(quivel::publishCopy(saved, fixed), QString());
+    QCOMPARE(quivel::publishCopy(saved, fixed), QString());
+    QCOMPARE(readAll(fixed), QByteArray("new audio"));
+    QCOMPARE(tree(dir.path()), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
+}
+
+void TestSync::runRemovesStaleTemporaries()
+{
+    Setup s;
+    s.list({});
+    QProcess ended;
+    ended.start("true");
+    QVERIFY(ended.waitForFinished(10000));
+    const qint64 gone = ended.processId() ? ended.processId() : 999999;
+    const QString own = QString(".DORVENTILA.MP3.%1.3.tmp").arg(QCoreApplication::applicationPid());
+    const QString ofGone = QString(".DORVENTILA.MP3.%1.0.tmp").arg(gone);
+    const QString ofLiving = QStringLiteral(".DORVENTILA.MP3.1.0.tmp"); // pid 1 always runs
+    for (const QString &name : {own, ofGone, ofLiving, QStringLiteral(".other.tmp")})
+        write(s.file(name), "left");
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(tree(s.pasta), (QStringList{".DORVENTILA.MP3.1.0.tmp", ".other.tmp"}));
+}
+
+void TestSync::secondRunOnTheFolder_data()
+{
+    QTest::addColumn<bool>("releasedWhileWaiting");
+    QTest::newRow("the other run ends in time") << true;
+    QTest::newRow("the other run goes on") << false;
+}
+
+void TestSync::secondRunOnTheFolder()
+{
+    QFETCH(bool, releasedWhileWaiting);
+    Setup s;
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    write(s.file("DORVENTILA.MP3"), "on air");
+    s.sync->setFolderLockWait(1500ms);
+    // Another run, of another process as far as the lock can tell, holds the folder.
+    QLockFile other(s.file(QLatin1String(quivel::folderLockName)));
+    QVERIFY(other.tryLock(0));
+    if (releasedWhileWaiting)
+        QTimer::singleShot(300ms, [&other] { other.unlock(); });
+
+    const QString message = runCatching(*s.sync);
+
+    if (releasedWhileWaiting) {
+        QCOMPARE(message, QString());
+        QCOMPARE(s.published(), audio("a"));
+        QCOMPARE(s.perfil->UltimaData(), newStamp);
+        QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
+    } else {
+        QCOMPARE(message, QString("Outra sincronização já está em andamento na pasta %1.").arg(s.pasta));
+        QCOMPARE(s.server.requests().size(), 0);
+        QCOMPARE(s.published(), QByteArray("on air"));
+        QCOMPARE(s.perfil->UltimaData(), oldStamp);
+        QVERIFY(!QFileInfo::exists(s.perfil->enderecoIni()));
+        QVERIFY(!s.sync->isRunning());
+    }
 }
 
 // Both ways of publishing give the fixed file the saved file's bytes and last-write time.

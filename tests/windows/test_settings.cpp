@@ -383,6 +383,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         TUsuario profile(blocker + QStringLiteral("/cfg.ini"));
+        const QString previous = makeFolder(QStringLiteral("antiga"));
+        profile.setPasta(previous);
+        profile.setHora(QStringLiteral("07:30:00"));
         const QString folder = makeFolder(QStringLiteral("nova"));
 
         TFrmConfiguracoes window(nullptr, &profile, m_format);
@@ -395,8 +398,11 @@ private slots:
         QCOMPARE(m_messages[0].flags, int(quivel::ui::MB_ICONERROR));
         QVERIFY(m_messages[0].text.contains(QStringLiteral("cfg.ini")));
         QVERIFY(window.isVisible());
-        QCOMPARE(profile.Pasta(), folder);
-        QCOMPARE(profile.Hora(), QStringLiteral("09:45:00"));
+        // Not saved, so not in force: the runs go on with what cfg.ini holds.
+        QCOMPARE(profile.Pasta(), previous);
+        QCOMPARE(profile.Hora(), QStringLiteral("07:30:00"));
+        // The window still shows what the user picked, to try again.
+        QCOMPARE(window.edtPasta->text(), folder);
     }
 
     void enterAndEscapeCloseNothing_data()
