@@ -1,4 +1,5 @@
 #include "ServerProcess.h"
+#include "TestCertificates.h"
 
 #include "account/U_Usuario.h"
 #include "net/Failure.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -75,6 +77,7 @@ private slots:
     void keepsConnectionAlive();
     void servesRanges_data();
     void servesRanges();
+    void servesHttps();
 
     void clientSignsInAndListsThroughTheServer();
     void logsEachRequestWithoutPassword();
@@ -375,6 +378,50 @@ void TestServer::servesRanges()
         m_server.port(), "GET /Audios/nada.mp3 HTTP/1.1\r\nRange: bytes=0-\r\nConnection: close\r\n\r\n"));
     QCOMPARE(missing.size(), 1);
     QCOMPARE(missing.first().status, 404);
+}
+
+void TestServer::servesHttps()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    TestCertificates certificates;
+    QString error;
+    QVERIFY2(certificates.make(&error), qPrintable(error));
+    ServerProcess server;
+    QVERIFY2(server.start(
+                 m_accounts, m_audio,
+                 {"--tls-cert", certificates.server().certificate, "--tls-key", certificates.server().key}),
+             server.output().constData());
+    QCOMPARE(server.baseUrl().scheme(), QStringLiteral("https"));
+
+    // A client that trusts the test authority reads a range over TLS with full verification.
+    QSslSocket socket;
+    QSslConfiguration configuration = socket.sslConfiguration();
+    configuration.addCaCertificates(certificates.authority());
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket.setSslConfiguration(configuration);
+    QByteArray received;
+    bool closed = false;
+    QList<QSslError> errors;
+    QObject::connect(&socket, &QSslSocket::encrypted, [&] {
+        socket.write("GET /Audios/mid.MP3 HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=100-\r\n"
+                     "Connection: close\r\n\r\n");
+    });
+    QObject::connect(&socket, &QSslSocket::sslErrors, [&](const QList<QSslError> &e) { errors = e; });
+    QObject::connect(&socket, &QSslSocket::readyRead, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QSslSocket::disconnected, [&] { closed = true; });
+    QObject::connect(&socket, &QSslSocket::errorOccurred, [&] { closed = true; });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).errorString()));
+    const QList<RawAnswer> answers = splitAnswers(received);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().status, 206);
+    QCOMPARE(answers.first().body, audioBytes(200).mid(100));
+
+    // Plain HTTP to the TLS port is not answered in the clear.
+    const QByteArray plain = exchangeRaw(server.port(), "GET /Audios/mid.MP3 HTTP/1.1\r\n\r\n");
+    QVERIFY(!plain.contains("ID3"));
 }
 
 void TestServer::clientSignsInAndListsThroughTheServer()
