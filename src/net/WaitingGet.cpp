@@ -1,12 +1,13 @@
 #include "WaitingGet.h"
 
 #include "ResponseReader.h"
+#include "SecureTransport.h"
 #include "TextCodec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIODevice>
-#include <QNetworkProxy>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <exception>
@@ -41,7 +42,7 @@ constexpr qint64 socketBufferSize = 256 * 1024;
 
 QString serverOf(const QUrl &url)
 {
-    return url.host() + QLatin1Char(':') + QString::number(url.port(80));
+    return url.host() + QLatin1Char(':') + QString::number(url.port(defaultPort(url)));
 }
 
 // Where a request went, for messages: server and path. Never the query, which carries the password.
@@ -86,7 +87,7 @@ QByteArray requestBytes(const QUrl &url)
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
-    if (url.port(80) != 80)
+    if (url.port(defaultPort(url)) != defaultPort(url))
         host += ':' + QByteArray::number(url.port());
     return "GET " + target +
            " HTTP/1.1\r\n"
@@ -121,19 +122,20 @@ public:
 
     Response run()
     {
-        if (m_url.scheme() != QLatin1String("http") || m_url.host().isEmpty())
-            throw HttpFailure(Kind::Network, 0,
-                              QStringLiteral("Cannot request %1: only plain HTTP addresses are supported.")
-                                  .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
-                              false);
+        if (!isRequestableScheme(m_url) || m_url.host().isEmpty())
+            throw HttpFailure(
+                Kind::Network, 0,
+                QStringLiteral("Cannot request %1: only http:// and https:// addresses are supported.")
+                    .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                false);
         if (applicationIsQuitting())
             throw HttpFailure(
                 Kind::Aborted, 0,
                 QStringLiteral("The request to the server %1 was not sent: the application is closing.")
                     .arg(serverOf(m_url)));
 
-        QTcpSocket socket;
-        socket.setProxy(QNetworkProxy::NoProxy);
+        const std::unique_ptr<QTcpSocket> connection = socketFor(m_url);
+        QTcpSocket &socket = *connection;
         socket.setReadBufferSize(socketBufferSize);
         m_socket = &socket;
 
@@ -149,11 +151,19 @@ public:
         deadline.setSingleShot(true);
         m_deadline = &deadline;
 
-        QObject::connect(&socket, &QTcpSocket::connected, &loop, [this] {
+        const auto send = [this] {
             m_connecting = false;
             m_deadline->start(m_timeouts.stall);
             m_socket->write(requestBytes(m_url));
-        });
+        };
+        if (auto *tls = qobject_cast<QSslSocket *>(&socket)) {
+            // Sent once the handshake has verified the server; until then the connect time-out applies.
+            QObject::connect(tls, &QSslSocket::encrypted, &loop, send);
+            QObject::connect(tls, &QSslSocket::sslErrors, &loop,
+                             [this](const QList<QSslError> &errors) { m_tlsErrors = errors; });
+        } else {
+            QObject::connect(&socket, &QTcpSocket::connected, &loop, send);
+        }
         QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [this] {
             if (!m_over)
                 m_deadline->start(m_timeouts.stall);
@@ -165,7 +175,7 @@ public:
         QObject::connect(&deadline, &QTimer::timeout, &loop, [this] { timedOut(); });
 
         deadline.start(m_timeouts.connect);
-        socket.connectToHost(m_url.host(), quint16(m_url.port(80)));
+        connectSocket(socket, m_url);
         if (!m_over)
             loop.exec();
         deadline.stop();
@@ -310,6 +320,15 @@ private:
                 Kind::Network, 0,
                 QStringLiteral("Could not connect to the server %1: host not found.").arg(server), false));
             return;
+        case QAbstractSocket::SslHandshakeFailedError:
+        case QAbstractSocket::SslInternalError:
+        case QAbstractSocket::SslInvalidUserDataError:
+            // A certificate that does not verify will not verify on the next try either.
+            fail(HttpFailure(Kind::Network, 0,
+                             QStringLiteral("Could not connect securely to the server %1: %2.")
+                                 .arg(server, tlsRefusalReason(m_tlsErrors, m_socket->errorString())),
+                             false));
+            return;
         case QAbstractSocket::SocketTimeoutError:
             fail(HttpFailure(Kind::Timeout, 0,
                              QStringLiteral("The connection to the server %1 timed out.").arg(server)));
@@ -381,6 +400,7 @@ private:
     const BodyHooks m_hooks;
     ResponseReader m_reader;
     QTcpSocket *m_socket = nullptr;
+    QList<QSslError> m_tlsErrors;
     QEventLoop *m_loop = nullptr;
     QTimer *m_deadline = nullptr;
     bool m_connecting = true;
