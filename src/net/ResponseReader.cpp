@@ -139,6 +139,8 @@ void ResponseReader::headEnded()
     for (const auto &[name, value] : std::as_const(m_headers)) {
         if (name == "content-type" && m_head.contentType.isEmpty())
             m_head.contentType = value;
+        else if (name == "content-range" && m_head.contentRange.isEmpty())
+            m_head.contentRange = value;
         else if (name == "transfer-encoding")
             transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
         else if (name == "content-length") {

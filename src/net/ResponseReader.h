@@ -15,8 +15,9 @@ public:
     struct Head {
         QByteArray statusLine; // as the server sent it, without the line end
         int status = 0;
-        QByteArray contentType; // empty when absent
-        qint64 length = -1;     // the announced body length, -1 when none is announced
+        QByteArray contentType;  // empty when absent
+        qint64 length = -1;      // the announced body length, -1 when none is announced
+        QByteArray contentRange; // the Content-Range header of a partial answer, empty when absent
     };
 
     enum class State { Head, Body, Done, Failed };

@@ -79,7 +79,7 @@ bool applicationIsQuitting()
     return probe.exec() != 1;
 }
 
-QByteArray requestBytes(const QUrl &url)
+QByteArray requestBytes(const QUrl &url, const QByteArray &extraHeaders)
 {
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/'))
@@ -100,14 +100,14 @@ QByteArray requestBytes(const QUrl &url)
            "User-Agent: " +
            userAgentHeader +
            "\r\n"
-           "Connection: close\r\n"
-           "\r\n";
+           "Connection: close\r\n" +
+           extraHeaders + "\r\n";
 }
 
 // What a caller does with an answer. Either hook may throw; the transfer is then cancelled and the
 // exception reaches the caller of run() unchanged.
 struct BodyHooks {
-    std::function<void(qint64 total)> headers;            // a 2xx answer's headers arrived
+    std::function<void(const Response &head)> headers;    // a 2xx answer's headers arrived
     std::function<void(const char *data, qint64 n)> body; // the next bytes of its body
 };
 
@@ -115,8 +115,8 @@ struct BodyHooks {
 // event loop. The answer is read by ResponseReader, so a body cut short is always seen as such.
 class Exchange {
 public:
-    Exchange(const QUrl &url, const Timeouts &timeouts, BodyHooks hooks)
-        : m_url(url), m_timeouts(timeouts), m_hooks(std::move(hooks))
+    Exchange(const QUrl &url, const Timeouts &timeouts, BodyHooks hooks, QByteArray extraHeaders = {})
+        : m_url(url), m_timeouts(timeouts), m_hooks(std::move(hooks)), m_extraHeaders(std::move(extraHeaders))
     {
     }
 
@@ -154,7 +154,7 @@ public:
         const auto send = [this] {
             m_connecting = false;
             m_deadline->start(m_timeouts.stall);
-            m_socket->write(requestBytes(m_url));
+            m_socket->write(requestBytes(m_url, m_extraHeaders));
         };
         if (auto *tls = qobject_cast<QSslSocket *>(&socket)) {
             // Sent once the handshake has verified the server; until then the connect time-out applies.
@@ -292,13 +292,15 @@ private:
     {
         m_response.status = head.status;
         m_response.contentType = head.contentType;
+        m_response.length = head.length;
+        m_response.contentRange = head.contentRange;
         if (head.status < 200 || head.status > 299) {
             fail(HttpFailure(Kind::Status, head.status,
                              QStringLiteral("%1 (%2)").arg(printable(head.statusLine), placeOf(m_url))));
             return;
         }
         if (m_hooks.headers)
-            m_hooks.headers(head.length);
+            m_hooks.headers(m_response);
     }
 
     void socketFailed(QAbstractSocket::SocketError error)
@@ -398,6 +400,7 @@ private:
     const QUrl m_url;
     const Timeouts m_timeouts;
     const BodyHooks m_hooks;
+    const QByteArray m_extraHeaders;
     ResponseReader m_reader;
     QTcpSocket *m_socket = nullptr;
     QList<QSslError> m_tlsErrors;
@@ -429,7 +432,8 @@ QString getText(const QUrl &url, const Timeouts &timeouts, qint64 maxBytes)
 {
     QByteArray body;
     BodyHooks hooks;
-    hooks.headers = [&](qint64 total) {
+    hooks.headers = [&](const Response &head) {
+        const qint64 total = head.length;
         if (total > maxBytes)
             throw tooLarge(url, maxBytes);
         if (total > 0)
@@ -444,15 +448,21 @@ QString getText(const QUrl &url, const Timeouts &timeouts, qint64 maxBytes)
     return text::decodeBody(body, response.contentType);
 }
 
-Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer, const Timeouts &timeouts)
+namespace {
+
+Response streamInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer,
+                    const Timeouts &timeouts, const QByteArray &extraHeaders,
+                    const std::function<void(const Response &)> &headOf)
 {
     bool begun = false;
     qint64 written = 0;
     BodyHooks hooks;
-    hooks.headers = [&](qint64 total) {
+    hooks.headers = [&](const Response &head) {
+        if (headOf)
+            headOf(head);
         begun = true;
         if (observer.begin)
-            observer.begin(total);
+            observer.begin(head.length);
     };
     hooks.body = [&](const char *data, qint64 n) {
         if (sink.write(data, n) != n)
@@ -464,7 +474,7 @@ Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &obser
             observer.progress(written);
     };
     try {
-        const Response response = Exchange(url, timeouts, std::move(hooks)).run();
+        const Response response = Exchange(url, timeouts, std::move(hooks), extraHeaders).run();
         if (begun && observer.end)
             observer.end();
         return response;
@@ -474,6 +484,21 @@ Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &obser
             observer.end();
         throw;
     }
+}
+
+} // namespace
+
+Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer, const Timeouts &timeouts)
+{
+    return streamInto(url, sink, observer, timeouts, {}, {});
+}
+
+Response getRangeInto(const QUrl &url, qint64 first, QIODevice &sink,
+                      const std::function<void(const Response &head)> &head, const TransferObserver &observer,
+                      const Timeouts &timeouts)
+{
+    return streamInto(url, sink, observer, timeouts, "Range: bytes=" + QByteArray::number(first) + "-\r\n",
+                      head);
 }
 
 } // namespace quivel::http

@@ -4,6 +4,7 @@
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
 #include "sync/FileNames.h"
+#include "sync/ResumedTransfer.h"
 #include "sync/RetryWait.h"
 #include "sync/SafeSave.h"
 
@@ -141,16 +142,19 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
     observer.progress = [this](qint64 count) { emit transferProgress(count); };
     observer.end = [this] { emit transferEnd(); };
 
+    // The file stays open across the tries, so a try after a cut can continue it.
+    QSaveFile file(path);
+    if (!openReplacing(file, reason))
+        return FileOutcome::Failed;
+    AudioSink sink(file);
+    ResumedTransfer transfer(url, sink, observer, m_perfil.timeouts());
     for (qsizetype attempt = 0;; ++attempt) {
-        QSaveFile file(path);
-        if (!openReplacing(file, reason))
-            return FileOutcome::Failed;
-        AudioSink sink(file);
         http::Response response;
         try {
-            response = http::getInto(url, sink, observer, m_perfil.timeouts());
+            response = transfer.fetch();
         } catch (const http::HttpFailure &failure) {
-            file.cancelWriting();
+            // What was written stays for the next try; the file is discarded when a return leaves it
+            // uncommitted.
             if (sink.refusedAsNotAudio()) {
                 *reason = QStringLiteral("the answer is not audio");
                 return FileOutcome::Refused;
