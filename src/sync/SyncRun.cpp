@@ -148,7 +148,9 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
         return FileOutcome::Failed;
     AudioSink sink(file);
     ResumedTransfer transfer(url, sink, observer, m_perfil.timeouts());
-    for (qsizetype attempt = 0;; ++attempt) {
+    qsizetype retries = 0;
+    for (;;) {
+        const qint64 keptBefore = transfer.kept();
         http::Response response;
         try {
             response = transfer.fetch();
@@ -162,9 +164,13 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
             *reason = failure.message();
             if (refusedForGood(failure))
                 return FileOutcome::Refused;
-            if (!failure.isTransient() || attempt >= m_retryDelays.size())
+            // A try that moved the file forward renews the tries: on a link that drops every few
+            // minutes a large file still arrives, piece by piece.
+            if (transfer.kept() > keptBefore)
+                retries = 0;
+            if (!failure.isTransient() || retries >= m_retryDelays.size())
                 return FileOutcome::Failed;
-            if (!waitUnlessQuitting(m_retryDelays.at(attempt)))
+            if (!waitUnlessQuitting(m_retryDelays.at(retries++)))
                 return FileOutcome::Failed;
             continue;
         }

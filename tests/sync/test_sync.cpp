@@ -509,6 +509,23 @@ void TestSync::resumesAfterACut_data()
     QTest::newRow("416: the file shrank, fetched whole")
         << QList<Answer>{cutAt60, notSatisfiable, audioAnswer(shorter)} << QList<QByteArray>{{}, rest, {}}
         << shorter;
+    const qint64 step = size / 4;
+    QList<Answer> quarters;
+    QList<QByteArray> quarterRanges{{}};
+    for (qint64 first = 0; first < size; first += step) {
+        Answer piece = first == 0
+                           ? audioAnswer(body)
+                           : partAnswer(body, first,
+                                        "bytes " + QByteArray::number(first) + '-' +
+                                            QByteArray::number(size - 1) + '/' + QByteArray::number(size));
+        if (first + step < size)
+            piece.dropAfter = step;
+        quarters << piece;
+        if (first > 0)
+            quarterRanges << "bytes=" + QByteArray::number(first) + '-';
+    }
+    QTest::newRow("cut at every quarter: more tries while the file moves forward")
+        << quarters << quarterRanges << body;
     Answer chunkedCut = audioAnswer(body);
     chunkedCut.chunked = true;
     chunkedCut.dropAfter = cut;
