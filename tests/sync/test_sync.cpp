@@ -1,5 +1,6 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
+#include "sync/ResumedTransfer.h"
 #include "sync/SafeSave.h"
 #include "sync/SyncRun.h"
 
@@ -158,6 +159,8 @@ private slots:
     void nameListedTwice();
     void oneFileAnswer_data();
     void oneFileAnswer();
+    void contentRange_data();
+    void contentRange();
     void resumesAfterACut_data();
     void resumesAfterACut();
     void transferSignalsOnlyForDownloads();
@@ -461,6 +464,37 @@ Answer partAnswer(const QByteArray &body, qint64 first, const QByteArray &conten
     if (!contentRange.isEmpty())
         answer.extraHeaders = {{"Content-Range", contentRange}};
     return answer;
+}
+
+void TestSync::contentRange_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("the rest") << QByteArray("bytes 600-999/1000") << true << 600LL << 999LL << 1000LL;
+    QTest::newRow("blanks around") << QByteArray(" bytes 0-0/1 ") << true << 0LL << 0LL << 1LL;
+    QTest::newRow("unknown total") << QByteArray("bytes 600-999/*") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("unsatisfied") << QByteArray("bytes */1000") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("last past the total") << QByteArray("bytes 600-1000/1000") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("backwards") << QByteArray("bytes 9-3/1000") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("another unit") << QByteArray("items 0-9/10") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("a sign") << QByteArray("bytes -1-9/10") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("empty") << QByteArray() << false << 0LL << 0LL << 0LL;
+}
+
+void TestSync::contentRange()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, valid);
+    const std::optional<quivel::ContentRange> range = quivel::parseContentRange(value);
+    QCOMPARE(range.has_value(), valid);
+    if (valid) {
+        QTEST(range->first, "first");
+        QTEST(range->last, "last");
+        QTEST(range->total, "total");
+    }
 }
 
 void TestSync::resumesAfterACut_data()
