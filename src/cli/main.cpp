@@ -2,8 +2,10 @@
 
 #include "LineEnds.h"
 #include "net/Failure.h"
+#include "net/SecureTransport.h"
 
 #include <QCoreApplication>
+#include <QSslCertificate>
 #include <exception>
 #include <optional>
 
@@ -23,12 +25,13 @@ QString usage()
 {
     QString text = QStringLiteral("Usage:\n");
     for (const Command &command : commands)
-        text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] ") +
+        text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] [--ca-file FILE] ") +
                 QLatin1String(command.synopsis) + u'\n';
     text += QStringLiteral(
         "\n  --config FILE  the cfg.ini to use (default: beside the program when its folder is\n"
         "                 writable, else in the user's configuration folder)\n"
-        "  --server URL   the service's address (default: " QUIVEL_SERVER_URL ")\n"
+        "  --server URL   the service's address, http:// or https:// (default: " QUIVEL_SERVER_URL ")\n"
+        "  --ca-file FILE also trust the PEM certificate authorities in FILE (https://)\n"
         "  --help         this text\n"
         "  --version      the program's version\n");
     return text;
@@ -40,12 +43,12 @@ int usageError(const QString &reason)
     return BadUsage;
 }
 
-// The service speaks plain HTTP only, and the request paths are appended to the address: an https://
-// address or one with a query or fragment would only fail later, at the first request.
+// The request paths are appended to the address: one with another scheme, a query or a fragment would
+// only fail later, at the first request.
 std::optional<QUrl> serverUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || url.scheme() != u"http" || url.hasQuery() ||
+    if (!url.isValid() || url.host().isEmpty() || !quivel::http::isRequestableScheme(url) || url.hasQuery() ||
         url.hasFragment())
         return std::nullopt;
     return url;
@@ -75,15 +78,22 @@ int main(int argc, char **argv)
             printOut(QStringLiteral("quivel-sync " QUIVEL_VERSION "\n"));
             return Success;
         }
-        if (i + 1 >= arguments.size() || (option != u"--config" && option != u"--server"))
+        if (i + 1 >= arguments.size() ||
+            (option != u"--config" && option != u"--server" && option != u"--ca-file"))
             return usageError(QStringLiteral("unknown or incomplete option \"%1\"").arg(option));
         const QString value = arguments[++i];
         if (option == u"--config") {
             options.configPath = value;
+        } else if (option == u"--ca-file") {
+            // Added to the system's authorities; verification itself stays whole.
+            const QList<QSslCertificate> authorities = QSslCertificate::fromPath(value, QSsl::Pem);
+            if (authorities.isEmpty())
+                return usageError(QStringLiteral("\"%1\" holds no PEM certificate").arg(value));
+            quivel::http::addTrustedAuthorities(authorities);
         } else if (const std::optional<QUrl> url = serverUrl(value)) {
             options.server = *url;
         } else {
-            return usageError(QStringLiteral("\"%1\" is not a plain http:// address").arg(value));
+            return usageError(QStringLiteral("\"%1\" is not an http:// or https:// address").arg(value));
         }
     }
     if (i >= arguments.size())

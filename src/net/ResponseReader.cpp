@@ -158,6 +158,8 @@ void ResponseReader::headEnded()
             m_head.setCookies.append(value);
         else if (name == "content-type" && m_head.contentType.isEmpty())
             m_head.contentType = value;
+        else if (name == "content-range" && m_head.contentRange.isEmpty())
+            m_head.contentRange = value;
         else if (name == "transfer-encoding")
             transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
         else if (name == "content-length") {

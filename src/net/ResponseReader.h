@@ -19,6 +19,7 @@ public:
         qint64 length = -1;           // the announced body length, -1 when none is announced
         QList<QByteArray> setCookies; // the values of every Set-Cookie header, in order
         bool closes = false;          // the server closes the connection after this answer
+        QByteArray contentRange;      // the Content-Range header of a partial answer, empty when absent
     };
 
     enum class State { Head, Body, Done, Failed };

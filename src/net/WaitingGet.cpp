@@ -1,6 +1,7 @@
 #include "WaitingGet.h"
 
 #include "ResponseReader.h"
+#include "SecureTransport.h"
 #include "TextCodec.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,8 @@
 #include <QIODevice>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QNetworkProxy>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <exception>
@@ -45,7 +46,7 @@ constexpr qint64 socketBufferSize = 256 * 1024;
 
 QString serverOf(const QUrl &url)
 {
-    return url.host() + QLatin1Char(':') + QString::number(url.port(80));
+    return url.host() + QLatin1Char(':') + QString::number(url.port(defaultPort(url)));
 }
 
 // Where a request went, for messages: server and path. Never the query, which carries the password.
@@ -102,7 +103,7 @@ QByteArray cookieHeader(const QUrl &url)
     return header;
 }
 
-QByteArray requestBytes(const QUrl &url)
+QByteArray requestBytes(const QUrl &url, const QByteArray &extraHeaders)
 {
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/'))
@@ -110,13 +111,13 @@ QByteArray requestBytes(const QUrl &url)
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
-    if (url.port(80) != 80)
+    if (url.port(defaultPort(url)) != defaultPort(url))
         host += ':' + QByteArray::number(url.port());
     QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nAccept: " + acceptHeader +
                          "\r\nUser-Agent: " + userAgentHeader + "\r\n";
     if (const QByteArray cookies = cookieHeader(url); !cookies.isEmpty())
         request += "Cookie: " + cookies + "\r\n";
-    return request + "\r\n";
+    return request + extraHeaders + "\r\n";
 }
 
 // The connection the last request left open, kept for the next request to the same server: a run's list
@@ -153,10 +154,9 @@ private:
     static inline QString s_server;
 };
 
-std::unique_ptr<QTcpSocket> newSocket()
+std::unique_ptr<QTcpSocket> newSocket(const QUrl &url)
 {
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->setProxy(QNetworkProxy::NoProxy);
+    std::unique_ptr<QTcpSocket> socket = socketFor(url);
     socket->setReadBufferSize(socketBufferSize);
     return socket;
 }
@@ -164,7 +164,7 @@ std::unique_ptr<QTcpSocket> newSocket()
 // What a caller does with an answer. Either hook may throw; the transfer is then cancelled and the
 // exception reaches the caller of run() unchanged.
 struct BodyHooks {
-    std::function<void(qint64 total)> headers;            // a 2xx answer's headers arrived
+    std::function<void(const Response &head)> headers;    // a 2xx answer's headers arrived
     std::function<void(const char *data, qint64 n)> body; // the next bytes of its body
 };
 
@@ -173,30 +173,32 @@ struct BodyHooks {
 // such.
 class Exchange {
 public:
-    Exchange(const QUrl &url, const Timeouts &timeouts, BodyHooks hooks)
-        : m_url(url), m_timeouts(timeouts), m_hooks(std::move(hooks))
+    Exchange(const QUrl &url, const Timeouts &timeouts, BodyHooks hooks, QByteArray extraHeaders = {})
+        : m_url(url), m_timeouts(timeouts), m_hooks(std::move(hooks)), m_extraHeaders(std::move(extraHeaders))
     {
     }
 
     Response run()
     {
-        if (m_url.scheme() != QLatin1String("http") || m_url.host().isEmpty())
-            throw HttpFailure(Kind::Network, 0,
-                              QStringLiteral("Cannot request %1: only plain HTTP addresses are supported.")
-                                  .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
-                              false);
+        if (!isRequestableScheme(m_url) || m_url.host().isEmpty())
+            throw HttpFailure(
+                Kind::Network, 0,
+                QStringLiteral("Cannot request %1: only http:// and https:// addresses are supported.")
+                    .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                false);
         if (applicationIsQuitting())
             throw HttpFailure(
                 Kind::Aborted, 0,
                 QStringLiteral("The request to the server %1 was not sent: the application is closing.")
                     .arg(serverOf(m_url)));
 
-        const QString server = serverOf(m_url);
+        // The scheme belongs to the key: a plain connection never carries a request meant for TLS.
+        const QString server = m_url.scheme() + QLatin1String("://") + serverOf(m_url);
         std::unique_ptr<QTcpSocket> socket = IdleConnection::take(server);
         bool reused = socket != nullptr;
         for (;;) {
             if (!socket)
-                socket = newSocket();
+                socket = newSocket(m_url);
             attempt(*socket, reused);
             // A kept connection the server has closed meanwhile fails before any byte comes back; the
             // request then goes once more, on a new connection.
@@ -234,6 +236,7 @@ private:
         m_over = m_reading = m_readAgain = m_closePending = m_anyByte = false;
         m_response = Response();
         m_failure.reset();
+        m_tlsErrors.clear();
     }
 
     void attempt(QTcpSocket &socket, bool reused)
@@ -251,11 +254,19 @@ private:
         deadline.setSingleShot(true);
         m_deadline = &deadline;
 
-        QObject::connect(&socket, &QTcpSocket::connected, &loop, [this] {
+        const auto send = [this] {
             m_connecting = false;
             m_deadline->start(m_timeouts.stall);
-            m_socket->write(requestBytes(m_url));
-        });
+            m_socket->write(requestBytes(m_url, m_extraHeaders));
+        };
+        if (auto *tls = qobject_cast<QSslSocket *>(&socket)) {
+            // Sent once the handshake has verified the server; until then the connect time-out applies.
+            QObject::connect(tls, &QSslSocket::encrypted, &loop, send);
+            QObject::connect(tls, &QSslSocket::sslErrors, &loop,
+                             [this](const QList<QSslError> &errors) { m_tlsErrors = errors; });
+        } else {
+            QObject::connect(&socket, &QTcpSocket::connected, &loop, send);
+        }
         QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [this] {
             if (!m_over)
                 m_deadline->start(m_timeouts.stall);
@@ -267,12 +278,10 @@ private:
         QObject::connect(&deadline, &QTimer::timeout, &loop, [this] { timedOut(); });
 
         if (reused) {
-            m_connecting = false;
-            deadline.start(m_timeouts.stall);
-            socket.write(requestBytes(m_url));
+            send();
         } else {
             deadline.start(m_timeouts.connect);
-            socket.connectToHost(m_url.host(), quint16(m_url.port(80)));
+            connectSocket(socket, m_url);
         }
         if (!m_over)
             loop.exec();
@@ -384,6 +393,8 @@ private:
     {
         m_response.status = head.status;
         m_response.contentType = head.contentType;
+        m_response.length = head.length;
+        m_response.contentRange = head.contentRange;
         keepCookies(m_url, head.setCookies);
         if (head.status < 200 || head.status > 299) {
             // The status line says it all; where the request went is the caller's to tell.
@@ -391,7 +402,7 @@ private:
             return;
         }
         if (m_hooks.headers)
-            m_hooks.headers(head.length);
+            m_hooks.headers(m_response);
     }
 
     void socketFailed(QAbstractSocket::SocketError error)
@@ -412,6 +423,15 @@ private:
             fail(HttpFailure(
                 Kind::Network, 0,
                 QStringLiteral("Could not connect to the server %1: host not found.").arg(server), false));
+            return;
+        case QAbstractSocket::SslHandshakeFailedError:
+        case QAbstractSocket::SslInternalError:
+        case QAbstractSocket::SslInvalidUserDataError:
+            // A certificate that does not verify will not verify on the next try either.
+            fail(HttpFailure(Kind::Network, 0,
+                             QStringLiteral("Could not connect securely to the server %1: %2.")
+                                 .arg(server, tlsRefusalReason(m_tlsErrors, m_socket->errorString())),
+                             false));
             return;
         case QAbstractSocket::SocketTimeoutError:
             fail(HttpFailure(Kind::Timeout, 0,
@@ -483,8 +503,10 @@ private:
     const QUrl m_url;
     const Timeouts m_timeouts;
     const BodyHooks m_hooks;
+    const QByteArray m_extraHeaders;
     ResponseReader m_reader;
     QTcpSocket *m_socket = nullptr;
+    QList<QSslError> m_tlsErrors;
     QEventLoop *m_loop = nullptr;
     QTimer *m_deadline = nullptr;
     bool m_connecting = true;
@@ -514,7 +536,8 @@ QString getText(const QUrl &url, const Timeouts &timeouts, qint64 maxBytes)
 {
     QByteArray body;
     BodyHooks hooks;
-    hooks.headers = [&](qint64 total) {
+    hooks.headers = [&](const Response &head) {
+        const qint64 total = head.length;
         if (total > maxBytes)
             throw tooLarge(url, maxBytes);
         if (total > 0)
@@ -529,15 +552,21 @@ QString getText(const QUrl &url, const Timeouts &timeouts, qint64 maxBytes)
     return text::decodeBody(body, response.contentType);
 }
 
-Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer, const Timeouts &timeouts)
+namespace {
+
+Response streamInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer,
+                    const Timeouts &timeouts, const QByteArray &extraHeaders,
+                    const std::function<void(const Response &)> &headOf)
 {
     bool begun = false;
     qint64 written = 0;
     BodyHooks hooks;
-    hooks.headers = [&](qint64 total) {
+    hooks.headers = [&](const Response &head) {
+        if (headOf)
+            headOf(head);
         begun = true;
         if (observer.begin)
-            observer.begin(total);
+            observer.begin(head.length);
     };
     hooks.body = [&](const char *data, qint64 n) {
         if (sink.write(data, n) != n)
@@ -549,7 +578,7 @@ Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &obser
             observer.progress(written);
     };
     try {
-        const Response response = Exchange(url, timeouts, std::move(hooks)).run();
+        const Response response = Exchange(url, timeouts, std::move(hooks), extraHeaders).run();
         if (begun && observer.end)
             observer.end();
         return response;
@@ -559,6 +588,21 @@ Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &obser
             observer.end();
         throw;
     }
+}
+
+} // namespace
+
+Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer, const Timeouts &timeouts)
+{
+    return streamInto(url, sink, observer, timeouts, {}, {});
+}
+
+Response getRangeInto(const QUrl &url, qint64 first, QIODevice &sink,
+                      const std::function<void(const Response &head)> &head, const TransferObserver &observer,
+                      const Timeouts &timeouts)
+{
+    return streamInto(url, sink, observer, timeouts, "Range: bytes=" + QByteArray::number(first) + "-\r\n",
+                      head);
 }
 
 } // namespace quivel::http

@@ -57,8 +57,10 @@ struct TransferObserver {
 
 struct Response {
     int status = 0;
-    QByteArray contentType; // the Content-Type header as sent, empty when absent
-    qint64 bytes = 0;       // body bytes received
+    QByteArray contentType;  // the Content-Type header as sent, empty when absent
+    qint64 bytes = 0;        // body bytes received
+    qint64 length = -1;      // the announced body length, -1 when none was announced
+    QByteArray contentRange; // the Content-Range header of a partial answer, empty when absent
 };
 
 // The one GET of the system. It waits with the thread's event loop running, so windows, timers and the
@@ -71,6 +73,12 @@ QString getText(const QUrl &url, const Timeouts &timeouts = {}, qint64 maxBytes 
 // Streams the body into sink as it arrives and reports the transfer to observer.
 Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer = {},
                  const Timeouts &timeouts = {});
+
+// Like getInto, asking only for the body from byte first on ("Range: bytes=first-"). head is called with
+// the answer's status and headers before its first body byte reaches sink; it may throw to refuse the answer.
+Response getRangeInto(const QUrl &url, qint64 first, QIODevice &sink,
+                      const std::function<void(const Response &head)> &head,
+                      const TransferObserver &observer = {}, const Timeouts &timeouts = {});
 
 // The request headers every request carries.
 inline constexpr char acceptHeader[] = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";

@@ -1,5 +1,7 @@
 #include "HttpConnection.h"
 
+#include "ByteRange.h"
+
 #include <QFile>
 #include <QTcpSocket>
 
@@ -89,6 +91,7 @@ void HttpConnection::answer(const HttpRequest &request, HttpResponse response, b
         if (file->open(QIODevice::ReadOnly)) {
             m_file = std::move(file);
             m_fileRemaining = length = m_file->size();
+            servePart(request.header("Range"), response, length);
         } else {
             response = HttpResponse::text(404, "no such audio file");
             length = response.body.size();
@@ -113,6 +116,38 @@ void HttpConnection::answer(const HttpRequest &request, HttpResponse response, b
     m_socket->write(response.body);
     m_record.bodyBytes = response.body.size();
     finishExchange();
+}
+
+// A file is served in part when one range of it is asked for, so a client whose transfer was cut can ask
+// for the rest; every file answer says so with Accept-Ranges.
+void HttpConnection::servePart(const QByteArray &rangeHeader, HttpResponse &response, qint64 &length)
+{
+    const qint64 size = length;
+    response.extraHeaders.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
+    const ByteRange range = byteRangeFor(rangeHeader, size);
+    switch (range.kind) {
+    case ByteRange::Kind::Whole:
+        return;
+    case ByteRange::Kind::Unsatisfiable:
+        m_file.reset();
+        response = HttpResponse::text(416, "range not satisfiable");
+        response.extraHeaders.append(
+            std::pair<QByteArray, QByteArray>("Content-Range", range.contentRange(size)));
+        length = response.body.size();
+        return;
+    case ByteRange::Kind::Part:
+        if (!m_file->seek(range.first)) {
+            m_file.reset();
+            response = HttpResponse::text(404, "no such audio file");
+            length = response.body.size();
+            return;
+        }
+        response.status = 206;
+        response.extraHeaders.append(
+            std::pair<QByteArray, QByteArray>("Content-Range", range.contentRange(size)));
+        m_fileRemaining = length = range.length();
+        return;
+    }
 }
 
 void HttpConnection::pumpFile()

@@ -39,6 +39,7 @@ private:
     void onReadyRead();
     void processBuffer();
     void answer(const HttpRequest &request, HttpResponse response, bool keepAlive);
+    void servePart(const QByteArray &rangeHeader, HttpResponse &response, qint64 &length);
     void pumpFile();
     void finishExchange();
     void abortConnection();

@@ -4,6 +4,7 @@
 #include "LineEnds.h"
 #include "QuitOnSignal.h"
 #include "RequestLog.h"
+#include "TlsFiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -73,7 +74,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption anyDayOption(
         QStringLiteral("any-day-code"),
         QStringLiteral("Accept any day code d (by default only yesterday's, today's and tomorrow's)."));
-    parser.addOptions({listenOption, accountsOption, audioOption, anyDayOption});
+    const QCommandLineOption tlsCertOption(
+        QStringLiteral("tls-cert"),
+        QStringLiteral("Serve HTTPS with this PEM certificate (then its intermediate certificates)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption tlsKeyOption(QStringLiteral("tls-key"),
+                                          QStringLiteral("The PEM private key of --tls-cert (unencrypted)."),
+                                          QStringLiteral("FILE"));
+    parser.addOptions({listenOption, accountsOption, audioOption, anyDayOption, tlsCertOption, tlsKeyOption});
     parser.process(app);
 
     if (!parser.isSet(accountsOption) || !parser.isSet(audioOption))
@@ -89,11 +97,22 @@ int main(int argc, char *argv[])
     if (!QDir(audioDir).exists())
         return fail(QStringLiteral("the audio folder %1 does not exist").arg(audioDir));
 
+    if (parser.isSet(tlsCertOption) != parser.isSet(tlsKeyOption))
+        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    std::optional<QSslConfiguration> tls;
+    if (parser.isSet(tlsCertOption)) {
+        tls = loadTlsFiles(parser.value(tlsCertOption), parser.value(tlsKeyOption), &error);
+        if (!tls)
+            return fail(error);
+    }
+
     AudioService service(std::move(*accounts), AudioFolder(QDir(audioDir).absolutePath()));
     service.setCheckDayCode(!parser.isSet(anyDayOption));
     HttpServer server(
         [&service](const HttpRequest &request) { return service.handle(request); },
         [](const ExchangeRecord &record) { writeOut(logLine(QDateTime::currentDateTime(), record)); });
+    if (tls)
+        server.useTls(*tls);
     if (!server.listen(listen->address, listen->port))
         return fail(
             QStringLiteral("cannot listen on %1: %2").arg(parser.value(listenOption), server.errorString()));
@@ -101,7 +120,10 @@ int main(int argc, char *argv[])
     const QString host = server.address().protocol() == QAbstractSocket::IPv6Protocol
                              ? u'[' + server.address().toString() + u']'
                              : server.address().toString();
-    writeOut(QStringLiteral("listening on http://%1:%2\n").arg(host).arg(server.port()).toUtf8());
+    writeOut(QStringLiteral("listening on %1://%2:%3\n")
+                 .arg(server.usesTls() ? QStringLiteral("https") : QStringLiteral("http"), host)
+                 .arg(server.port())
+                 .toUtf8());
 
     quitOnTerminationSignals();
     return app.exec();

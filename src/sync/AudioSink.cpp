@@ -46,6 +46,19 @@ qint64 AudioSink::writeData(const char *data, qint64 size)
     return size;
 }
 
+bool AudioSink::restart()
+{
+    auto *file = qobject_cast<QFileDevice *>(&m_target);
+    if (!m_target.seek(0) || (file && !file->resize(0))) {
+        setErrorString(m_target.errorString());
+        return false;
+    }
+    m_head.clear();
+    m_refused = false;
+    m_written = m_writebackStart = 0;
+    return true;
+}
+
 // The file is flushed to disk before it is published; handing the kernel each finished stretch while
 // the rest still arrives lets the disk work alongside the network, so that final wait stays short.
 // A flush that fails here (a full disk) fails the write, so the bytes it lost are never taken for saved.

@@ -15,6 +15,8 @@ public:
 
     // The body's first bytes decided it is not audio; the write that brought them failed.
     bool refusedAsNotAudio() const { return m_refused; }
+    // Discards what was written and checks the next bytes as the body's first ones again.
+    bool restart();
     // What the bytes written so far say.
     AudioHead head() const { return classifyAudioHead(m_head); }
 

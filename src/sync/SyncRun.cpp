@@ -6,6 +6,7 @@
 #include "sync/DiskFlush.h"
 #include "sync/FileNames.h"
 #include "sync/FolderLock.h"
+#include "sync/ResumedTransfer.h"
 #include "sync/RetryWait.h"
 #include "sync/SafeSave.h"
 
@@ -158,16 +159,21 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
     observer.progress = [this](qint64 count) { emit transferProgress(count); };
     observer.end = [this] { emit transferEnd(); };
 
-    for (qsizetype attempt = 0;; ++attempt) {
-        QSaveFile file(path);
-        if (!openReplacing(file, reason))
-            return FileOutcome::Failed;
-        AudioSink sink(file);
+    // The file stays open across the tries, so a try after a cut can continue it.
+    QSaveFile file(path);
+    if (!openReplacing(file, reason))
+        return FileOutcome::Failed;
+    AudioSink sink(file);
+    ResumedTransfer transfer(url, sink, observer, m_perfil.timeouts());
+    qsizetype retries = 0;
+    for (;;) {
+        const qint64 keptBefore = transfer.kept();
         http::Response response;
         try {
-            response = http::getInto(url, sink, observer, m_perfil.timeouts());
+            response = transfer.fetch();
         } catch (const http::HttpFailure &failure) {
-            file.cancelWriting();
+            // What was written stays for the next try; the file is discarded when a return leaves it
+            // uncommitted.
             if (sink.refusedAsNotAudio()) {
                 *reason = QStringLiteral("the answer is not audio");
                 return FileOutcome::Refused;
@@ -175,9 +181,13 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
             *reason = failure.message();
             if (refusedForGood(failure))
                 return FileOutcome::Refused;
-            if (!failure.isTransient() || attempt >= m_retryDelays.size())
+            // A try that moved the file forward renews the tries: on a link that drops every few
+            // minutes a large file still arrives, piece by piece.
+            if (transfer.kept() > keptBefore)
+                retries = 0;
+            if (!failure.isTransient() || retries >= m_retryDelays.size())
                 return FileOutcome::Failed;
-            if (!waitUnlessQuitting(m_retryDelays.at(attempt)))
+            if (!waitUnlessQuitting(m_retryDelays.at(retries++)))
                 return FileOutcome::Failed;
             continue;
         }

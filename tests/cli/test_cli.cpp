@@ -79,9 +79,10 @@ private slots:
     {
         const Outcome outcome = run({QStringLiteral("--help")});
         QCOMPARE(outcome.exitCode, 0);
-        QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] login [--email E] "
-                                     "[--password P | --password-stdin]\n"));
-        QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] list\n"));
+        QVERIFY(outcome.out.contains(
+            "quivel-sync [--config FILE] [--server URL] [--ca-file FILE] login [--email E] "
+            "[--password P | --password-stdin]\n"));
+        QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] list\n"));
         QVERIFY(outcome.err.isEmpty());
     }
 
@@ -94,7 +95,8 @@ private slots:
         QTest::newRow("config without a file") << QStringList{"--config"};
         QTest::newRow("server that is no address") << QStringList{"--server", "not an address", "list"};
         QTest::newRow("server of another scheme") << QStringList{"--server", "ftp://127.0.0.1", "list"};
-        QTest::newRow("server over https") << QStringList{"--server", "https://127.0.0.1", "list"};
+        QTest::newRow("authorities file that holds none")
+            << QStringList{"--ca-file", QUIVEL_SYNC_PATH, "list"};
         QTest::newRow("server with a query") << QStringList{"--server", "http://127.0.0.1/?x=1", "list"};
         QTest::newRow("email without a value") << QStringList{"login", "--email"};
         QTest::newRow("both password sources")

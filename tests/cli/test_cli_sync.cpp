@@ -1,6 +1,7 @@
 #include "FullDisk.h"
 #include "HttpFixture.h"
 #include "StopRequest.h"
+#include "TestCertificates.h"
 
 #include "account/U_Usuario.h"
 
@@ -400,6 +401,51 @@ private slots:
             QSKIP(stopRequestsUndeliverable);
         stopWatch(watch);
         QCOMPARE(watch.out.count("sincroniza\xC3\xA7\xC3\xA3o iniciada\n"), 1);
+
+        server.terminate();
+        QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, 10000);
+    }
+
+    // Against the reference service over HTTPS with a test-only certificate: refused while its authority
+    // is not trusted, synchronised once --ca-file names it.
+    void syncsOverHttps()
+    {
+        TestCertificates certificates;
+        QString error;
+        QVERIFY2(certificates.make(&error), qPrintable(error));
+        QTemporaryDir serverDir;
+        const QString accounts = serverDir.filePath("accounts.json");
+        QVERIFY(QDir().mkpath(serverDir.filePath("audio")));
+        QVERIFY(writeAll(accounts, QJsonDocument(QJsonArray{QJsonObject{{"email", "radio@example.com"},
+                                                                        {"password", "segredo"},
+                                                                        {"nome", "Rádio"},
+                                                                        {"cidade", "Natal"},
+                                                                        {"ativo", true}}})
+                                       .toJson()));
+        QVERIFY(writeAll(serverDir.filePath("audio/a.mp3"), audio('a')));
+        QProcess server;
+        server.start(QStringLiteral(QUIVEL_SERVER_PATH),
+                     {"--listen", "127.0.0.1:0", "--accounts", accounts, "--audio",
+                      serverDir.filePath("audio"), "--tls-cert", certificates.server().certificate,
+                      "--tls-key", certificates.server().key});
+        QByteArray serverOut;
+        QTRY_VERIFY_WITH_TIMEOUT((serverOut += server.readAllStandardOutput()).contains('\n'), 10000);
+        const QRegularExpressionMatch address =
+            QRegularExpression("^listening on (https://\\S+)\n").match(QString::fromUtf8(serverOut));
+        QVERIFY2(address.hasMatch(), serverOut.constData());
+        saveProfile(m_folder);
+
+        const Outcome refused = run(global(QUrl(address.captured(1))) << QStringLiteral("sync"));
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("certificate was refused"), refused.err.constData());
+        QVERIFY(!QFile::exists(m_folder + "/a.mp3"));
+
+        const Outcome synced =
+            run(global(QUrl(address.captured(1)))
+                << QStringLiteral("--ca-file") << certificates.authorityFile() << QStringLiteral("sync"));
+        QCOMPARE(synced.exitCode, 0);
+        QCOMPARE(synced.out, QByteArray("salvo a.mp3\n"));
+        QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
 
         server.terminate();
         QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, 10000);

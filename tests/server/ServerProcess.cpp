@@ -39,7 +39,8 @@ bool ServerProcess::start(const QString &accountsFile, const QString &audioDir,
         extraArguments);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
-    static const QRegularExpression listening(QStringLiteral(R"(^listening on (http://127\.0\.0\.1:\d+)\n)"));
+    static const QRegularExpression listening(
+        QStringLiteral(R"(^listening on (https?://127\.0\.0\.1:\d+)\n)"));
     const bool up = waitUntil(
         [&] {
             m_output += m_process.readAllStandardOutput();

@@ -1,5 +1,6 @@
 #include "ServerProcess.h"
 #include "StopRequest.h"
+#include "TestCertificates.h"
 
 #include "account/U_Usuario.h"
 #include "net/Failure.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -74,6 +76,9 @@ private slots:
     void otherRequests_data();
     void otherRequests();
     void keepsConnectionAlive();
+    void servesRanges_data();
+    void servesRanges();
+    void servesHttps();
 
     void clientSignsInAndListsThroughTheServer();
     void logsEachRequestWithoutPassword();
@@ -321,6 +326,109 @@ void TestServer::keepsConnectionAlive()
     QCOMPARE(answers[1].body, audioBytes(200));
 }
 
+void TestServer::servesRanges_data()
+{
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::addColumn<int>("first"); // of the 200-byte file's bytes in the body
+    QTest::addColumn<int>("length");
+    QTest::newRow("none") << QByteArray() << 200 << QByteArray() << 0 << 200;
+    QTest::newRow("the rest") << QByteArray("bytes=120-") << 206 << QByteArray("bytes 120-199/200") << 120
+                              << 80;
+    QTest::newRow("a slice") << QByteArray("bytes=10-19") << 206 << QByteArray("bytes 10-19/200") << 10 << 10;
+    QTest::newRow("end past the size")
+        << QByteArray("bytes=150-999") << 206 << QByteArray("bytes 150-199/200") << 150 << 50;
+    QTest::newRow("the last bytes") << QByteArray("bytes=-30") << 206 << QByteArray("bytes 170-199/200")
+                                    << 170 << 30;
+    QTest::newRow("the last byte only")
+        << QByteArray("bytes=199-") << 206 << QByteArray("bytes 199-199/200") << 199 << 1;
+    QTest::newRow("start at the end")
+        << QByteArray("bytes=200-") << 416 << QByteArray("bytes */200") << 0 << -1;
+    QTest::newRow("start past the end")
+        << QByteArray("bytes=5000-6000") << 416 << QByteArray("bytes */200") << 0 << -1;
+    QTest::newRow("several ranges: the whole file")
+        << QByteArray("bytes=0-1,5-6") << 200 << QByteArray() << 0 << 200;
+    QTest::newRow("another unit: the whole file")
+        << QByteArray("items=0-5") << 200 << QByteArray() << 0 << 200;
+    QTest::newRow("malformed: the whole file") << QByteArray("bytes=x-") << 200 << QByteArray() << 0 << 200;
+    QTest::newRow("backwards: the whole file") << QByteArray("bytes=9-3") << 200 << QByteArray() << 0 << 200;
+}
+
+void TestServer::servesRanges()
+{
+    QFETCH(QByteArray, range);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentRange);
+    QFETCH(int, first);
+    QFETCH(int, length);
+    const QByteArray request = "GET /Audios/mid.MP3 HTTP/1.1\r\nHost: x\r\n" +
+                               (range.isEmpty() ? QByteArray() : "Range: " + range + "\r\n") +
+                               "Connection: close\r\n\r\n";
+    const QList<RawAnswer> answers = splitAnswers(exchangeRaw(m_server.port(), request));
+    QCOMPARE(answers.size(), 1);
+    const RawAnswer &answer = answers.first();
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.header("Content-Range"), contentRange);
+    if (length >= 0) {
+        QCOMPARE(answer.header("Accept-Ranges"), QByteArray("bytes"));
+        QCOMPARE(answer.header("Content-Length"), QByteArray::number(length));
+        QCOMPARE(answer.body, audioBytes(200).mid(first, length));
+    } else {
+        QVERIFY(!answer.body.contains("ID3"));
+    }
+
+    // A range of a file that is not there is still a 404.
+    const QList<RawAnswer> missing = splitAnswers(exchangeRaw(
+        m_server.port(), "GET /Audios/nada.mp3 HTTP/1.1\r\nRange: bytes=0-\r\nConnection: close\r\n\r\n"));
+    QCOMPARE(missing.size(), 1);
+    QCOMPARE(missing.first().status, 404);
+}
+
+void TestServer::servesHttps()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    TestCertificates certificates;
+    QString error;
+    QVERIFY2(certificates.make(&error), qPrintable(error));
+    ServerProcess server;
+    QVERIFY2(server.start(
+                 m_accounts, m_audio,
+                 {"--tls-cert", certificates.server().certificate, "--tls-key", certificates.server().key}),
+             server.output().constData());
+    QCOMPARE(server.baseUrl().scheme(), QStringLiteral("https"));
+
+    // A client that trusts the test authority reads a range over TLS with full verification.
+    QSslSocket socket;
+    QSslConfiguration configuration = socket.sslConfiguration();
+    configuration.addCaCertificates(certificates.authority());
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket.setSslConfiguration(configuration);
+    QByteArray received;
+    bool closed = false;
+    QList<QSslError> errors;
+    QObject::connect(&socket, &QSslSocket::encrypted, [&] {
+        socket.write("GET /Audios/mid.MP3 HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=100-\r\n"
+                     "Connection: close\r\n\r\n");
+    });
+    QObject::connect(&socket, &QSslSocket::sslErrors, [&](const QList<QSslError> &e) { errors = e; });
+    QObject::connect(&socket, &QSslSocket::readyRead, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QSslSocket::disconnected, [&] { closed = true; });
+    QObject::connect(&socket, &QSslSocket::errorOccurred, [&] { closed = true; });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).errorString()));
+    const QList<RawAnswer> answers = splitAnswers(received);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().status, 206);
+    QCOMPARE(answers.first().body, audioBytes(200).mid(100));
+
+    // Plain HTTP to the TLS port is not answered in the clear.
+    const QByteArray plain = exchangeRaw(server.port(), "GET /Audios/mid.MP3 HTTP/1.1\r\n\r\n");
+    QVERIFY(!plain.contains("ID3"));
+}
+
 void TestServer::clientSignsInAndListsThroughTheServer()
 {
     QTemporaryDir profileDir;
@@ -374,6 +482,10 @@ void TestServer::refusesBadStartArguments_data()
     QTest::newRow("no accounts") << QStringList{"--audio", "."};
     QTest::newRow("accounts not JSON") << QStringList{"--accounts", "AUDIO/old.mp3", "--audio", "AUDIO"};
     QTest::newRow("missing audio folder") << QStringList{"--accounts", "ACCOUNTS", "--audio", "AUDIO/none"};
+    QTest::newRow("certificate without key")
+        << QStringList{"--accounts", "ACCOUNTS", "--audio", "AUDIO", "--tls-cert", "ACCOUNTS"};
+    QTest::newRow("certificate not PEM") << QStringList{"--accounts", "ACCOUNTS", "--audio",   "AUDIO",
+                                                        "--tls-cert", "ACCOUNTS", "--tls-key", "ACCOUNTS"};
     QTest::newRow("bad listen address")
         << QStringList{"--listen", "localhost", "--accounts", "ACCOUNTS", "--audio", "AUDIO"};
 }

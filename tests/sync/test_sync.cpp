@@ -3,6 +3,7 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
 #include "sync/FolderLock.h"
+#include "sync/ResumedTransfer.h"
 #include "sync/SafeSave.h"
 #include "sync/SyncRun.h"
 
@@ -162,6 +163,10 @@ private slots:
     void nameListedTwice();
     void oneFileAnswer_data();
     void oneFileAnswer();
+    void contentRange_data();
+    void contentRange();
+    void resumesAfterACut_data();
+    void resumesAfterACut();
     void transferSignalsOnlyForDownloads();
     void noLengthAnnouncedBeginsWithMinusOne();
     void folderMissing_data();
@@ -451,6 +456,151 @@ void TestSync::oneFileAnswer()
     }
     QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
     QCOMPARE(s.perfil->UltimaData(), outcome == FileOutcome::Failed ? oldStamp : newStamp);
+}
+
+// Audio whose bytes differ from their neighbours', so a rest joined at the wrong place shows.
+QByteArray countedAudio(qsizetype size, int seed = 1)
+{
+    QByteArray body("ID3\x04\x00\x00\x00\x00\x00\x00", 10);
+    for (qsizetype i = body.size(); i < size; ++i)
+        body.append(char((i * 7919 + seed) % 251));
+    return body;
+}
+
+Answer partAnswer(const QByteArray &body, qint64 first, const QByteArray &contentRange)
+{
+    Answer answer = audioAnswer(body.mid(first));
+    answer.status = 206;
+    if (!contentRange.isEmpty())
+        answer.extraHeaders = {{"Content-Range", contentRange}};
+    return answer;
+}
+
+void TestSync::contentRange_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("the rest") << QByteArray("bytes 600-999/1000") << true << 600LL << 999LL << 1000LL;
+    QTest::newRow("blanks around") << QByteArray(" bytes 0-0/1 ") << true << 0LL << 0LL << 1LL;
+    QTest::newRow("unknown total") << QByteArray("bytes 600-999/*") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("unsatisfied") << QByteArray("bytes */1000") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("last past the total") << QByteArray("bytes 600-1000/1000") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("backwards") << QByteArray("bytes 9-3/1000") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("another unit") << QByteArray("items 0-9/10") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("a sign") << QByteArray("bytes -1-9/10") << false << 0LL << 0LL << 0LL;
+    QTest::newRow("empty") << QByteArray() << false << 0LL << 0LL << 0LL;
+}
+
+void TestSync::contentRange()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, valid);
+    const std::optional<quivel::ContentRange> range = quivel::parseContentRange(value);
+    QCOMPARE(range.has_value(), valid);
+    if (valid) {
+        QTEST(range->first, "first");
+        QTEST(range->last, "last");
+        QTEST(range->total, "total");
+    }
+}
+
+void TestSync::resumesAfterACut_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<QList<QByteArray>>("ranges"); // the Range header of each request, empty for none
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray body = countedAudio(500 * 1000);
+    const qint64 size = body.size();
+    const qint64 cut = size * 6 / 10;
+    const QByteArray rest = "bytes=" + QByteArray::number(cut) + '-';
+    const QByteArray restRange = "bytes " + QByteArray::number(cut) + '-' + QByteArray::number(size - 1) +
+                                 '/' + QByteArray::number(size);
+    Answer cutAt60 = audioAnswer(body);
+    cutAt60.dropAfter = cut;
+    const QByteArray other = countedAudio(size + 1, 7);
+
+    QTest::newRow("the rest is answered")
+        << QList<Answer>{cutAt60, partAnswer(body, cut, restRange)} << QList<QByteArray>{{}, rest} << body;
+    Answer restCutAgain = partAnswer(body, cut, restRange);
+    restCutAgain.dropAfter = 50000;
+    const QByteArray later = "bytes " + QByteArray::number(cut + 50000) + '-' + QByteArray::number(size - 1) +
+                             '/' + QByteArray::number(size);
+    QTest::newRow("the rest is cut too, then its rest")
+        << QList<Answer>{cutAt60, restCutAgain, partAnswer(body, cut + 50000, later)}
+        << QList<QByteArray>{{}, rest, "bytes=" + QByteArray::number(cut + 50000) + '-'} << body;
+    QTest::newRow("the range is ignored: the whole file again")
+        << QList<Answer>{cutAt60, audioAnswer(other)} << QList<QByteArray>{{}, rest} << other;
+    const QByteArray otherTotal = "bytes " + QByteArray::number(cut) + '-' + QByteArray::number(size) + '/' +
+                                  QByteArray::number(size + 1);
+    QTest::newRow("a different total: started again")
+        << QList<Answer>{cutAt60, partAnswer(other, cut, otherTotal), audioAnswer(other)}
+        << QList<QByteArray>{{}, rest, {}} << other;
+    QTest::newRow("206 without Content-Range: started again")
+        << QList<Answer>{cutAt60, partAnswer(body, cut, {}), audioAnswer(body)}
+        << QList<QByteArray>{{}, rest, {}} << body;
+    const QByteArray earlier = "bytes " + QByteArray::number(cut - 10) + '-' + QByteArray::number(size - 1) +
+                               '/' + QByteArray::number(size);
+    QTest::newRow("a part that starts elsewhere: started again")
+        << QList<Answer>{cutAt60, partAnswer(body, cut - 10, earlier), audioAnswer(body)}
+        << QList<QByteArray>{{}, rest, {}} << body;
+    Answer notSatisfiable = HttpFixture::status(416, "range not satisfiable", "text/plain");
+    notSatisfiable.extraHeaders = {{"Content-Range", "bytes */" + QByteArray::number(cut)}};
+    const QByteArray shorter = countedAudio(cut, 3);
+    QTest::newRow("416: the file shrank, fetched whole")
+        << QList<Answer>{cutAt60, notSatisfiable, audioAnswer(shorter)} << QList<QByteArray>{{}, rest, {}}
+        << shorter;
+    const qint64 step = size / 4;
+    QList<Answer> quarters;
+    QList<QByteArray> quarterRanges{{}};
+    for (qint64 first = 0; first < size; first += step) {
+        Answer piece = first == 0
+                           ? audioAnswer(body)
+                           : partAnswer(body, first,
+                                        "bytes " + QByteArray::number(first) + '-' +
+                                            QByteArray::number(size - 1) + '/' + QByteArray::number(size));
+        if (first + step < size)
+            piece.dropAfter = step;
+        quarters << piece;
+        if (first > 0)
+            quarterRanges << "bytes=" + QByteArray::number(first) + '-';
+    }
+    QTest::newRow("cut at every quarter: more tries while the file moves forward")
+        << quarters << quarterRanges << body;
+    Answer chunkedCut = audioAnswer(body);
+    chunkedCut.chunked = true;
+    chunkedCut.dropAfter = cut;
+    QTest::newRow("no length announced: no range asked")
+        << QList<Answer>{chunkedCut, audioAnswer(body)} << QList<QByteArray>{{}, {}} << body;
+}
+
+void TestSync::resumesAfterACut()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(QList<QByteArray>, ranges);
+    QFETCH(QByteArray, expected);
+    Setup s;
+    s.list({"a.mp3"});
+    s.serve("a.mp3", answers);
+    QSignalSpy progress(s.sync.get(), &SyncRun::transferProgress);
+    QSignalSpy begins(s.sync.get(), &SyncRun::transferBegin);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    const QList<HttpFixture::Request> requests = s.server.requestsFor(Setup::audioPath("a.mp3"));
+    QCOMPARE(requests.size(), ranges.size());
+    for (qsizetype i = 0; i < ranges.size(); ++i)
+        QCOMPARE(requests[i].header("Range"), ranges[i]);
+    QVERIFY(readAll(s.file("a.mp3")) == expected);
+    QVERIFY(s.published() == expected);
+    QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
+    // The display counts the whole file, also while only its rest arrives.
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(expected.size()));
+    QCOMPARE(begins.last().at(0).toLongLong(), qint64(expected.size()));
 }
 
 void TestSync::transferSignalsOnlyForDownloads()

@@ -1,0 +1,159 @@
+// HTTPS requests against quivel-server run with test-only certificates. The test authority is added to the
+// trusted ones the way a private service's would be; verification itself is never loosened.
+#include "ServerProcess.h"
+#include "TestCertificates.h"
+
+#include "account/U_Usuario.h"
+#include "net/SecureTransport.h"
+#include "net/WaitingGet.h"
+#include "sync/SyncRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using quivel::http::HttpFailure;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+}
+
+QByteArray audioBytes(qsizetype size)
+{
+    QByteArray bytes("ID3\x04\x00\x00\x00\x00\x00\x00", 10);
+    for (qsizetype i = bytes.size(); i < size; ++i)
+        bytes.append(char((i * 7919) % 251));
+    return bytes;
+}
+
+} // namespace
+
+class TestTls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void signsInListsAndDownloads();
+    void refusesCertificate_data();
+    void refusesCertificate();
+    void plainHttpToTheTlsPortFails();
+
+private:
+    bool startServer(ServerProcess &server, const TestCertificates::Pair &pair)
+    {
+        return server.start(m_accounts, m_audio, {"--tls-cert", pair.certificate, "--tls-key", pair.key});
+    }
+
+    QTemporaryDir m_dir;
+    QString m_accounts, m_audio;
+    TestCertificates m_certificates;
+};
+
+void TestTls::initTestCase()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    QString error;
+    QVERIFY2(m_certificates.make(&error), qPrintable(error));
+    QVERIFY(m_dir.isValid());
+    m_accounts = m_dir.filePath("accounts.json");
+    m_audio = m_dir.filePath("audio");
+    QVERIFY(QDir().mkpath(m_audio));
+    QVERIFY(writeFile(m_accounts, QJsonDocument(QJsonArray{QJsonObject{{"email", "radio@example.com"},
+                                                                       {"password", "p&ss #1"},
+                                                                       {"nome", "Rádio"},
+                                                                       {"sobrenome", "Central"},
+                                                                       {"cidade", "Natal"},
+                                                                       {"ativo", true}}})
+                                      .toJson()));
+    QVERIFY(writeFile(m_audio + "/manha.mp3", audioBytes(300 * 1024 + 5)));
+    quivel::http::addTrustedAuthorities(m_certificates.authority());
+}
+
+void TestTls::signsInListsAndDownloads()
+{
+    ServerProcess server;
+    QVERIFY2(startServer(server, m_certificates.server()), server.output().constData());
+    QCOMPARE(server.baseUrl().scheme(), QStringLiteral("https"));
+
+    QTemporaryDir folder;
+    TUsuario perfil(folder.filePath("cfg.ini"));
+    perfil.setServidor(server.baseUrl());
+    QVERIFY(perfil.Login(QStringLiteral("radio@example.com"), QStringLiteral("p&ss #1")));
+    QCOMPARE(perfil.Nome(), QStringLiteral("Rádio"));
+    QCOMPARE(perfil.getAudios(), QStringList{"manha.mp3"});
+
+    perfil.setPasta(folder.path());
+    quivel::SyncRun run(perfil);
+    run.setRetryDelays({});
+    QString reason;
+    QCOMPARE(run.BaixarAudio(QStringLiteral("manha.mp3"), &reason), quivel::FileOutcome::Saved);
+    QFile saved(folder.filePath("manha.mp3"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == audioBytes(300 * 1024 + 5));
+    QVERIFY(QFile::exists(folder.filePath("DORVENTILA.MP3")));
+}
+
+void TestTls::refusesCertificate_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("wrong host name") << "elsewhere"
+                                     << "host name did not match";
+    QTest::newRow("expired") << "expired"
+                             << "expired";
+    QTest::newRow("unknown authority") << "stranger"
+                                       << "issuer certificate";
+}
+
+void TestTls::refusesCertificate()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, reason);
+    const TestCertificates::Pair pair = which == "elsewhere" ? m_certificates.wrongHost()
+                                        : which == "expired" ? m_certificates.expired()
+                                                             : m_certificates.unknownAuthority();
+    ServerProcess server;
+    QVERIFY2(startServer(server, pair), server.output().constData());
+
+    QUrl url = server.baseUrl();
+    url.setPath(QStringLiteral("/Get/AplicativoCliente.aspx"));
+    url.setQuery(QStringLiteral("e=radio@example.com&s=segredo&d=1"));
+    try {
+        quivel::http::getText(url);
+        QFAIL("a certificate that does not verify was accepted");
+    } catch (const HttpFailure &failure) {
+        const QString message = failure.message();
+        QVERIFY2(message.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("certificate was refused")), qPrintable(message));
+        QVERIFY2(message.contains(reason, Qt::CaseInsensitive), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("segredo")), qPrintable(message));
+        QVERIFY(!failure.isTransient());
+    }
+    // The request, which carries the password, never reached the server.
+    QVERIFY(!server.output().contains("GET "));
+}
+
+void TestTls::plainHttpToTheTlsPortFails()
+{
+    ServerProcess server;
+    QVERIFY2(startServer(server, m_certificates.server()), server.output().constData());
+    QUrl url = server.baseUrl();
+    url.setScheme(QStringLiteral("http"));
+    url.setPath(QStringLiteral("/Audios/manha.mp3"));
+    quivel::http::Timeouts timeouts;
+    timeouts.connect = timeouts.stall = std::chrono::seconds(5);
+    QVERIFY_THROWS_EXCEPTION(HttpFailure, quivel::http::getText(url, timeouts));
+}
+
+QTEST_GUILESS_MAIN(TestTls)
+#include "test_tls.moc"
