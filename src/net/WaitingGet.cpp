@@ -2,6 +2,7 @@
 
 #include "ResponseReader.h"
 #include "TextCodec.h"
+#include "base/QuitRequest.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -66,18 +67,6 @@ QString printable(const QByteArray &bytes)
     return text;
 }
 
-// QCoreApplication::exit() marks the thread so that every event loop returns at once, and a new one
-// returns before running; a probe loop shows whether that is the case right now.
-bool applicationIsQuitting()
-{
-    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
-        return true;
-    QEventLoop probe;
-    QMetaObject::invokeMethod(
-        &probe, [&probe] { probe.exit(1); }, Qt::QueuedConnection);
-    return probe.exec() != 1;
-}
-
 QByteArray requestBytes(const QUrl &url)
 {
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
@@ -126,7 +115,8 @@ public:
                               QStringLiteral("Cannot request %1: only plain HTTP addresses are supported.")
                                   .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
                               false);
-        if (applicationIsQuitting())
+        QuitRequest &quit = QuitRequest::instance();
+        if (quit.isRequested())
             throw HttpFailure(
                 Kind::Aborted, 0,
                 QStringLiteral("The request to the server %1 was not sent: the application is closing.")
@@ -163,6 +153,7 @@ public:
                          [this](QAbstractSocket::SocketError error) { socketFailed(error); });
         QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [this] { connectionClosed(); });
         QObject::connect(&deadline, &QTimer::timeout, &loop, [this] { timedOut(); });
+        QObject::connect(&quit, &QuitRequest::requested, &loop, [this] { cancelledByQuit(); });
 
         deadline.start(m_timeouts.connect);
         socket.connectToHost(m_url.host(), quint16(m_url.port(80)));
@@ -171,15 +162,11 @@ public:
         deadline.stop();
         m_loop = nullptr;
 
-        if (!m_over) {
-            // Only a quit of the application ends the loop before the answer: its own loop is told to
-            // end too, so giving up here is enough for the application to close.
-            fail(HttpFailure(
-                Kind::Aborted, 0,
-                QStringLiteral("The request to the server %1 was cancelled: the application is closing.")
-                    .arg(serverOf(m_url))));
-        }
+        // Only an exit of the application's loop ends this one before the answer.
+        if (!m_over)
+            cancelledByQuit();
         QObject::disconnect(&socket, nullptr, &loop, nullptr);
+        QObject::disconnect(&quit, nullptr, &loop, nullptr);
         socket.abort();
 
         if (m_hookException)
@@ -327,6 +314,14 @@ private:
                              true));
             return;
         }
+    }
+
+    void cancelledByQuit()
+    {
+        fail(HttpFailure(
+            Kind::Aborted, 0,
+            QStringLiteral("The request to the server %1 was cancelled: the application is closing.")
+                .arg(serverOf(m_url))));
     }
 
     void timedOut()

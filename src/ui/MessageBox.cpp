@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include "ui/ModalShowing.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -63,7 +65,7 @@ int messageBox(QWidget *parent, const QString &text, int flags)
         return responder(text, flags);
 
     QMessageBox box(iconOf(flags), QStringLiteral("QUIVEL PR"), text, buttonsOf(flags), parent);
-    box.exec();
+    showModal(box);
     if (!box.clickedButton()) // closed without a button: a question's answer is then No
         return (flags & 0x0F) == 4 ? ID_NO : ID_OK;
     return resultOf(box.standardButton(box.clickedButton()));

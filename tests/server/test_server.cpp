@@ -1,7 +1,7 @@
 #include "ServerProcess.h"
 
 #include "account/U_Usuario.h"
-#include "net/Failure.h"
+#include "base/Failure.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
+#include "base/QuitRequest.h"
 #include "main/ProgressBar.h"
 #include "main/U_Principal.h"
 #include "sync/Schedule.h"
@@ -177,6 +178,7 @@ private:
 
 void TestPrincipal::init()
 {
+    quivel::QuitRequest::instance().resetForTest();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_pasta = m_dir->filePath(QStringLiteral("audios"));
@@ -403,7 +405,7 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers_data()
     QTest::addColumn<bool>("shownInsideTheLoop");
     QTest::newRow("Fechar before the application's loop runs") << true << false;
     QTest::newRow("Fechar inside the application's loop") << true << true;
-    QTest::newRow("the application asked to quit") << false << true;
+    QTest::newRow("a quit requested elsewhere") << false << true;
 }
 
 void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
@@ -413,11 +415,13 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
     m_perfil->setPasta(m_dir->filePath("sumiu"));
     m_answers = {quivel::ui::ID_YES};
     auto w = window();
-    SettingsDriver driver([&](QDialog *, int) {
+    bool settingsClosedByTheQuit = false;
+    SettingsDriver driver([&](QDialog *settings, int) {
         if (throughFechar)
-            w->Fechar1Click();
+            w->Fechar1->trigger();
         else
-            QCoreApplication::quit();
+            quivel::QuitRequest::instance().request();
+        settingsClosedByTheQuit = !settings->isVisible();
     });
     // Should the loop go on opening windows that close at once, this ends it and the test fails.
     driver.onRunaway([&] { m_perfil->setPasta(m_pasta); });
@@ -436,14 +440,14 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
         QTimer::singleShot(0, this, showWindow);
     else
         showWindow();
-    const int rc = QApplication::exec();
-    // A quit made again for a loop that had already ended is spent here, not in a later test.
-    QCoreApplication::processEvents();
+    // The application's own loop, which does not start when the quit came before it.
+    const int rc = quivel::runEventLoopUntilQuit();
 
     QVERIFY(showReturned);
     QCOMPARE(rc, 0);
     QCOMPARE(driver.opened(), 1);
     QCOMPARE(driver.shown(), 1);
+    QVERIFY(settingsClosedByTheQuit);
     QVERIFY(w->encerramentoPedido());
     QCOMPARE(activeTimers(*w), 0);
     if (throughFechar) {
@@ -594,7 +598,7 @@ void TestPrincipal::closeAsksFirst()
     fallback.setSingleShot(true);
     connect(&fallback, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
     fallback.start(500);
-    const int rc = QApplication::exec();
+    const int rc = quivel::runEventLoopUntilQuit();
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text, QStringLiteral("Deseja realmente fechar o sistema"));
     QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_YESNO_QUESTION));
