@@ -140,6 +140,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget
 
     aplicarFormato(m_format);
 
+    quivel::ui::setFailureOwner(this);
     // Regional settings changed on the desktop reach the application object.
     qApp->installEventFilter(this);
 }

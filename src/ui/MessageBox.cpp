@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace quivel::ui {
 
@@ -16,6 +17,7 @@ Responder &currentResponder()
 }
 
 bool failureBoxOpen = false;
+QPointer<QWidget> failureOwner;
 
 // Flags in the manner of the original message boxes: the low nibble chooses the buttons, the next one
 // the icon.
@@ -81,10 +83,17 @@ void showFailure(const QString &message)
     struct Reopen {
         ~Reopen() { failureBoxOpen = false; }
     } reopen;
+    // Modal to the window in front, or to the main window: never to whatever happens to be active,
+    // which may be the notification icon's own window.
     QWidget *owner = QApplication::activeModalWidget();
     if (!owner)
-        owner = QApplication::activeWindow();
+        owner = failureOwner;
     messageBox(owner, message, MB_ICONERROR);
+}
+
+void setFailureOwner(QWidget *owner)
+{
+    failureOwner = owner;
 }
 
 void setResponder(Responder responder)

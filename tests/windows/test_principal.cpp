@@ -1,5 +1,6 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
+#include "base/Failure.h"
 #include "base/QuitRequest.h"
 #include "main/ProgressBar.h"
 #include "main/U_Principal.h"
@@ -139,6 +140,8 @@ private slots:
     void rightPressOpensTheMenuLate_data();
     void rightPressOpensTheMenuLate();
     void otherPressesDoNothing();
+    void iconAndMenuWorkWhileAModalWindowIsOpen_data();
+    void iconAndMenuWorkWhileAModalWindowIsOpen();
     void menuHideAndRestore();
     void hideButton_data();
     void hideButton();
@@ -148,10 +151,14 @@ private slots:
     void verArquivosWithoutFolderWarnsThenOpensSettings_data();
     void verArquivosWithoutFolderWarnsThenOpensSettings();
     void verArquivosOpensTheFolder();
+    void failureInAHandlerStopsAtItsEdge_data();
+    void failureInAHandlerStopsAtItsEdge();
 
     void progressTextsDuringADownload_data();
     void progressTextsDuringADownload();
     void twoDownloadsRestartTheBar();
+    void anEmptiedBarNeverShowsTheLastText();
+    void fileNamesAreShownAsPlainText();
     void hugeTransfersKeepTheirProportion();
     void buttonMirrorsTheRunAndRefusesASecondRun();
     void runWithoutFolderWarnsThenOpensSettings_data();
@@ -612,6 +619,78 @@ void TestPrincipal::closeAsksFirst()
     }
 }
 
+void TestPrincipal::iconAndMenuWorkWhileAModalWindowIsOpen_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<bool>("blocksTheMainWindow");
+    QTest::newRow("settings window") << "settings" << true;
+    QTest::newRow("close question") << "question" << true;
+    QTest::newRow("failure box") << "failure" << true;
+}
+
+void TestPrincipal::iconAndMenuWorkWhileAModalWindowIsOpen()
+{
+    QFETCH(QString, which);
+    QFETCH(bool, blocksTheMainWindow);
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    // Real windows and boxes: blocking is theirs, not the responder's.
+    quivel::ui::setResponder({});
+
+    // The icon's own window is a top-level window of its own, like this one.
+    QWidget iconWindow;
+    iconWindow.setGeometry(600, 600, 24, 24);
+    iconWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&iconWindow));
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            presses += e->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } counter;
+    iconWindow.installEventFilter(&counter);
+
+    bool modalOpen = false;
+    int iconPresses = -1;
+    bool mainWindowBlocked = false;
+    bool hiddenFromTheMenu = false;
+    QTimer::singleShot(50, this, [&] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        modalOpen = modal && modal->isVisible();
+        QTest::mouseClick(iconWindow.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        iconPresses = counter.presses;
+        QTest::mouseClick(w->btnVerPasta->window()->windowHandle(), Qt::LeftButton, {},
+                          w->btnVerPasta->mapTo(w.get(), w->btnVerPasta->rect().center()));
+        mainWindowBlocked = m_opened.isEmpty();
+        // The menu that the icon pops up chooses "Ocultar".
+        w->TimerPopupTimer();
+        QMenu *menu = w->PopupTrayIcon;
+        if (menu->isVisible()) {
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                              menu->actionGeometry(w->MenuOcultar_Restaurar).center());
+        }
+        hiddenFromTheMenu = !w->isVisible();
+        if (modal)
+            modal->hide();
+    });
+    if (which == QLatin1String("settings"))
+        w->btnConfiguracoesClick();
+    else if (which == QLatin1String("question"))
+        w->btnFecharClick();
+    else
+        quivel::ui::showFailure(QStringLiteral("Servidor indisponível"));
+
+    QVERIFY(modalOpen);
+    QCOMPARE(iconPresses, 1);
+    QVERIFY(hiddenFromTheMenu);
+    if (blocksTheMainWindow)
+        QVERIFY(mainWindowBlocked);
+    QVERIFY(!w->encerramentoPedido());
+}
+
 // --- Ver Arquivos ---
 
 void TestPrincipal::verArquivosWithoutFolderWarnsThenOpensSettings_data()
@@ -651,6 +730,33 @@ void TestPrincipal::verArquivosOpensTheFolder()
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_pasta)});
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(driver.opened(), 0);
+}
+
+void TestPrincipal::failureInAHandlerStopsAtItsEdge_data()
+{
+    QTest::addColumn<bool>("throughTheShowing");
+    QTest::newRow("Ver Arquivos") << false;
+    QTest::newRow("the first showing") << true;
+}
+
+void TestPrincipal::failureInAHandlerStopsAtItsEdge()
+{
+    QFETCH(bool, throughTheShowing);
+    PrincipalOptions opts = options();
+    opts.openUrl = [](const QUrl &) -> bool { throw quivel::Failure(QStringLiteral("Sem explorador")); };
+    if (throughTheShowing)
+        opts.clock = []() -> QDateTime { throw std::runtime_error("relógio parado"); };
+    auto w = window(std::move(opts));
+    m_perfil->setEmail(QString());
+    // Nothing here catches: a failure that crossed Qt's event delivery would reach the test itself.
+    w->show();
+    if (!throughTheShowing)
+        QTest::mouseClick(w->btnVerPasta, Qt::LeftButton);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text,
+             throughTheShowing ? QStringLiteral("relógio parado") : QStringLiteral("Sem explorador"));
+    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
+    QVERIFY(w->isVisible());
 }
 
 // --- the progress display ---
@@ -731,6 +837,51 @@ void TestPrincipal::twoDownloadsRestartTheBar()
     QCOMPARE(lastTexts, (QStringList{"100,00% (3,00MB - 3,00MB)", "100,00% (1,00MB - 1,00MB)"}));
     QVERIFY(w->barraProgresso->text().isEmpty());
     QVERIFY(w->lblArquivo->text().isEmpty());
+}
+
+void TestPrincipal::anEmptiedBarNeverShowsTheLastText()
+{
+    auto w = window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Every painting of the bar, with what it showed.
+    struct Paints : QObject {
+        quivel::ui::ProgressBar *bar = nullptr;
+        QList<std::pair<int, QString>> seen;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                seen.append({bar->value(), bar->text()});
+            return false;
+        }
+    } paints;
+    paints.bar = w->barraProgresso;
+    w->barraProgresso->installEventFilter(&paints);
+    w->IdHTTP1WorkBegin(1048576);
+    w->IdHTTP1Work(524288);
+    w->IdHTTP1Work(1048576);
+    w->IdHTTP1WorkEnd();
+    QCoreApplication::processEvents();
+    QVERIFY(!paints.seen.isEmpty());
+    for (const auto &[value, text] : paints.seen) {
+        if (value == 0)
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+        if (text.startsWith(QStringLiteral("100,00%")))
+            QCOMPARE(value, w->barraProgresso->maximum());
+    }
+    QCOMPARE(paints.seen.last().first, 0);
+}
+
+void TestPrincipal::fileNamesAreShownAsPlainText()
+{
+    auto w = window();
+    w->show();
+    const QString nome = QStringLiteral("<b>Bom</b> &amp; <i>dia</i>.mp3");
+    emit w->run().fileStarted(nome);
+    QCOMPARE(w->lblArquivo->text(), nome);
+    QCOMPARE(w->lblArquivo->textFormat(), Qt::PlainText);
+    // Read as markup, the name would be shorter than its characters.
+    QVERIFY(w->lblArquivo->sizeHint().width() >= w->lblArquivo->fontMetrics().horizontalAdvance(nome));
 }
 
 void TestPrincipal::hugeTransfersKeepTheirProportion()
