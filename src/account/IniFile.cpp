@@ -1,6 +1,6 @@
 #include "IniFile.h"
 
-#include "net/Failure.h"
+#include "base/Failure.h"
 #include "net/TextCodec.h"
 
 #include <QFile>

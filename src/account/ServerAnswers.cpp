@@ -1,6 +1,6 @@
 #include "ServerAnswers.h"
 
-#include "net/Failure.h"
+#include "base/Failure.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -2,18 +2,14 @@
 
 #include "FontFallback.h"
 
-#include "net/Failure.h"
-#include "ui/MessageBox.h"
-
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <exception>
 
 QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // No display name: Qt would append it to every window title, and the titles are exactly ours.
     setApplicationName(QStringLiteral("QUIVEL PR"));
-    setApplicationDisplayName(QStringLiteral("QUIVEL PR"));
     setApplicationVersion(QStringLiteral("1.0.0.0"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // The main window lives hidden in the tray: closing the last visible window must not end the process.
@@ -23,16 +19,4 @@ QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc
     if (m_qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTexts);
-}
-
-bool QuivelApplication::notify(QObject *receiver, QEvent *event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const quivel::Failure &f) {
-        quivel::ui::showFailure(f.message());
-    } catch (const std::exception &e) {
-        quivel::ui::showFailure(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
 }

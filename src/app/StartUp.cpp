@@ -2,8 +2,10 @@
 
 #include "U_Splash.h"
 #include "account/U_Usuario.h"
-#include "net/Failure.h"
+#include "base/FailureMessage.h"
+#include "base/QuitRequest.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalShowing.h"
 #include "ui/U_Configuracoes.h"
 #include "ui/U_Login.h"
 
@@ -16,6 +18,7 @@ namespace quivel::app {
 
 int runStartUp(const StartUpSteps &steps)
 {
+    // The start-up is the splash window's only owner: closing it only hides it.
     auto FrmSplash = std::make_unique<TFrmSplash>();
     FrmSplash->show();
     // Painted now, before the blocking steps; user input waits for the windows that follow.
@@ -27,11 +30,8 @@ int runStartUp(const StartUpSteps &steps)
     bool signedIn = false;
     try {
         signedIn = steps.signInSilently();
-    } catch (const Failure &f) {
-        steps.showStartFailure(FrmSplash.get(), f.message());
-        return 1;
-    } catch (const std::exception &e) {
-        steps.showStartFailure(FrmSplash.get(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        steps.showStartFailure(FrmSplash.get(), failureMessage(std::current_exception()));
         return 1;
     }
 
@@ -55,18 +55,23 @@ int runApplication(const ApplicationOptions &options)
         FrmPrincipal = std::make_unique<TFrmPrincipal>(perfil, options.principal);
         FrmConfiguracoes = std::make_unique<TFrmConfiguracoes>(nullptr, &perfil);
     };
-    steps.signInSilently = [&] { return perfil.Login(QString(), QString()); };
+    steps.signInSilently = [&] {
+        return signInWaitingForNetwork([&] { return perfil.Login(QString(), QString()); },
+                                       options.signInRetry);
+    };
     steps.showLogin = [&] {
         TFrmLogin FrmLogin(perfil);
-        FrmLogin.exec();
+        ui::showModal(FrmLogin);
         return FrmLogin.encerrarAplicacao();
     };
     steps.showStartFailure = [](QWidget *splash, const QString &message) {
         ui::messageBox(splash, message, ui::MB_ICONERROR);
     };
     steps.runMainWindow = [&] {
+        // The first showing may end with a quit ("Fechar" during the folder loop): the loop then
+        // does not run.
         FrmPrincipal->show();
-        return QApplication::exec();
+        return runEventLoopUntilQuit();
     };
     return runStartUp(steps);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SilentSignIn.h"
 #include "main/U_Principal.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ int runStartUp(const StartUpSteps &steps);
 // What the application's own build may change; the defaults are the product's.
 struct ApplicationOptions {
     PrincipalOptions principal;
+    SignInRetry signInRetry;
 };
 
 // The sequence with the application's own windows and profile. Needs the QApplication.

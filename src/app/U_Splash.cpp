@@ -1,6 +1,5 @@
 #include "U_Splash.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,15 +35,4 @@ TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-}
-
-void TFrmSplash::closeEvent(QCloseEvent *event)
-{
-    FormClose();
-    QWidget::closeEvent(event);
-}
-
-void TFrmSplash::FormClose()
-{
-    setAttribute(Qt::WA_DeleteOnClose);
 }

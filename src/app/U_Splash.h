@@ -5,7 +5,8 @@
 class QFrame;
 class QLabel;
 
-// The picture shown while the windows are created and the saved profile signs in.
+// The picture shown while the windows are created and the saved profile signs in. The start-up owns
+// it: closing it only hides it.
 class TFrmSplash : public QWidget {
     Q_OBJECT
 public:
@@ -13,10 +14,4 @@ public:
 
     QFrame *pnlFundo = nullptr;
     QLabel *Image1 = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void FormClose();
 };

@@ -2,6 +2,7 @@
 #include "RunReport.h"
 
 #include "account/U_Usuario.h"
+#include "base/QuitRequest.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 
@@ -27,13 +28,6 @@ std::chrono::milliseconds takeInterval(QStringList &arguments, const QString &op
         throw UsageError{QStringLiteral("%1 needs a positive number of milliseconds").arg(option)};
     arguments.remove(at, 2);
     return std::chrono::milliseconds(ms);
-}
-
-// Queued, so that the loop ends only once the run that is unwinding has returned to it: quitting inside
-// a run would cut its transfer short.
-void quitSoon()
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -67,26 +61,29 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
     schedule.setFormatSettings(format);
     schedule.setIntervals(firstCheck, check);
 
+    // A signal during a run lets the run finish: the quit is requested once it has returned, so its
+    // transfer is not cut short.
+    QuitRequest &quit = QuitRequest::instance();
     bool stopping = false;
     // SIGINT and SIGTERM, or Ctrl+C, Ctrl+Break and closing the console on Windows. A second request
     // ends the process at once.
     onStopRequest([&] {
         stopping = true;
         if (!run.isRunning()) {
-            quitSoon();
+            quit.request();
             return;
         }
         printOut(QStringLiteral("encerrando após a sincronização em andamento\n"));
     });
     QObject::connect(&run, &SyncRun::runningChanged, [&](bool running) {
         if (!running && stopping)
-            quitSoon();
+            quit.request();
     });
 
     schedule.limpezaInicial();
     schedule.start();
     printOut(QStringLiteral("vigiando %1\n").arg(QDir::toNativeSeparators(profile.Pasta())));
-    QCoreApplication::exec();
+    runEventLoopUntilQuit();
     return Success;
 }
 

@@ -1,7 +1,8 @@
 #include "Commands.h"
 
 #include "LineEnds.h"
-#include "net/Failure.h"
+#include "base/Failure.h"
+#include "base/FailureMessage.h"
 #include "net/SecureTransport.h"
 
 #include <QCoreApplication>
@@ -112,11 +113,8 @@ int main(int argc, char **argv)
             return command.run(options, commandArguments);
         } catch (const UsageError &error) {
             return usageError(error.reason);
-        } catch (const quivel::Failure &failure) {
-            printErr(failure.message() + u'\n');
-            return Failed;
-        } catch (const std::exception &error) {
-            printErr(QString::fromLocal8Bit(error.what()) + u'\n');
+        } catch (...) {
+            printErr(quivel::failureMessage(std::current_exception()) + u'\n');
             return Failed;
         }
     }

@@ -1,5 +1,7 @@
 #include "components/FolderDialog.h"
 
+#include "ui/ModalShowing.h"
+
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -94,7 +96,7 @@ bool TFolderDialog::Execute()
         dialog.setWindowTitle(FCaption);
     dialog.installEventFilter(this);
 
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = quivel::ui::showModal(dialog) == QDialog::Accepted;
     if (!accepted)
         return false;
     const QStringList picked = dialog.selectedFiles();

@@ -1,12 +1,15 @@
 #include "main/U_Principal.h"
 
 #include "account/U_Usuario.h"
+#include "base/QuitRequest.h"
 #include "main/BevelPanel.h"
 #include "main/ProgressBar.h"
 #include "main/SvgPicture.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
+#include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalShowing.h"
 #include "ui/U_Configuracoes.h"
 
 #include <QAction>
@@ -114,7 +117,8 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget
         m_schedule->setClock(m_options.clock);
     connect(m_schedule.get(), &quivel::Schedule::tickFailed, this,
             [](const QString &message) { quivel::ui::showFailure(message); });
-    connect(m_schedule.get(), &quivel::Schedule::folderMissing, this, &TFrmPrincipal::pastaAusente);
+    connect(m_schedule.get(), &quivel::Schedule::folderMissing, this,
+            quivel::ui::handler(this, &TFrmPrincipal::pastaAusente));
 
     criarControles();
     criarMenuBandeja();
@@ -122,24 +126,29 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget
     TimerPopup = new QTimer(this);
     TimerPopup->setSingleShot(true);
     TimerPopup->setInterval(200);
-    connect(TimerPopup, &QTimer::timeout, this, &TFrmPrincipal::TimerPopupTimer);
+    connect(TimerPopup, &QTimer::timeout, this, quivel::ui::handler(this, &TFrmPrincipal::TimerPopupTimer));
 
     connect(m_run.get(), &quivel::SyncRun::runningChanged, this,
             [this](bool running) { btnSincronizar->setEnabled(!running); });
     connect(m_run.get(), &quivel::SyncRun::fileStarted, this, [this](const QString &nome) {
-        lblArquivo->setText(nome);
-        lblArquivo->adjustSize();
+        quivel::ui::reportFailures([&] {
+            lblArquivo->setText(nome);
+            lblArquivo->adjustSize();
+        });
     });
     // Only the downloads drive the display; the sign-in and list requests are not shown.
-    connect(m_run.get(), &quivel::SyncRun::transferBegin, this, &TFrmPrincipal::IdHTTP1WorkBegin);
-    connect(m_run.get(), &quivel::SyncRun::transferProgress, this, &TFrmPrincipal::IdHTTP1Work);
-    connect(m_run.get(), &quivel::SyncRun::transferEnd, this, &TFrmPrincipal::IdHTTP1WorkEnd);
+    connect(m_run.get(), &quivel::SyncRun::transferBegin, this,
+            quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1WorkBegin));
+    connect(m_run.get(), &quivel::SyncRun::transferProgress, this,
+            quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1Work));
+    connect(m_run.get(), &quivel::SyncRun::transferEnd, this,
+            quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1WorkEnd));
     btnSincronizar->setEnabled(!m_run->isRunning());
 
     aplicarFormato(m_format);
 
-    // A quit requested by anyone ends the nested loops at once; noticing it here keeps the first
-    // showing from opening settings windows that would close again immediately, for ever.
+    quivel::ui::setFailureOwner(this);
+    // Regional settings changed on the desktop reach the application object.
     qApp->installEventFilter(this);
 }
 
@@ -148,6 +157,7 @@ TFrmPrincipal::~TFrmPrincipal()
     qApp->removeEventFilter(this);
     if (m_trayIcon)
         m_trayIcon->hide();
+    delete PopupTrayIcon;
 }
 
 void TFrmPrincipal::criarControles()
@@ -172,6 +182,8 @@ void TFrmPrincipal::criarControles()
     rotulo.setColor(QPalette::Window, corCorpo);
     lblArquivo->setPalette(rotulo);
     lblArquivo->setAutoFillBackground(true);
+    // A file name from the server is shown as it is, never read as markup.
+    lblArquivo->setTextFormat(Qt::PlainText);
     lblArquivo->setText(QStringLiteral("Arquivo"));
     lblArquivo->adjustSize();
 
@@ -198,11 +210,13 @@ void TFrmPrincipal::criarControles()
     for (const auto &[controle, nome] : nomes)
         controle->setObjectName(QLatin1String(nome));
 
-    connect(btnMinimizar, &QToolButton::clicked, this, &TFrmPrincipal::btnMinimizarClick);
-    connect(btnFechar, &QToolButton::clicked, this, &TFrmPrincipal::btnFecharClick);
-    connect(btnConfiguracoes, &QToolButton::clicked, this, &TFrmPrincipal::btnConfiguracoesClick);
-    connect(btnVerPasta, &QPushButton::clicked, this, &TFrmPrincipal::btnVerPastaClick);
-    connect(btnSincronizar, &QPushButton::clicked, this, &TFrmPrincipal::btnSincronizarClick);
+    using quivel::ui::handler;
+    connect(btnMinimizar, &QToolButton::clicked, this, handler(this, &TFrmPrincipal::btnMinimizarClick));
+    connect(btnFechar, &QToolButton::clicked, this, handler(this, &TFrmPrincipal::btnFecharClick));
+    connect(btnConfiguracoes, &QToolButton::clicked, this,
+            handler(this, &TFrmPrincipal::btnConfiguracoesClick));
+    connect(btnVerPasta, &QPushButton::clicked, this, handler(this, &TFrmPrincipal::btnVerPastaClick));
+    connect(btnSincronizar, &QPushButton::clicked, this, handler(this, &TFrmPrincipal::btnSincronizarClick));
 }
 
 void TFrmPrincipal::criarMenuBandeja()
@@ -210,13 +224,17 @@ void TFrmPrincipal::criarMenuBandeja()
     ListaImagemTray = {QIcon(QStringLiteral(":/icons/menu-close.svg")),
                        QIcon(QStringLiteral(":/icons/menu-hide.svg")),
                        QIcon(QStringLiteral(":/icons/menu-restore.svg"))};
-    PopupTrayIcon = new QMenu(this);
+    // No parent: a menu belonging to this window would be blocked with it while one of its modal
+    // windows is open, and the menu must work then. Deleted with the window.
+    PopupTrayIcon = new QMenu;
     MenuOcultar_Restaurar = PopupTrayIcon->addAction(ListaImagemTray.at(1), QStringLiteral("Ocultar"));
     N1 = PopupTrayIcon->addSeparator();
     Fechar1 = PopupTrayIcon->addAction(ListaImagemTray.at(0), QStringLiteral("Fechar"));
-    connect(PopupTrayIcon, &QMenu::aboutToShow, this, &TFrmPrincipal::PopupTrayIconPopup);
-    connect(MenuOcultar_Restaurar, &QAction::triggered, this, &TFrmPrincipal::MenuOcultar_RestaurarClick);
-    connect(Fechar1, &QAction::triggered, this, &TFrmPrincipal::Fechar1Click);
+    using quivel::ui::handler;
+    connect(PopupTrayIcon, &QMenu::aboutToShow, this, handler(this, &TFrmPrincipal::PopupTrayIconPopup));
+    connect(MenuOcultar_Restaurar, &QAction::triggered, this,
+            handler(this, &TFrmPrincipal::MenuOcultar_RestaurarClick));
+    connect(Fechar1, &QAction::triggered, this, handler(this, &TFrmPrincipal::Fechar1Click));
 }
 
 void TFrmPrincipal::criarIconeBandeja()
@@ -225,7 +243,8 @@ void TFrmPrincipal::criarIconeBandeja()
     m_trayIcon->setToolTip(tituloAplicacao);
     // The menu is ours to pop up, late, from the right press: a context menu set on the icon would
     // open at once.
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TFrmPrincipal::WMIconeBandeja);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+            quivel::ui::handler(this, &TFrmPrincipal::WMIconeBandeja));
     m_trayIcon->show();
 }
 
@@ -238,7 +257,7 @@ void TFrmPrincipal::aplicarFormato(const quivel::FormatSettings &format)
 
 bool TFrmPrincipal::encerramentoPedido() const
 {
-    return m_encerramentoPedido || QCoreApplication::closingDown();
+    return quivel::QuitRequest::instance().isRequested();
 }
 
 bool TFrmPrincipal::pastaExiste() const
@@ -247,23 +266,12 @@ bool TFrmPrincipal::pastaExiste() const
     return !pasta.isEmpty() && QFileInfo(pasta).isDir();
 }
 
-void TFrmPrincipal::reportarFalhas(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const quivel::Failure &failure) {
-        quivel::ui::showFailure(failure.message());
-    } catch (const std::exception &failure) {
-        quivel::ui::showFailure(QString::fromLocal8Bit(failure.what()));
-    }
-}
-
 // --- showing, the notification icon and its menu ---
 
 void TFrmPrincipal::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    FormShow();
+    quivel::ui::reportFailures([this] { FormShow(); });
 }
 
 void TFrmPrincipal::FormShow()
@@ -281,14 +289,12 @@ void TFrmPrincipal::FormShow()
 
     if (m_perfil.Email().isEmpty())
         return;
+    // "Fechar" from the icon's menu closes the settings window and ends this loop; the start-up then
+    // does not run the application's loop at all.
     while (!pastaExiste() && !encerramentoPedido())
         btnConfiguracoesClick();
-    if (encerramentoPedido()) {
-        // The first showing comes before the application's loop runs, and quitting then ends nothing:
-        // the request is made again for that loop.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    if (encerramentoPedido())
         return;
-    }
     m_schedule->start();
 }
 
@@ -361,8 +367,7 @@ void TFrmPrincipal::btnFecharClick()
 {
     if (quivel::ui::messageBox(this, perguntaFechar, quivel::ui::MB_YESNO_QUESTION) != quivel::ui::ID_YES)
         return;
-    m_encerramentoPedido = true;
-    QCoreApplication::quit();
+    quivel::QuitRequest::instance().request();
 }
 
 void TFrmPrincipal::btnMinimizarClick()
@@ -376,10 +381,11 @@ void TFrmPrincipal::btnConfiguracoesClick()
     if (m_configuracoesAbertas)
         return;
     m_configuracoesAbertas = true;
-    reportarFalhas([this] {
-        auto frm = std::make_unique<TFrmConfiguracoes>(nullptr, &m_perfil, m_format);
+    quivel::ui::reportFailures([this] {
+        // A child of this window: modal to it alone, so the icon and its menu stay usable.
+        auto frm = std::make_unique<TFrmConfiguracoes>(this, &m_perfil, m_format);
         FrmConfiguracoes = frm.get();
-        frm->exec();
+        quivel::ui::showModal(*frm);
     });
     FrmConfiguracoes = nullptr;
     m_configuracoesAbertas = false;
@@ -422,10 +428,8 @@ void TFrmPrincipal::Sincronizar()
         m_run->Sincronizar();
     } catch (const quivel::FolderMissing &) {
         pastaAusente();
-    } catch (const quivel::Failure &failure) {
-        quivel::ui::showFailure(failure.message());
-    } catch (const std::exception &failure) {
-        quivel::ui::showFailure(QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        quivel::ui::showFailure(quivel::failureMessage(std::current_exception()));
     }
 }
 
@@ -436,22 +440,22 @@ void TFrmPrincipal::BaixarAudio(const QString &nome)
 
 void TFrmPrincipal::VerificarHorario(bool recuperar)
 {
-    reportarFalhas([&] { m_schedule->VerificarHorario(recuperar); });
+    quivel::ui::reportFailures([&] { m_schedule->VerificarHorario(recuperar); });
 }
 
 void TFrmPrincipal::LimparAudios()
 {
-    reportarFalhas([&] { m_schedule->LimparAudios(); });
+    quivel::ui::reportFailures([&] { m_schedule->LimparAudios(); });
 }
 
 void TFrmPrincipal::tmrPrimeiraVezTimer()
 {
-    reportarFalhas([&] { m_schedule->tmrPrimeiraVezTimer(); });
+    quivel::ui::reportFailures([&] { m_schedule->tmrPrimeiraVezTimer(); });
 }
 
 void TFrmPrincipal::tmrBuscarAudiosTimer()
 {
-    reportarFalhas([&] { m_schedule->tmrBuscarAudiosTimer(); });
+    quivel::ui::reportFailures([&] { m_schedule->tmrBuscarAudiosTimer(); });
 }
 
 // --- the progress display ---
@@ -465,8 +469,9 @@ void TFrmPrincipal::IdHTTP1WorkBegin(qint64 total)
 
 void TFrmPrincipal::IdHTTP1Work(qint64 count)
 {
-    barraProgresso->setPosition64(count);
+    // The text first: moving the bar repaints it at once, and must show the new text with it.
     barraProgresso->setBarText(m_format.progressText(count, m_totalTransferencia));
+    barraProgresso->setPosition64(count);
 }
 
 void TFrmPrincipal::IdHTTP1WorkEnd()
@@ -476,10 +481,12 @@ void TFrmPrincipal::IdHTTP1WorkEnd()
 
 void TFrmPrincipal::LimparProgresso()
 {
+    // The text goes before the bar empties: the bar repaints at once, and an emptied bar must not
+    // show the last "100,00%".
+    barraProgresso->setBarText(QString());
     barraProgresso->setPosition64(0);
     lblArquivo->clear();
     lblArquivo->adjustSize();
-    barraProgresso->setBarText(QString());
 }
 
 // --- events ---
@@ -501,21 +508,14 @@ void TFrmPrincipal::changeEvent(QEvent *event)
 void TFrmPrincipal::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    // A close that comes from the desktop rather than our buttons ends the application without asking;
-    // the closes that quitting sends to every window are only accepted.
-    if (event->spontaneous() && !m_encerramentoPedido) {
-        m_encerramentoPedido = true;
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
+    // A close that comes from the desktop rather than our buttons ends the application without asking.
+    if (event->spontaneous())
+        quivel::QuitRequest::instance().request();
 }
 
 bool TFrmPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp) {
-        if (event->type() == QEvent::Quit)
-            m_encerramentoPedido = true;
-        else if (event->type() == QEvent::LocaleChange)
-            seguirFormatoDoSistema();
-    }
+    if (watched == qApp && event->type() == QEvent::LocaleChange)
+        quivel::ui::reportFailures([this] { seguirFormatoDoSistema(); });
     return QWidget::eventFilter(watched, event);
 }

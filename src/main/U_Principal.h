@@ -61,7 +61,7 @@ public:
     quivel::SyncRun &run() { return *m_run; }
     quivel::Schedule &schedule() { return *m_schedule; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
-    // True once the application has been asked to end; the first showing then stops asking for a folder.
+    // True once a quit was requested; the first showing then stops asking for a folder.
     bool encerramentoPedido() const;
 
     quivel::ui::BevelPanel *pnlFundo = nullptr;
@@ -123,7 +123,6 @@ private:
     bool pastaExiste() const;
     void esconder();
     void mostrar();
-    void reportarFalhas(const std::function<void()> &handler);
 
     TUsuario &m_perfil;
     PrincipalOptions m_options;
@@ -133,7 +132,6 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     qint64 m_totalTransferencia = 0;
     bool m_primeiraExibicao = true; // FPrimeiraExibicao
-    bool m_encerramentoPedido = false;
     bool m_configuracoesAbertas = false;
     bool m_avisoPastaAberto = false;
 };

@@ -3,6 +3,7 @@
 #include "ResponseReader.h"
 #include "SecureTransport.h"
 #include "TextCodec.h"
+#include "base/QuitRequest.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -69,18 +70,6 @@ QString printable(const QByteArray &bytes)
             c = QLatin1Char('?');
     }
     return text;
-}
-
-// QCoreApplication::exit() marks the thread so that every event loop returns at once, and a new one
-// returns before running; a probe loop shows whether that is the case right now.
-bool applicationIsQuitting()
-{
-    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
-        return true;
-    QEventLoop probe;
-    QMetaObject::invokeMethod(
-        &probe, [&probe] { probe.exit(1); }, Qt::QueuedConnection);
-    return probe.exec() != 1;
 }
 
 // The cookies servers set, sent back with the process's later requests to them.
@@ -186,7 +175,7 @@ public:
                 QStringLiteral("Cannot request %1: only http:// and https:// addresses are supported.")
                     .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
                 false);
-        if (applicationIsQuitting())
+        if (QuitRequest::instance().isRequested())
             throw HttpFailure(
                 Kind::Aborted, 0,
                 QStringLiteral("The request to the server %1 was not sent: the application is closing.")
@@ -276,6 +265,8 @@ private:
                          [this](QAbstractSocket::SocketError error) { socketFailed(error); });
         QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [this] { connectionClosed(); });
         QObject::connect(&deadline, &QTimer::timeout, &loop, [this] { timedOut(); });
+        QuitRequest &quit = QuitRequest::instance();
+        QObject::connect(&quit, &QuitRequest::requested, &loop, [this] { cancelledByQuit(); });
 
         if (reused) {
             send();
@@ -289,15 +280,11 @@ private:
         m_loop = nullptr;
         m_deadline = nullptr;
 
-        if (!m_over) {
-            // Only a quit of the application ends the loop before the answer: its own loop is told to
-            // end too, so giving up here is enough for the application to close.
-            fail(HttpFailure(
-                Kind::Aborted, 0,
-                QStringLiteral("The request to the server %1 was cancelled: the application is closing.")
-                    .arg(serverOf(m_url))));
-        }
+        // Only an exit of the application's loop ends this one before the answer.
+        if (!m_over)
+            cancelledByQuit();
         QObject::disconnect(&socket, nullptr, &loop, nullptr);
+        QObject::disconnect(&quit, nullptr, &loop, nullptr);
     }
 
 private:
@@ -450,6 +437,14 @@ private:
                              true));
             return;
         }
+    }
+
+    void cancelledByQuit()
+    {
+        fail(HttpFailure(
+            Kind::Aborted, 0,
+            QStringLiteral("The request to the server %1 was cancelled: the application is closing.")
+                .arg(serverOf(m_url))));
     }
 
     void timedOut()

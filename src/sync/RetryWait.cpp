@@ -1,6 +1,7 @@
 #include "sync/RetryWait.h"
 
-#include <QCoreApplication>
+#include "base/QuitRequest.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -8,7 +9,8 @@ namespace quivel {
 
 bool waitUnlessQuitting(std::chrono::milliseconds delay)
 {
-    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
+    QuitRequest &quit = QuitRequest::instance();
+    if (quit.isRequested())
         return false;
     QEventLoop loop;
     QTimer timer;
@@ -18,11 +20,11 @@ bool waitUnlessQuitting(std::chrono::milliseconds delay)
         elapsed = true;
         loop.quit();
     });
+    QObject::connect(&quit, &QuitRequest::requested, &loop, &QEventLoop::quit);
     timer.start(delay);
-    // A quit of the application makes every local loop return at once, this one included; a loop
-    // started while the quit is pending returns at once too.
+    // An exit of the application's loop ends this one as well; only the timer counts as waited.
     loop.exec();
-    return elapsed;
+    return elapsed && !quit.isRequested();
 }
 
 } // namespace quivel

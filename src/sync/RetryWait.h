@@ -5,7 +5,7 @@
 namespace quivel {
 
 // Waits for delay with the event loop running, so windows and timers are served meanwhile. False when
-// the application began to quit before the delay was over.
+// a quit was requested before the delay was over.
 bool waitUnlessQuitting(std::chrono::milliseconds delay);
 
 } // namespace quivel

@@ -1,6 +1,7 @@
 #include "sync/Schedule.h"
 
 #include "account/U_Usuario.h"
+#include "base/FailureMessage.h"
 #include "sync/Purge.h"
 #include "sync/SyncRun.h"
 
@@ -12,8 +13,12 @@ Schedule::Schedule(TUsuario &perfil, SyncRun &run, QObject *parent)
     tmrPrimeiraVez.setSingleShot(true);
     tmrPrimeiraVez.setInterval(std::chrono::seconds(10));
     tmrBuscarAudios.setInterval(std::chrono::seconds(60));
-    connect(&tmrPrimeiraVez, &QTimer::timeout, this, &Schedule::tmrPrimeiraVezTimer);
-    connect(&tmrBuscarAudios, &QTimer::timeout, this, &Schedule::tmrBuscarAudiosTimer);
+    // A tick is the edge of Qt's event machinery: what it throws (a purge that fails) is announced as
+    // the tick's failure, never passed on.
+    connect(&tmrPrimeiraVez, &QTimer::timeout, this,
+            [this] { reportingFailures([this] { tmrPrimeiraVezTimer(); }); });
+    connect(&tmrBuscarAudios, &QTimer::timeout, this,
+            [this] { reportingFailures([this] { tmrBuscarAudiosTimer(); }); });
 }
 
 void Schedule::setIntervals(std::chrono::milliseconds primeiraVez, std::chrono::milliseconds buscarAudios)
@@ -76,10 +81,17 @@ void Schedule::sincronizar()
         m_run.Sincronizar();
     } catch (const FolderMissing &failure) {
         emit folderMissing(failure.message());
-    } catch (const Failure &failure) {
-        emit tickFailed(failure.message());
-    } catch (const std::exception &failure) {
-        emit tickFailed(QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        emit tickFailed(failureMessage(std::current_exception()));
+    }
+}
+
+void Schedule::reportingFailures(const std::function<void()> &tick)
+{
+    try {
+        tick();
+    } catch (...) {
+        emit tickFailed(failureMessage(std::current_exception()));
     }
 }
 

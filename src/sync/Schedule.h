@@ -53,6 +53,7 @@ signals:
 private:
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
     void sincronizar();
+    void reportingFailures(const std::function<void()> &tick);
 
     TUsuario &m_perfil;
     SyncRun &m_run;

@@ -1,6 +1,7 @@
 #include "sync/SyncRun.h"
 
 #include "account/U_Usuario.h"
+#include "base/FailureMessage.h"
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
 #include "sync/DiskFlush.h"
@@ -29,19 +30,6 @@ namespace {
 bool folderUsable(const QString &pasta)
 {
     return !pasta.isEmpty() && QFileInfo(pasta).isDir();
-}
-
-QString messageOf(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Failure &f) {
-        return f.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("The synchronisation failed.");
-    }
 }
 
 // A refusal for good: asking again tomorrow gets the same answer.
@@ -101,8 +89,8 @@ void SyncRun::Sincronizar()
             if (!failure)
                 failure = std::current_exception();
             else
-                failure = std::make_exception_ptr(
-                    Failure(messageOf(failure) + QLatin1Char('\n') + messageOf(std::current_exception())));
+                failure = std::make_exception_ptr(Failure(failureMessage(failure) + QLatin1Char('\n') +
+                                                          failureMessage(std::current_exception())));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -112,7 +100,7 @@ void SyncRun::Sincronizar()
     emit runningChanged(false);
     emit runFinished();
     if (failure) {
-        emit runFailed(messageOf(failure));
+        emit runFailed(failureMessage(failure));
         std::rethrow_exception(failure);
     }
 }
@@ -124,12 +112,9 @@ FileOutcome SyncRun::BaixarAudio(const QString &nome, QString *reason)
     emit fileStarted(nome);
     try {
         outcome = download(nome, &why);
-    } catch (const std::exception &e) {
-        outcome = FileOutcome::Failed;
-        why = QString::fromLocal8Bit(e.what());
     } catch (...) {
         outcome = FileOutcome::Failed;
-        why = QStringLiteral("unexpected failure");
+        why = failureMessage(std::current_exception());
     }
     if (reason)
         *reason = why;

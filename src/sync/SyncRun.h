@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/Failure.h"
+#include "base/Failure.h"
 #include "sync/FormatSettings.h"
 
 #include <QDateTime>

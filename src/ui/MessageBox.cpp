@@ -1,7 +1,10 @@
 #include "ui/MessageBox.h"
 
+#include "ui/ModalShowing.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace quivel::ui {
 
@@ -14,6 +17,7 @@ Responder &currentResponder()
 }
 
 bool failureBoxOpen = false;
+QPointer<QWidget> failureOwner;
 
 // Flags in the manner of the original message boxes: the low nibble chooses the buttons, the next one
 // the icon.
@@ -63,7 +67,7 @@ int messageBox(QWidget *parent, const QString &text, int flags)
         return responder(text, flags);
 
     QMessageBox box(iconOf(flags), QStringLiteral("QUIVEL PR"), text, buttonsOf(flags), parent);
-    box.exec();
+    showModal(box);
     if (!box.clickedButton()) // closed without a button: a question's answer is then No
         return (flags & 0x0F) == 4 ? ID_NO : ID_OK;
     return resultOf(box.standardButton(box.clickedButton()));
@@ -79,10 +83,17 @@ void showFailure(const QString &message)
     struct Reopen {
         ~Reopen() { failureBoxOpen = false; }
     } reopen;
+    // Modal to the window in front, or to the main window: never to whatever happens to be active,
+    // which may be the notification icon's own window.
     QWidget *owner = QApplication::activeModalWidget();
     if (!owner)
-        owner = QApplication::activeWindow();
+        owner = failureOwner;
     messageBox(owner, message, MB_ICONERROR);
+}
+
+void setFailureOwner(QWidget *owner)
+{
+    failureOwner = owner;
 }
 
 void setResponder(Responder responder)

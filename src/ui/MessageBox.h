@@ -19,6 +19,9 @@ int messageBox(QWidget *parent, const QString &text, int flags);
 // failure reported while one is open is dropped, so repeated failures do not pile up boxes.
 void showFailure(const QString &message);
 
+// The window a failure box belongs to when no modal window is open: the main window.
+void setFailureOwner(QWidget *owner);
+
 // Tests answer the boxes instead of a person: the responder gets every box's text and flags and
 // returns the button. An empty responder restores the real boxes.
 using Responder = std::function<int(const QString &text, int flags)>;

@@ -1,8 +1,9 @@
 #include "ui/U_Configuracoes.h"
 
+#include "base/Failure.h"
 #include "components/FolderDialog.h"
 #include "main/BevelPanel.h"
-#include "net/Failure.h"
+#include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QShowEvent>
 #include <QTimeEdit>
 #include <QToolButton>
-#include <exception>
 
 TFrmConfiguracoes *FrmConfiguracoes = nullptr;
 
@@ -100,13 +100,6 @@ QString stripped(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString failureText(const std::exception &e)
-{
-    if (const auto *failure = dynamic_cast<const quivel::Failure *>(&e))
-        return failure->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 TFrmConfiguracoes::TFrmConfiguracoes(QWidget *parent, TUsuario *usuario, const quivel::FormatSettings &format)
@@ -152,7 +145,8 @@ void TFrmConfiguracoes::createControls()
     btnFechar->setCursor(Qt::PointingHandCursor);
     btnFechar->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
     btnFechar->setIconSize(QSize(28, 28));
-    connect(btnFechar, &QToolButton::clicked, this, &TFrmConfiguracoes::btnFecharClick);
+    connect(btnFechar, &QToolButton::clicked, this,
+            quivel::ui::handler(this, &TFrmConfiguracoes::btnFecharClick));
 
     const QFont labelFont = tahoma(13, true);
     Label2 = whiteLabel(Panel1, "Label2", QStringLiteral("E-mail:"), {8, 8}, labelFont);
@@ -184,15 +178,18 @@ void TFrmConfiguracoes::createControls()
     btnBuscarPasta->setGeometry(349, 225, 29, 28);
     btnBuscarPasta->setFont(tahoma(16));
     btnBuscarPasta->setAutoDefault(false);
-    connect(btnBuscarPasta, &QPushButton::clicked, this, &TFrmConfiguracoes::btnBuscarPastaClick);
+    connect(btnBuscarPasta, &QPushButton::clicked, this,
+            quivel::ui::handler(this, &TFrmConfiguracoes::btnBuscarPastaClick));
     setTabOrder(edtHora, btnBuscarPasta);
 
     btnSalvar = styledButton(Panel1, "btnSalvar", QStringLiteral("Salvar"),
                              QStringLiteral(":/icons/save.svg"), QRect(248, 315, 118, 41));
-    connect(btnSalvar, &QPushButton::clicked, this, &TFrmConfiguracoes::btnSalvarClick);
+    connect(btnSalvar, &QPushButton::clicked, this,
+            quivel::ui::handler(this, &TFrmConfiguracoes::btnSalvarClick));
     btnCancelar = styledButton(Panel1, "btnCancelar", QStringLiteral("Cancelar"),
                                QStringLiteral(":/icons/undo.svg"), QRect(8, 315, 140, 41));
-    connect(btnCancelar, &QPushButton::clicked, this, &TFrmConfiguracoes::btnCancelarClick);
+    connect(btnCancelar, &QPushButton::clicked, this,
+            quivel::ui::handler(this, &TFrmConfiguracoes::btnCancelarClick));
 
     FolderDialog1 = new TFolderDialog(this);
     FolderDialog1->setObjectName(QStringLiteral("FolderDialog1"));
@@ -209,11 +206,7 @@ void TFrmConfiguracoes::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    try {
-        FormShow();
-    } catch (const std::exception &e) {
-        quivel::ui::showFailure(failureText(e));
-    }
+    quivel::ui::reportFailures([this] { FormShow(); });
 }
 
 void TFrmConfiguracoes::keyPressEvent(QKeyEvent *event)
@@ -276,13 +269,13 @@ void TFrmConfiguracoes::btnSalvarClick()
         m_usuario->setHora(m_format.timeText(QTime(picked.hour(), picked.minute(), m_segundos)));
         m_usuario->setPasta(pasta);
         m_usuario->SalvarArquivoIni();
-    } catch (const std::exception &e) {
+    } catch (...) {
         // What was not saved is not in force either: the runs keep the folder and time cfg.ini holds.
         m_usuario->setHora(horaAnterior);
         m_usuario->setPasta(pastaAnterior);
-        // The window stays open, so the user can pick another folder or cancel.
-        quivel::ui::showFailure(failureText(e));
-        return;
+        // Reported at the handler's edge; the window stays open, so the user can pick another folder or
+        // cancel.
+        throw;
     }
     close();
 }

@@ -1,11 +1,13 @@
 #include "U_Login.h"
 
 #include "account/U_Usuario.h"
-#include "net/Failure.h"
+#include "base/FailureMessage.h"
+#include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
 
 #include <QBitmap>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -15,16 +17,20 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <exception>
 
 namespace {
 
 const QRect pictureArea(5, 5, 510, 314);
 
+// MS Sans Serif where the system has it; Qt falls back to another sans-serif face elsewhere.
 QFont font13px()
 {
-    QFont f;
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(13);
     return f;
 }
@@ -79,6 +85,10 @@ TFrmLogin::TFrmLogin(TUsuario &profile, QWidget *parent)
     setWindowTitle(QStringLiteral("QUIVEL PR"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(518, 321);
+    // Centred by its own size: the window has no frame, so Qt's guess of a title bar and borders would
+    // place it up and to the left.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
 
     // Without a compositor the translucent pixels would come out black: the mask keeps the shape.
     m_picture = new QSvgRenderer(QStringLiteral(":/images/login.svg"), this);
@@ -116,8 +126,8 @@ TFrmLogin::TFrmLogin(TUsuario &profile, QWidget *parent)
 
     connect(EdUsuario, &QLineEdit::textChanged, this, &TFrmLogin::EdUsuarioPropertiesChange);
     connect(EdSenha, &QLineEdit::textChanged, this, &TFrmLogin::EdSenhaPropertiesChange);
-    connect(btnEntrar, &QToolButton::clicked, this, &TFrmLogin::btnEntrarClick);
-    connect(SBFechar, &QToolButton::clicked, this, &TFrmLogin::SBFecharClick);
+    connect(btnEntrar, &QToolButton::clicked, this, quivel::ui::handler(this, &TFrmLogin::btnEntrarClick));
+    connect(SBFechar, &QToolButton::clicked, this, quivel::ui::handler(this, &TFrmLogin::SBFecharClick));
     for (QObject *o : {static_cast<QObject *>(EdUsuario), static_cast<QObject *>(EdSenha),
                        static_cast<QObject *>(lblUsuario), static_cast<QObject *>(lblSenha)})
         o->installEventFilter(this);
@@ -249,11 +259,15 @@ bool TFrmLogin::FormClose()
     const QString password = EdSenha->text();
     const QString email = EdUsuario->text();
     bool active = false;
+    std::exception_ptr failure;
     try {
         active = m_profile.Login(email, password);
-    } catch (const quivel::Failure &f) {
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         if (!m_endApplication)
-            quivel::ui::showFailure(f.message());
+            quivel::ui::showFailure(quivel::failureMessage(failure));
         return false;
     }
     if (active)

@@ -2,7 +2,7 @@
 #include "TestFiles.h"
 
 #include "account/IniFile.h"
-#include "net/Failure.h"
+#include "base/Failure.h"
 
 #include <QDir>
 #include <QFile>

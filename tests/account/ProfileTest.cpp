@@ -3,7 +3,7 @@
 #include "TestFiles.h"
 
 #include "account/U_Usuario.h"
-#include "net/Failure.h"
+#include "base/Failure.h"
 #include "net/TextCodec.h"
 
 #include <QFile>

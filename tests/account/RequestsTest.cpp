@@ -3,7 +3,7 @@
 
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
-#include "net/Failure.h"
+#include "base/Failure.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,9 @@
 #include "HttpFixture.h"
+#include "base/QuitRequest.h"
 #include "net/TextCodec.h"
 #include "net/UrlEncoding.h"
 #include "net/WaitingGet.h"
+#include "sync/RetryWait.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -128,6 +130,7 @@ private slots:
 
     void quitDuringRequestAbortsAndAppStillExits();
     void requestDuringQuitFailsWithoutSending();
+    void quitRequestCancelsWaitsAndRefusesNewRequests();
 };
 
 void TestNet::codificarUrl_data()
@@ -936,6 +939,43 @@ void TestNet::requestDuringQuitFailsWithoutSending()
     QCOMPARE(*kind, Kind::Aborted);
     QCoreApplication::processEvents();
     QCOMPARE(server.requests().size(), 0);
+}
+
+void TestNet::quitRequestCancelsWaitsAndRefusesNewRequests()
+{
+    quivel::QuitRequest &quit = quivel::QuitRequest::instance();
+    quit.resetForTest();
+    HttpFixture server;
+    HttpFixture::Answer silent;
+    silent.neverAnswer = true;
+    server.route("/silent", silent);
+    server.route("/x", HttpFixture::json("[]"));
+    // The quit comes while the request waits for an answer that never comes.
+    connect(
+        &server, &HttpFixture::requestReceived, &quit, [&quit] { quit.request(); }, Qt::QueuedConnection);
+    std::optional<Kind> waiting;
+    try {
+        quivel::http::getText(urlOf(server, "/silent"));
+    } catch (const HttpFailure &failure) {
+        waiting = failure.kind();
+    }
+    QCOMPARE(waiting, std::optional<Kind>(Kind::Aborted));
+    // Once asked for, a quit refuses new requests before they are sent, and ends waits at once.
+    std::optional<Kind> later;
+    try {
+        quivel::http::getText(urlOf(server, "/x"));
+    } catch (const HttpFailure &failure) {
+        later = failure.kind();
+    }
+    QCOMPARE(later, std::optional<Kind>(Kind::Aborted));
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY(!quivel::waitUnlessQuitting(std::chrono::hours(1)));
+    quit.resetForTest();
+    // A quit asked for during a wait ends it early.
+    QTimer::singleShot(10, &quit, [&quit] { quit.request(); });
+    QVERIFY(!quivel::waitUnlessQuitting(std::chrono::hours(1)));
+    quit.resetForTest();
+    QVERIFY(quivel::waitUnlessQuitting(std::chrono::milliseconds(1)));
 }
 
 QTEST_GUILESS_MAIN(TestNet)

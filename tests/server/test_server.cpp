@@ -3,7 +3,7 @@
 #include "TestCertificates.h"
 
 #include "account/U_Usuario.h"
-#include "net/Failure.h"
+#include "base/Failure.h"
 
 #include <QDate>
 #include <QDir>

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -44,6 +45,7 @@ private slots:
     void cleanup();
 
     void windowIsThePictureShape();
+    void centredOnTheScreenAndAsksForMsSansSerif();
     void placeholderShownExactlyWhileFieldEmpty_data();
     void placeholderShownExactlyWhileFieldEmpty();
     void placeholderClickFocusesItsField_data();
@@ -128,6 +130,23 @@ void TestLogin::windowIsThePictureShape()
     QVERIFY(shape.contains(QPoint(259, 160)));
     QVERIFY(shape.boundingRect().intersects(m_login->btnEntrar->geometry()));
     QVERIFY(shape.contains(m_login->EdUsuario->geometry().center()));
+}
+
+void TestLogin::centredOnTheScreenAndAsksForMsSansSerif()
+{
+    m_login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_login.get()));
+    const QRect screen = m_login->screen()->geometry();
+    const QPoint offCentre = m_login->frameGeometry().center() - screen.center();
+    QVERIFY2(offCentre.manhattanLength() <= 1,
+             qPrintable(QStringLiteral("%1,%2 from the centre").arg(offCentre.x()).arg(offCentre.y())));
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_login->EdUsuario), static_cast<QWidget *>(m_login->EdSenha),
+          static_cast<QWidget *>(m_login->lblUsuario), static_cast<QWidget *>(m_login->lblSenha)}) {
+        QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(control->font().pixelSize(), 13);
+    }
+    m_login->hide();
 }
 
 void TestLogin::placeholderShownExactlyWhileFieldEmpty_data()

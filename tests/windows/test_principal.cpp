@@ -1,5 +1,7 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
+#include "base/Failure.h"
+#include "base/QuitRequest.h"
 #include "main/ProgressBar.h"
 #include "main/U_Principal.h"
 #include "sync/Schedule.h"
@@ -138,6 +140,8 @@ private slots:
     void rightPressOpensTheMenuLate_data();
     void rightPressOpensTheMenuLate();
     void otherPressesDoNothing();
+    void iconAndMenuWorkWhileAModalWindowIsOpen_data();
+    void iconAndMenuWorkWhileAModalWindowIsOpen();
     void menuHideAndRestore();
     void hideButton_data();
     void hideButton();
@@ -147,10 +151,14 @@ private slots:
     void verArquivosWithoutFolderWarnsThenOpensSettings_data();
     void verArquivosWithoutFolderWarnsThenOpensSettings();
     void verArquivosOpensTheFolder();
+    void failureInAHandlerStopsAtItsEdge_data();
+    void failureInAHandlerStopsAtItsEdge();
 
     void progressTextsDuringADownload_data();
     void progressTextsDuringADownload();
     void twoDownloadsRestartTheBar();
+    void anEmptiedBarNeverShowsTheLastText();
+    void fileNamesAreShownAsPlainText();
     void hugeTransfersKeepTheirProportion();
     void buttonMirrorsTheRunAndRefusesASecondRun();
     void runWithoutFolderWarnsThenOpensSettings_data();
@@ -177,6 +185,7 @@ private:
 
 void TestPrincipal::init()
 {
+    quivel::QuitRequest::instance().resetForTest();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_pasta = m_dir->filePath(QStringLiteral("audios"));
@@ -403,7 +412,7 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers_data()
     QTest::addColumn<bool>("shownInsideTheLoop");
     QTest::newRow("Fechar before the application's loop runs") << true << false;
     QTest::newRow("Fechar inside the application's loop") << true << true;
-    QTest::newRow("the application asked to quit") << false << true;
+    QTest::newRow("a quit requested elsewhere") << false << true;
 }
 
 void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
@@ -413,11 +422,13 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
     m_perfil->setPasta(m_dir->filePath("sumiu"));
     m_answers = {quivel::ui::ID_YES};
     auto w = window();
-    SettingsDriver driver([&](QDialog *, int) {
+    bool settingsClosedByTheQuit = false;
+    SettingsDriver driver([&](QDialog *settings, int) {
         if (throughFechar)
-            w->Fechar1Click();
+            w->Fechar1->trigger();
         else
-            QCoreApplication::quit();
+            quivel::QuitRequest::instance().request();
+        settingsClosedByTheQuit = !settings->isVisible();
     });
     // Should the loop go on opening windows that close at once, this ends it and the test fails.
     driver.onRunaway([&] { m_perfil->setPasta(m_pasta); });
@@ -436,14 +447,14 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
         QTimer::singleShot(0, this, showWindow);
     else
         showWindow();
-    const int rc = QApplication::exec();
-    // A quit made again for a loop that had already ended is spent here, not in a later test.
-    QCoreApplication::processEvents();
+    // The application's own loop, which does not start when the quit came before it.
+    const int rc = quivel::runEventLoopUntilQuit();
 
     QVERIFY(showReturned);
     QCOMPARE(rc, 0);
     QCOMPARE(driver.opened(), 1);
     QCOMPARE(driver.shown(), 1);
+    QVERIFY(settingsClosedByTheQuit);
     QVERIFY(w->encerramentoPedido());
     QCOMPARE(activeTimers(*w), 0);
     if (throughFechar) {
@@ -594,7 +605,7 @@ void TestPrincipal::closeAsksFirst()
     fallback.setSingleShot(true);
     connect(&fallback, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
     fallback.start(500);
-    const int rc = QApplication::exec();
+    const int rc = quivel::runEventLoopUntilQuit();
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text, QStringLiteral("Deseja realmente fechar o sistema"));
     QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_YESNO_QUESTION));
@@ -606,6 +617,78 @@ void TestPrincipal::closeAsksFirst()
         QVERIFY(w->isVisible());
         QVERIFY(!w->encerramentoPedido());
     }
+}
+
+void TestPrincipal::iconAndMenuWorkWhileAModalWindowIsOpen_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<bool>("blocksTheMainWindow");
+    QTest::newRow("settings window") << "settings" << true;
+    QTest::newRow("close question") << "question" << true;
+    QTest::newRow("failure box") << "failure" << true;
+}
+
+void TestPrincipal::iconAndMenuWorkWhileAModalWindowIsOpen()
+{
+    QFETCH(QString, which);
+    QFETCH(bool, blocksTheMainWindow);
+    m_perfil->setEmail(QString());
+    auto w = window();
+    w->show();
+    // Real windows and boxes: blocking is theirs, not the responder's.
+    quivel::ui::setResponder({});
+
+    // The icon's own window is a top-level window of its own, like this one.
+    QWidget iconWindow;
+    iconWindow.setGeometry(600, 600, 24, 24);
+    iconWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&iconWindow));
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            presses += e->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } counter;
+    iconWindow.installEventFilter(&counter);
+
+    bool modalOpen = false;
+    int iconPresses = -1;
+    bool mainWindowBlocked = false;
+    bool hiddenFromTheMenu = false;
+    QTimer::singleShot(50, this, [&] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        modalOpen = modal && modal->isVisible();
+        QTest::mouseClick(iconWindow.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        iconPresses = counter.presses;
+        QTest::mouseClick(w->btnVerPasta->window()->windowHandle(), Qt::LeftButton, {},
+                          w->btnVerPasta->mapTo(w.get(), w->btnVerPasta->rect().center()));
+        mainWindowBlocked = m_opened.isEmpty();
+        // The menu that the icon pops up chooses "Ocultar".
+        w->TimerPopupTimer();
+        QMenu *menu = w->PopupTrayIcon;
+        if (menu->isVisible()) {
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                              menu->actionGeometry(w->MenuOcultar_Restaurar).center());
+        }
+        hiddenFromTheMenu = !w->isVisible();
+        if (modal)
+            modal->hide();
+    });
+    if (which == QLatin1String("settings"))
+        w->btnConfiguracoesClick();
+    else if (which == QLatin1String("question"))
+        w->btnFecharClick();
+    else
+        quivel::ui::showFailure(QStringLiteral("Servidor indisponível"));
+
+    QVERIFY(modalOpen);
+    QCOMPARE(iconPresses, 1);
+    QVERIFY(hiddenFromTheMenu);
+    if (blocksTheMainWindow)
+        QVERIFY(mainWindowBlocked);
+    QVERIFY(!w->encerramentoPedido());
 }
 
 // --- Ver Arquivos ---
@@ -647,6 +730,33 @@ void TestPrincipal::verArquivosOpensTheFolder()
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_pasta)});
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(driver.opened(), 0);
+}
+
+void TestPrincipal::failureInAHandlerStopsAtItsEdge_data()
+{
+    QTest::addColumn<bool>("throughTheShowing");
+    QTest::newRow("Ver Arquivos") << false;
+    QTest::newRow("the first showing") << true;
+}
+
+void TestPrincipal::failureInAHandlerStopsAtItsEdge()
+{
+    QFETCH(bool, throughTheShowing);
+    PrincipalOptions opts = options();
+    opts.openUrl = [](const QUrl &) -> bool { throw quivel::Failure(QStringLiteral("Sem explorador")); };
+    if (throughTheShowing)
+        opts.clock = []() -> QDateTime { throw std::runtime_error("relógio parado"); };
+    auto w = window(std::move(opts));
+    m_perfil->setEmail(QString());
+    // Nothing here catches: a failure that crossed Qt's event delivery would reach the test itself.
+    w->show();
+    if (!throughTheShowing)
+        QTest::mouseClick(w->btnVerPasta, Qt::LeftButton);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text,
+             throughTheShowing ? QStringLiteral("relógio parado") : QStringLiteral("Sem explorador"));
+    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
+    QVERIFY(w->isVisible());
 }
 
 // --- the progress display ---
@@ -727,6 +837,51 @@ void TestPrincipal::twoDownloadsRestartTheBar()
     QCOMPARE(lastTexts, (QStringList{"100,00% (3,00MB - 3,00MB)", "100,00% (1,00MB - 1,00MB)"}));
     QVERIFY(w->barraProgresso->text().isEmpty());
     QVERIFY(w->lblArquivo->text().isEmpty());
+}
+
+void TestPrincipal::anEmptiedBarNeverShowsTheLastText()
+{
+    auto w = window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Every painting of the bar, with what it showed.
+    struct Paints : QObject {
+        quivel::ui::ProgressBar *bar = nullptr;
+        QList<std::pair<int, QString>> seen;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                seen.append({bar->value(), bar->text()});
+            return false;
+        }
+    } paints;
+    paints.bar = w->barraProgresso;
+    w->barraProgresso->installEventFilter(&paints);
+    w->IdHTTP1WorkBegin(1048576);
+    w->IdHTTP1Work(524288);
+    w->IdHTTP1Work(1048576);
+    w->IdHTTP1WorkEnd();
+    QCoreApplication::processEvents();
+    QVERIFY(!paints.seen.isEmpty());
+    for (const auto &[value, text] : paints.seen) {
+        if (value == 0)
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+        if (text.startsWith(QStringLiteral("100,00%")))
+            QCOMPARE(value, w->barraProgresso->maximum());
+    }
+    QCOMPARE(paints.seen.last().first, 0);
+}
+
+void TestPrincipal::fileNamesAreShownAsPlainText()
+{
+    auto w = window();
+    w->show();
+    const QString nome = QStringLiteral("<b>Bom</b> &amp; <i>dia</i>.mp3");
+    emit w->run().fileStarted(nome);
+    QCOMPARE(w->lblArquivo->text(), nome);
+    QCOMPARE(w->lblArquivo->textFormat(), Qt::PlainText);
+    // Read as markup, the name would be shorter than its characters.
+    QVERIFY(w->lblArquivo->sizeHint().width() >= w->lblArquivo->fontMetrics().horizontalAdvance(nome));
 }
 
 void TestPrincipal::hugeTransfersKeepTheirProportion()

@@ -1,13 +1,18 @@
 #include "app/QuivelApplication.h"
+#include "app/SilentSignIn.h"
 #include "app/StartUp.h"
 #include "app/U_Splash.h"
-#include "net/Failure.h"
+#include "base/Failure.h"
+#include "base/FailureMessage.h"
+#include "net/WaitingGet.h"
+#include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
 #include <stdexcept>
 
@@ -66,18 +71,6 @@ struct Recorder {
     }
 };
 
-// Throws from inside an event handler, as a window's handler does when a request fails.
-class Thrower : public QObject {
-public:
-    std::function<void()> raise;
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::User)
-            raise();
-        return QObject::event(e);
-    }
-};
-
 } // namespace
 
 class TestStartUp : public QObject {
@@ -88,10 +81,13 @@ private slots:
     void sequence();
     void splashIsGoneAfterTheSequence();
     void splashWindow();
-    void splashFreesItselfWhenClosed();
+    void closingTheSplashDuringTheSignInLeavesItToTheStartUp();
     void applicationObject();
-    void failureLeavingAHandlerIsShownAndTheApplicationGoesOn_data();
-    void failureLeavingAHandlerIsShownAndTheApplicationGoesOn();
+    void failureMessageOfAnyException_data();
+    void failureMessageOfAnyException();
+    void handlerFailuresAreReportedOneBoxAtATime();
+    void signInWaitsForTheNetwork_data();
+    void signInWaitsForTheNetwork();
 };
 
 void TestStartUp::sequence_data()
@@ -157,53 +153,163 @@ void TestStartUp::splashWindow()
     QCOMPARE(qAlpha(shown.pixel(shown.width() / 2, shown.height() / 2)), 255);
 }
 
-void TestStartUp::splashFreesItselfWhenClosed()
+void TestStartUp::closingTheSplashDuringTheSignInLeavesItToTheStartUp()
 {
-    QPointer<TFrmSplash> splash = new TFrmSplash;
-    splash->show();
-    splash->close();
-    QTRY_VERIFY(splash.isNull());
+    Recorder recorder;
+    bool aliveAfterClosing = false;
+    auto steps = recorder.steps(
+        [&] {
+            // The user closes the splash while the sign-in waits; the waiting request's loop then runs
+            // whatever deletions are pending.
+            QPointer<TFrmSplash> splash = visibleSplash();
+            if (!splash)
+                return false;
+            splash->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveAfterClosing = !splash.isNull();
+            return true;
+        },
+        false, 0);
+    const int code = quivel::app::runStartUp(steps);
+    QVERIFY(aliveAfterClosing);
+    QCOMPARE(code, 0);
+    QCOMPARE(recorder.log.last(), QStringLiteral("main"));
+    QCOMPARE(splashWindowsAlive(), 0);
 }
 
 void TestStartUp::applicationObject()
 {
     QCOMPARE(QApplication::applicationName(), QStringLiteral("QUIVEL PR"));
-    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("QUIVEL PR"));
+    // No display name of its own: Qt would append " — QUIVEL PR" to every window title. Without one,
+    // the display name follows the application name.
+    QApplication::setApplicationName(QStringLiteral("outro"));
+    const QString followed = QApplication::applicationDisplayName();
+    QApplication::setApplicationName(QStringLiteral("QUIVEL PR"));
+    QCOMPARE(followed, QStringLiteral("outro"));
     // A tray application: hiding or closing the last window must not end it.
     QVERIFY(!QApplication::quitOnLastWindowClosed());
     QVERIFY(!QApplication::windowIcon().isNull());
 }
 
-void TestStartUp::failureLeavingAHandlerIsShownAndTheApplicationGoesOn_data()
+void TestStartUp::failureMessageOfAnyException_data()
 {
     QTest::addColumn<std::function<void()>>("raise");
     QTest::addColumn<QString>("expected");
     QTest::newRow("failure") << std::function<void()>([] {
         throw quivel::Failure(QStringLiteral("Servidor indisponível"));
     }) << QStringLiteral("Servidor indisponível");
+    QTest::newRow("a request's failure") << std::function<void()>([] {
+        throw quivel::http::HttpFailure(quivel::http::HttpFailure::Kind::Status, 500,
+                                        QStringLiteral("HTTP/1.1 500 Erro"));
+    }) << QStringLiteral("HTTP/1.1 500 Erro");
     QTest::newRow("other exception") << std::function<void()>([] { throw std::runtime_error("disk full"); })
                                      << QStringLiteral("disk full");
+    QTest::newRow("not an exception class")
+        << std::function<void()>([] { throw 42; }) << QStringLiteral("An unexpected failure occurred.");
 }
 
-void TestStartUp::failureLeavingAHandlerIsShownAndTheApplicationGoesOn()
+void TestStartUp::failureMessageOfAnyException()
 {
     QFETCH(std::function<void()>, raise);
+    std::exception_ptr caught;
+    try {
+        raise();
+    } catch (...) {
+        caught = std::current_exception();
+    }
+    QTEST(quivel::failureMessage(caught), "expected");
+}
+
+void TestStartUp::handlerFailuresAreReportedOneBoxAtATime()
+{
     QList<std::pair<QString, int>> boxes;
     quivel::ui::setResponder([&](const QString &text, int flags) {
         boxes.append({text, flags});
+        // A second failure while the first box is open is dropped, not stacked.
+        quivel::ui::reportFailures([] { throw std::runtime_error("second"); });
         return int(quivel::ui::ID_OK);
     });
-    Thrower thrower;
-    thrower.raise = raise;
-    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-    QCoreApplication::processEvents();
+    // A handler connected through the edge: its failure stops at the edge, the signal's emitter and
+    // the event loop never see it.
+    QTimer timer;
+    timer.setSingleShot(true);
+    struct Handlers : QObject {
+        int calls = 0;
+        void tick()
+        {
+            ++calls;
+            throw quivel::Failure(QStringLiteral("Servidor indisponível"));
+        }
+    } handlers;
+    QObject::connect(&timer, &QTimer::timeout, &handlers, quivel::ui::handler(&handlers, &Handlers::tick));
+    timer.start(0);
+    QTRY_COMPARE(handlers.calls, 1);
+    timer.start(0);
+    QTRY_COMPARE(handlers.calls, 2);
     quivel::ui::setResponder({});
 
-    // Both events were delivered: the first failure did not stop the event loop.
     QCOMPARE(boxes.size(), 2);
-    QTEST(boxes.at(0).first, "expected");
+    QCOMPARE(boxes.at(0).first, QStringLiteral("Servidor indisponível"));
     QCOMPARE(boxes.at(0).second, int(quivel::ui::MB_ICONERROR));
+}
+
+void TestStartUp::signInWaitsForTheNetwork_data()
+{
+    using Kind = quivel::http::HttpFailure::Kind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("failuresBeforeSuccess");
+    QTest::addColumn<int>("expectedAttempts");
+    QTest::addColumn<bool>("expectedSignedIn"); // false: the failure is passed on
+    QTest::addColumn<QList<int>>("expectedWaits");
+    // Waits of 1, 2, 4, 8, 16, 16 ... s until two minutes have gone.
+    const QList<int> allWaits{1000, 2000, 4000, 8000, 16000, 16000, 16000, 16000, 16000, 16000, 9000};
+    QTest::newRow("refused twice, then up")
+        << int(Kind::Network) << 0 << 2 << 3 << true << QList<int>{1000, 2000};
+    QTest::newRow("no connection in time, then up")
+        << int(Kind::Timeout) << 0 << 1 << 2 << true << QList<int>{1000};
+    QTest::newRow("never up: passed on after two minutes")
+        << int(Kind::Network) << 0 << 1000 << 12 << false << allWaits;
+    QTest::newRow("error status: at once") << int(Kind::Status) << 503 << 1000 << 1 << false << QList<int>{};
+    QTest::newRow("dropped inside an answer: at once")
+        << int(Kind::Network) << 200 << 1000 << 1 << false << QList<int>{};
+    QTest::newRow("answer too large: at once")
+        << int(Kind::TooLarge) << 200 << 1000 << 1 << false << QList<int>{};
+}
+
+void TestStartUp::signInWaitsForTheNetwork()
+{
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(int, failuresBeforeSuccess);
+    std::chrono::milliseconds now{0};
+    QList<int> waits;
+    quivel::app::SignInRetry retry;
+    retry.elapsed = [&] { return now; };
+    retry.wait = [&](std::chrono::milliseconds delay) {
+        waits.append(int(delay.count()));
+        now += delay;
+        return true;
+    };
+    int attempts = 0;
+    bool signedIn = false;
+    bool passedOn = false;
+    try {
+        signedIn = quivel::app::signInWaitingForNetwork(
+            [&] {
+                if (++attempts <= failuresBeforeSuccess)
+                    throw quivel::http::HttpFailure(quivel::http::HttpFailure::Kind(kind), status,
+                                                    QStringLiteral("falhou"));
+                return true;
+            },
+            retry);
+    } catch (const quivel::http::HttpFailure &) {
+        passedOn = true;
+    }
+    QTEST(attempts, "expectedAttempts");
+    QTEST(signedIn, "expectedSignedIn");
+    QCOMPARE(passedOn, !signedIn);
+    QTEST(waits, "expectedWaits");
 }
 
 int main(int argc, char **argv)
