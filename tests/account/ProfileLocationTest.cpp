@@ -126,8 +126,12 @@ void ProfileLocationTest::userMayWriteTriesThePath()
 
 void ProfileLocationTest::userMayWriteRefusesAReadOnlyFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows ignores a folder's read-only attribute: files can still be created in it");
+#else
     if (geteuid() == 0)
         QSKIP("root may create files in any folder");
+#endif
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("programa"));
     QVERIFY(QDir().mkpath(folder));
