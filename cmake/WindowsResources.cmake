@@ -16,10 +16,10 @@ if(CMAKE_CROSSCOMPILING)
         BINARY_DIR ${_svg2ico_dir}
         CMAKE_ARGS ${_svg2ico_args}
         INSTALL_COMMAND ""
-        BUILD_ALWAYS OFF
+        BUILD_ALWAYS ON
         BUILD_BYPRODUCTS ${_svg2ico_dir}/svg2ico)
     set(QUIVEL_SVG2ICO ${_svg2ico_dir}/svg2ico)
-    set(_svg2ico_target svg2ico_host)
+    set(_svg2ico_target svg2ico_host ${QUIVEL_SVG2ICO})
 else()
     add_subdirectory(${PROJECT_SOURCE_DIR}/tools/svg2ico ${CMAKE_BINARY_DIR}/host-tools/svg2ico)
     set(QUIVEL_SVG2ICO $<TARGET_FILE:svg2ico>)
@@ -34,6 +34,16 @@ add_custom_command(OUTPUT ${QUIVEL_APP_ICO}
     COMMENT "Rendering QuivelPR.ico from app.svg"
     VERBATIM)
 add_custom_target(quivel_app_icon DEPENDS ${QUIVEL_APP_ICO})
+
+# The installer's welcome picture, from the same artwork (scripts/package-windows uses it).
+set(QUIVEL_WIZARD_BMP ${CMAKE_BINARY_DIR}/resources/wizard.bmp)
+add_custom_command(OUTPUT ${QUIVEL_WIZARD_BMP}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
+    COMMAND ${QUIVEL_SVG2ICO} --wizard ${PROJECT_SOURCE_DIR}/resources/icons/app.svg ${QUIVEL_WIZARD_BMP}
+    DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/app.svg ${_svg2ico_target}
+    COMMENT "Rendering the installer's picture from app.svg"
+    VERBATIM)
+add_custom_target(quivel_installer_art ALL DEPENDS ${QUIVEL_WIZARD_BMP})
 
 # quivel_windows_resources(TARGET DESCRIPTION [APPLICATION]): the version resource; APPLICATION adds the
 # icon and the manifest.
