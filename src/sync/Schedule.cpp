@@ -46,6 +46,8 @@ void Schedule::tmrPrimeiraVezTimer()
 
 void Schedule::tmrBuscarAudiosTimer()
 {
+    if (publicarPendente())
+        return;
     switch (publishedState(m_perfil.Pasta(), m_now().toLocalTime().date())) {
     case PublishedState::Missing:
         sincronizar();
@@ -57,6 +59,13 @@ void Schedule::tmrBuscarAudiosTimer()
     case PublishedState::Today:
         break;
     }
+}
+
+bool Schedule::publicarPendente()
+{
+    if (!m_run.hasPendingPublication())
+        return false;
+    return m_run.publicarPendente(m_now().toLocalTime().date()) != PendingPublication::Result::Gone;
 }
 
 void Schedule::LimparAudios()

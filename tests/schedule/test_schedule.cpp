@@ -200,6 +200,7 @@ void TestSchedule::purge()
     HeldOpen playout(s.file("playing.mp3"));
     QVERIFY(playout.isHeld());
     kept << "playing.mp3";
+    kept.sort();
 #endif
 
     s.schedule->LimparAudios();
