@@ -39,7 +39,7 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "${COMPANY}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
-!define MUI_WELCOMEPAGE_TEXT "Este assistente instala o ${PRODUCT} ${VERSION} para o seu usuário do Windows, sem pedir permissão de administrador.$\r$\n$\r$\nO ${PRODUCT} fica na área de notificação e mantém a pasta da rádio abastecida com os áudios diários do serviço.$\r$\n$\r$\nSe uma versão anterior estiver aberta, ela será fechada; suas configurações (cfg.ini) são mantidas.$\r$\n$\r$\nClique em Avançar para continuar."
+!define MUI_WELCOMEPAGE_TEXT "Este assistente instala o ${PRODUCT} ${VERSION} para o seu usuário do Windows, sem pedir permissão de administrador.$\r$\n$\r$\nO ${PRODUCT} fica na área de notificação e mantém a pasta da rádio abastecida com os áudios diários do serviço.$\r$\n$\r$\nSe uma versão anterior estiver aberta, ela será fechada; suas configurações (cfg.ini) são mantidas.$\r$\n$\r$\nClique em Próximo para continuar."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES

@@ -21,9 +21,10 @@ QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
                                 QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    // Button texts of the message boxes and the folder dialog follow the system language.
-    if (m_qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // Button texts of the message boxes and the folder dialog in Brazilian Portuguese, as every other
+    // text of the program, whatever the system's language.
+    if (m_qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTexts);
 }
 
