@@ -15,8 +15,9 @@ QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc
     // The main window lives hidden in the tray: closing the last visible window must not end the process.
     setQuitOnLastWindowClosed(false);
     useSansSerifWhereTahomaIsMissing();
-    // Button texts of the message boxes and the folder dialog follow the system language.
-    if (m_qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // Button texts of the message boxes and the folder dialog in Brazilian Portuguese, as every other
+    // text of the program, whatever the system's language.
+    if (m_qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTexts);
 }

@@ -12,4 +12,8 @@ bool makeHardLink(const QString &existingPath, const QString &linkPath);
 // the old file at to is left as it was and the reason is returned; an empty text means done.
 QString replaceByRename(const QString &from, const QString &to);
 
+// True when another program holds the file open without sharing its deletion, as a playout system does
+// on Windows: the file can be neither replaced nor deleted until it is released. Never true elsewhere.
+bool fileInUse(const QString &path);
+
 } // namespace quivel

@@ -20,4 +20,10 @@ QString replaceByRename(const QString &from, const QString &to)
     return QStringLiteral("could not replace %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// POSIX has no share modes: an open file never stops its replacement.
+bool fileInUse(const QString &)
+{
+    return false;
+}
+
 } // namespace quivel

@@ -50,4 +50,18 @@ QString replaceByRename(const QString &from, const QString &to)
         .arg(QDir::toNativeSeparators(to), systemMessage(::GetLastError()));
 }
 
+// Asking for the right to delete, while sharing everything ourselves, fails only when a handle that
+// another program holds does not share deletion.
+bool fileInUse(const QString &path)
+{
+    const HANDLE handle = ::CreateFileW(nativePath(path).c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 } // namespace quivel

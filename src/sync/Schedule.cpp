@@ -51,6 +51,8 @@ void Schedule::tmrPrimeiraVezTimer()
 
 void Schedule::tmrBuscarAudiosTimer()
 {
+    if (publicarPendente())
+        return;
     switch (publishedState(m_perfil.Pasta(), m_now().toLocalTime().date())) {
     case PublishedState::Missing:
         sincronizar();
@@ -62,6 +64,13 @@ void Schedule::tmrBuscarAudiosTimer()
     case PublishedState::Today:
         break;
     }
+}
+
+bool Schedule::publicarPendente()
+{
+    if (!m_run.hasPendingPublication())
+        return false;
+    return m_run.publicarPendente(m_now().toLocalTime().date()) != PendingPublication::Result::Gone;
 }
 
 void Schedule::LimparAudios()

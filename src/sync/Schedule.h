@@ -51,6 +51,9 @@ signals:
     void folderMissing(const QString &message);
 
 private:
+    // Publishes a saved file that waits for the player to let go of the fixed file. True while one
+    // waits, or when it was just published: that tick neither purges nor starts a run.
+    bool publicarPendente();
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
     void sincronizar();
     void reportingFailures(const std::function<void()> &tick);

@@ -5,6 +5,7 @@
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
 #include "sync/DiskFlush.h"
+#include "sync/FileLink.h"
 #include "sync/FileNames.h"
 #include "sync/FolderLock.h"
 #include "sync/ResumedTransfer.h"
@@ -22,6 +23,13 @@ FolderMissing::FolderMissing() : Failure(QStringLiteral("A Pasta não configurad
 
 FolderBusy::FolderBusy(const QString &pasta)
     : Failure(QStringLiteral("Outra sincronização já está em andamento na pasta %1.").arg(pasta))
+{
+}
+
+PublishedFileInUse::PublishedFileInUse()
+    : Failure(
+          QStringLiteral("O arquivo DORVENTILA.MP3 está em uso por outro programa. O áudio novo foi salvo "
+                         "e será publicado assim que o arquivo for liberado."))
 {
 }
 
@@ -51,6 +59,7 @@ void SyncRun::Sincronizar()
     if (m_running)
         return;
     m_running = true;
+    m_fixedInUse = false;
     emit runningChanged(true);
     emit runStarted();
 
@@ -95,6 +104,7 @@ void SyncRun::Sincronizar()
     } catch (...) {
         failure = std::current_exception();
     }
+    reportFixedInUse(failure);
 
     m_running = false;
     emit runningChanged(false);
@@ -202,8 +212,36 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
         break;
     }
 
-    *reason = publishCopy(path, folder.filePath(QLatin1String(publishedFileName)));
+    *reason = publishSaved(path, folder.filePath(QLatin1String(publishedFileName)));
     return reason->isEmpty() ? FileOutcome::Saved : FileOutcome::Failed;
+}
+
+QString SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath)
+{
+    const QString failure = publishCopy(savedPath, fixedPath);
+    if (failure.isEmpty()) {
+        m_pending.forget(); // a newer file is on air
+        return {};
+    }
+    // The saved file stays; the minute's check publishes it without downloading it again.
+    m_pending.remember(savedPath, fixedPath);
+    if (fileInUse(fixedPath))
+        m_fixedInUse = true;
+    return failure;
+}
+
+void SyncRun::reportFixedInUse(std::exception_ptr &failure) const
+{
+    if (m_fixedInUse && !failure)
+        failure = std::make_exception_ptr(PublishedFileInUse());
+}
+
+PendingPublication::Result SyncRun::publicarPendente(const QDate &today)
+{
+    // A run in progress publishes its own files.
+    if (m_running)
+        return PendingPublication::Result::StillHeld;
+    return m_pending.publish(today);
 }
 
 } // namespace quivel

@@ -2,6 +2,7 @@
 
 #include "base/Failure.h"
 #include "sync/FormatSettings.h"
+#include "sync/PendingPublication.h"
 
 #include <QDateTime>
 #include <QList>
@@ -31,6 +32,13 @@ public:
     explicit FolderBusy(const QString &pasta);
 };
 
+// A run whose saved file could not be published because another program (the playout system) holds
+// DORVENTILA.MP3 open. Thrown once at the end of the run; the file is published when it is released.
+class PublishedFileInUse : public Failure {
+public:
+    PublishedFileInUse();
+};
+
 // One synchronisation run: list, download each file into the destination folder, publish it as
 // DORVENTILA.MP3, stamp and save the profile. One run at a time: the guard is observable so that the
 // "Sincronizar Agora" button can mirror it.
@@ -47,6 +55,11 @@ public:
     void Sincronizar();
     // Downloads and publishes one listed name; never throws. reason says why when it was not saved.
     FileOutcome BaixarAudio(const QString &nome, QString *reason = nullptr);
+
+    // The newest saved file that is still waiting for its publication, published now when the fixed file
+    // can be replaced: the minute's check calls this instead of starting a run.
+    bool hasPendingPublication() const { return m_pending.isPending(); }
+    PendingPublication::Result publicarPendente(const QDate &today);
 
     void setFormatSettings(const FormatSettings &settings) { m_format = settings; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -68,9 +81,15 @@ signals:
 
 private:
     FileOutcome download(const QString &nome, QString *reason);
+    // Publishes a saved file; when that fails it is kept for later and an in-use fixed file noted.
+    QString publishSaved(const QString &savedPath, const QString &fixedPath);
+    // The report of a fixed file in use, once per run, unless the run failed for another reason.
+    void reportFixedInUse(std::exception_ptr &failure) const;
 
     TUsuario &m_perfil;
     bool m_running = false;
+    bool m_fixedInUse = false; // during this run
+    PendingPublication m_pending;
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};

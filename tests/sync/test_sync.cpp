@@ -5,6 +5,7 @@
 #include "sync/FolderLock.h"
 #include "sync/ResumedTransfer.h"
 #include "sync/SafeSave.h"
+#include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>
@@ -185,6 +186,8 @@ private slots:
     void secondRunOnTheFolder();
     void publicationSharesTheSavedFile();
     void publishedFileCannotBeReplaced();
+    void unpublishedFileIsPublishedByTheMinutesCheck();
+    void playoutHoldsTheFixedFile();
     void cfgIniNotWritable();
     void listAndCfgIniFailuresBothReported();
     void nestedCallReturnsAtOnce();
@@ -1008,7 +1011,12 @@ void TestSync::publishedFileCannotBeReplaced()
     run({"chattr", "-i", s.file("DORVENTILA.MP3")});
 #endif
 
+#ifdef Q_OS_WIN
+    // Held open by another program: the run says so once.
+    QVERIFY2(message.contains(QStringLiteral("em uso")), qPrintable(message));
+#else
     QCOMPARE(message, QString());
+#endif
     // The report names the file that could not be replaced.
     const QString reason = finished.at(0).at(2).toString();
     QVERIFY2(reason.contains(QDir::toNativeSeparators(s.file("DORVENTILA.MP3"))) ||
@@ -1020,6 +1028,89 @@ void TestSync::publishedFileCannotBeReplaced()
     QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
     QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
     QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+void TestSync::unpublishedFileIsPublishedByTheMinutesCheck()
+{
+    Setup s;
+    // Real time: the check publishes a file saved today only.
+    s.sync->setClock([] { return QDateTime::currentDateTime(); });
+    quivel::Schedule schedule(*s.perfil, *s.sync);
+    // A folder under the fixed name cannot be replaced by a file, on every system.
+    QVERIFY(QDir(s.pasta).mkpath(QStringLiteral("DORVENTILA.MP3/inner")));
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+
+    QCOMPARE(runCatching(*s.sync), QString()); // nothing holds it open: no report of a file in use
+    QCOMPARE(readAll(s.file("a.mp3")), audio("a"));
+    QVERIFY(s.sync->hasPendingPublication());
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+    const qsizetype lists = s.server.requestsFor(listPath).size();
+
+    // While the publication keeps failing, the minute's check neither purges nor starts a run.
+    schedule.tmrBuscarAudiosTimer();
+    QVERIFY(QFileInfo(s.file("DORVENTILA.MP3")).isDir());
+    QCOMPARE(readAll(s.file("a.mp3")), audio("a"));
+    QCOMPARE(s.server.requestsFor(listPath).size(), lists);
+
+    QVERIFY(QDir(s.file("DORVENTILA.MP3")).removeRecursively());
+    schedule.tmrBuscarAudiosTimer();
+    QCOMPARE(s.published(), audio("a"));
+    QVERIFY(!s.sync->hasPendingPublication());
+    QCOMPARE(s.requestsFor("a.mp3"), 1);
+    QCOMPARE(s.server.requestsFor(listPath).size(), lists);
+    // Published today: the next check does nothing.
+    schedule.tmrBuscarAudiosTimer();
+    QCOMPARE(s.server.requestsFor(listPath).size(), lists);
+}
+
+void TestSync::playoutHoldsTheFixedFile()
+{
+#ifndef Q_OS_WIN
+    QSKIP("POSIX has no share modes: a program that reads the fixed file never stops its replacement");
+#else
+    Setup s;
+    s.sync->setClock([] { return QDateTime::currentDateTime(); });
+    quivel::Schedule schedule(*s.perfil, *s.sync);
+    write(s.file("DORVENTILA.MP3"), audio("on air", 256 * 1024));
+    s.list({"a.mp3", "b.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a", 512 * 1024))});
+    s.serve("b.mp3", {audioAnswer(audio("b", 512 * 1024))});
+
+    // The player holds the file for 4 s and checks it every millisecond meanwhile.
+    QProcess player;
+    player.start(QStringLiteral(QUIVEL_HOLD_FILE),
+                 {QDir::toNativeSeparators(s.file("DORVENTILA.MP3")), QStringLiteral("4000")});
+    QVERIFY(player.waitForReadyRead(10000));
+    QCOMPARE(player.readLine().trimmed(), QByteArray("held"));
+
+    const QString message = runCatching(*s.sync);
+    // Reported once, for the run, not for each file.
+    QVERIFY2(message.contains(QStringLiteral("DORVENTILA.MP3")) && message.contains(QStringLiteral("em uso")),
+             qPrintable(message));
+    QCOMPARE(message.count(QStringLiteral("DORVENTILA.MP3")), 1);
+    QCOMPARE(readAll(s.file("a.mp3")), audio("a", 512 * 1024));
+    QCOMPARE(readAll(s.file("b.mp3")), audio("b", 512 * 1024));
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+    const qsizetype lists = s.server.requestsFor(listPath).size();
+
+    // Ticks while the player holds the file: no purge, no run, no download.
+    schedule.tmrBuscarAudiosTimer();
+    QCOMPARE(s.published(), audio("on air", 256 * 1024));
+    QVERIFY(QFile::exists(s.file("b.mp3")));
+
+    QVERIFY(player.waitForFinished(15000));
+    const QByteArray said = player.readAll();
+    QVERIFY2(player.exitCode() == 0, said.constData()); // never missing, never partial
+
+    schedule.tmrBuscarAudiosTimer();
+    QCOMPARE(s.published(), audio("b", 512 * 1024)); // the newest saved file
+    QCOMPARE(s.requestsFor("a.mp3"), 1);
+    QCOMPARE(s.requestsFor("b.mp3"), 1);
+    QCOMPARE(s.server.requestsFor(listPath).size(), lists);
+    QVERIFY(!s.sync->hasPendingPublication());
+    QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
+#endif
 }
 
 void TestSync::cfgIniNotWritable()

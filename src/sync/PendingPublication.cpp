@@ -1,0 +1,37 @@
+#include "sync/PendingPublication.h"
+
+#include "sync/SafeSave.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace quivel {
+
+void PendingPublication::remember(const QString &savedPath, const QString &fixedPath)
+{
+    m_saved = savedPath;
+    m_fixed = fixedPath;
+}
+
+void PendingPublication::forget()
+{
+    m_saved.clear();
+    m_fixed.clear();
+}
+
+PendingPublication::Result PendingPublication::publish(const QDate &today)
+{
+    if (!isPending())
+        return Result::Gone;
+    const QFileInfo saved(m_saved);
+    if (!saved.isFile() || saved.lastModified().toLocalTime().date() != today) {
+        forget();
+        return Result::Gone;
+    }
+    if (!publishCopy(m_saved, m_fixed).isEmpty())
+        return Result::StillHeld;
+    forget();
+    return Result::Published;
+}
+
+} // namespace quivel
