@@ -172,13 +172,15 @@ public:
         if (!isRequestableScheme(m_url) || m_url.host().isEmpty())
             throw HttpFailure(
                 Kind::Network, 0,
-                QStringLiteral("Cannot request %1: only http:// and https:// addresses are supported.")
+                QCoreApplication::translate(
+                    "Http", "Cannot request %1: only http:// and https:// addresses are supported.")
                     .arg(m_url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
                 false);
         if (QuitRequest::instance().isRequested())
             throw HttpFailure(
                 Kind::Aborted, 0,
-                QStringLiteral("The request to the server %1 was not sent: the application is closing.")
+                QCoreApplication::translate(
+                    "Http", "The request to the server %1 was not sent: the application is closing.")
                     .arg(serverOf(m_url)));
 
         // The scheme belongs to the key: a plain connection never carries a request meant for TLS.
@@ -351,25 +353,29 @@ private:
         const QString server = serverOf(m_url);
         if (!m_reader.closedEarly())
             return {Kind::Network, m_response.status,
-                    QStringLiteral("The server %1 sent an answer that is not valid HTTP (%2): %3.")
+                    QCoreApplication::translate(
+                        "Http", "The server %1 sent an answer that is not valid HTTP (%2): %3.")
                         .arg(server, placeOf(m_url), m_reader.fault()),
                     false};
         if (m_response.status == 0)
             return {Kind::Network, 0,
-                    QStringLiteral("The server %1 closed the connection without answering (%2).")
+                    QCoreApplication::translate("Http",
+                                                "The server %1 closed the connection without answering (%2).")
                         .arg(server, placeOf(m_url)),
                     true};
         if (m_reader.bodyExpected() >= 0)
             return {Kind::Network, m_response.status,
-                    QStringLiteral("The server %1 closed the connection after %2 of %3 bytes (%4).")
+                    QCoreApplication::translate(
+                        "Http", "The server %1 closed the connection after %2 of %3 bytes (%4).")
                         .arg(server)
                         .arg(m_reader.bodyReceived())
                         .arg(m_reader.bodyExpected())
                         .arg(placeOf(m_url)),
                     true};
         return {Kind::Network, m_response.status,
-                QStringLiteral("The server %1 closed the connection after %2 bytes, before the answer was "
-                               "complete (%3).")
+                QCoreApplication::translate(
+                    "Http", "The server %1 closed the connection after %2 bytes, before the answer was "
+                            "complete (%3).")
                     .arg(server)
                     .arg(m_reader.bodyReceived())
                     .arg(placeOf(m_url)),
@@ -404,58 +410,75 @@ private:
         case QAbstractSocket::ConnectionRefusedError:
             fail(HttpFailure(
                 Kind::Network, 0,
-                QStringLiteral("Could not connect to the server %1: connection refused.").arg(server), true));
+                QCoreApplication::translate("Http", "Could not connect to the server %1: connection refused. "
+                                                    "Check this computer's internet connection.")
+                    .arg(server),
+                true));
             return;
         case QAbstractSocket::HostNotFoundError:
-            fail(HttpFailure(
-                Kind::Network, 0,
-                QStringLiteral("Could not connect to the server %1: host not found.").arg(server), false));
+            fail(HttpFailure(Kind::Network, 0,
+                             QCoreApplication::translate(
+                                 "Http", "Could not connect to the server %1: host not found. Check this "
+                                         "computer's internet connection and the server's address.")
+                                 .arg(server),
+                             false));
             return;
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
         case QAbstractSocket::SslInvalidUserDataError:
             // A certificate that does not verify will not verify on the next try either.
-            fail(HttpFailure(Kind::Network, 0,
-                             QStringLiteral("Could not connect securely to the server %1: %2.")
-                                 .arg(server, tlsRefusalReason(m_tlsErrors, m_socket->errorString())),
-                             false));
+            fail(HttpFailure(
+                Kind::Network, 0,
+                QCoreApplication::translate("Http", "Could not connect securely to the server %1: %2.")
+                    .arg(server, tlsRefusalReason(m_tlsErrors, m_socket->errorString())),
+                false));
             return;
         case QAbstractSocket::SocketTimeoutError:
-            fail(HttpFailure(Kind::Timeout, 0,
-                             QStringLiteral("The connection to the server %1 timed out.").arg(server)));
+            fail(HttpFailure(
+                Kind::Timeout, 0,
+                QCoreApplication::translate(
+                    "Http",
+                    "The connection to the server %1 timed out. Check this computer's internet connection.")
+                    .arg(server)));
             return;
         default:
             // Resets and the network going away land here; the next try may well work.
             readAvailable();
             if (m_over)
                 return;
-            fail(HttpFailure(Kind::Network, m_response.status,
-                             m_connecting ? QStringLiteral("Could not connect to the server %1: %2.")
-                                                .arg(server, m_socket->errorString())
-                                          : QStringLiteral("The connection to the server %1 failed (%2): %3.")
-                                                .arg(server, placeOf(m_url), m_socket->errorString()),
-                             true));
+            fail(HttpFailure(
+                Kind::Network, m_response.status,
+                m_connecting
+                    ? QCoreApplication::translate("Http", "Could not connect to the server %1: %2.")
+                          .arg(server, m_socket->errorString())
+                    : QCoreApplication::translate("Http", "The connection to the server %1 failed (%2): %3.")
+                          .arg(server, placeOf(m_url), m_socket->errorString()),
+                true));
             return;
         }
     }
 
     void cancelledByQuit()
     {
-        fail(HttpFailure(
-            Kind::Aborted, 0,
-            QStringLiteral("The request to the server %1 was cancelled: the application is closing.")
-                .arg(serverOf(m_url))));
+        fail(
+            HttpFailure(Kind::Aborted, 0,
+                        QCoreApplication::translate(
+                            "Http", "The request to the server %1 was cancelled: the application is closing.")
+                            .arg(serverOf(m_url))));
     }
 
     void timedOut()
     {
-        fail(m_connecting
-                 ? HttpFailure(Kind::Timeout, 0,
-                               QStringLiteral("Could not connect to the server %1 within %2 s.")
-                                   .arg(serverOf(m_url), seconds(m_timeouts.connect)))
-                 : HttpFailure(Kind::Timeout, m_response.status,
-                               QStringLiteral("The server %1 sent nothing for %2 s (%3).")
-                                   .arg(serverOf(m_url), seconds(m_timeouts.stall), placeOf(m_url))));
+        fail(
+            m_connecting
+                ? HttpFailure(
+                      Kind::Timeout, 0,
+                      QCoreApplication::translate("Http", "Could not connect to the server %1 within %2 s. "
+                                                          "Check this computer's internet connection.")
+                          .arg(serverOf(m_url), seconds(m_timeouts.connect)))
+                : HttpFailure(Kind::Timeout, m_response.status,
+                              QCoreApplication::translate("Http", "The server %1 sent nothing for %2 s (%3).")
+                                  .arg(serverOf(m_url), seconds(m_timeouts.stall), placeOf(m_url))));
     }
 
     // Runs a step that calls the caller's hooks; what they throw cancels the transfer and is kept for later.
@@ -518,11 +541,12 @@ private:
 
 HttpFailure tooLarge(const QUrl &url, qint64 maxBytes)
 {
-    return HttpFailure(Kind::TooLarge, 200,
-                       QStringLiteral("The answer of the server %1 is larger than %2 bytes (%3).")
-                           .arg(serverOf(url))
-                           .arg(maxBytes)
-                           .arg(placeOf(url)));
+    return HttpFailure(
+        Kind::TooLarge, 200,
+        QCoreApplication::translate("Http", "The answer of the server %1 is larger than %2 bytes (%3).")
+            .arg(serverOf(url))
+            .arg(maxBytes)
+            .arg(placeOf(url)));
 }
 
 } // namespace
@@ -565,9 +589,10 @@ Response streamInto(const QUrl &url, QIODevice &sink, const TransferObserver &ob
     };
     hooks.body = [&](const char *data, qint64 n) {
         if (sink.write(data, n) != n)
-            throw HttpFailure(Kind::Sink, 200,
-                              QStringLiteral("Could not write the answer of the server %1 (%2): %3")
-                                  .arg(serverOf(url), placeOf(url), sink.errorString()));
+            throw HttpFailure(
+                Kind::Sink, 200,
+                QCoreApplication::translate("Http", "Could not write the answer of the server %1 (%2): %3")
+                    .arg(serverOf(url), placeOf(url), sink.errorString()));
         written += n;
         if (observer.progress)
             observer.progress(written);

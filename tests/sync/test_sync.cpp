@@ -950,7 +950,10 @@ void TestSync::secondRunOnTheFolder()
         QCOMPARE(s.perfil->UltimaData(), newStamp);
         QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
     } else {
-        QCOMPARE(message, QString("Outra sincronização já está em andamento na pasta %1.").arg(s.pasta));
+        QCOMPARE(message,
+                 QString("Another synchronisation is already running in the folder %1. Wait for it to "
+                         "end, then try again.")
+                     .arg(s.pasta));
         QCOMPARE(s.server.requests().size(), 0);
         QCOMPARE(s.published(), QByteArray("on air"));
         QCOMPARE(s.perfil->UltimaData(), oldStamp);
