@@ -1,10 +1,10 @@
 #include "sync/AudioSink.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
-#include <QCoreApplication>
 #include <fcntl.h>
 #endif
 
