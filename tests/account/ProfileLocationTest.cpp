@@ -128,7 +128,9 @@ void ProfileLocationTest::userMayWriteTriesThePath()
 
 void ProfileLocationTest::userMayWriteRefusesAReadOnlyFolder()
 {
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+    QSKIP("a folder's read-only attribute does not keep files from being created in it on Windows");
+#else
     if (geteuid() == 0)
         QSKIP("root may create files in any folder");
 #endif
