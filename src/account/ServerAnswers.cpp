@@ -2,6 +2,7 @@
 
 #include "base/Failure.h"
 
+#include <QCoreApplication>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -65,7 +66,7 @@ private:
     bool scalar(const QString &text)
     {
         if (m_open.empty())
-            return refuse(QStringLiteral("it is not a JSON array"));
+            return refuse(QCoreApplication::translate("Profile", "it is not a JSON array"));
         if (m_open.size() == 1)
             elements.push_back({});
         else if (m_open.size() == 2 && m_open.back())
@@ -76,7 +77,7 @@ private:
     bool open(bool isObject)
     {
         if (m_open.empty() && isObject)
-            return refuse(QStringLiteral("it is not a JSON array"));
+            return refuse(QCoreApplication::translate("Profile", "it is not a JSON array"));
         if (m_open.size() == 1)
             elements.push_back({isObject, {}});
         else if (m_open.size() == 2 && m_open.back())
@@ -103,7 +104,8 @@ private:
 
 [[noreturn]] void unreadable(const QString &why)
 {
-    throw Failure(QStringLiteral("The server's answer could not be read: ") + why + u'.');
+    throw Failure(
+        QCoreApplication::translate("Profile", "The server's answer could not be read: %1.").arg(why));
 }
 
 std::vector<Element> readElements(const QString &body)
@@ -112,7 +114,8 @@ std::vector<Element> readElements(const QString &body)
     AnswerReader reader;
     const bool complete = json::sax_parse(utf8.begin(), utf8.end(), &reader);
     if (!complete || !reader.problem.isEmpty())
-        unreadable(reader.problem.isEmpty() ? QStringLiteral("it is not JSON") : reader.problem);
+        unreadable(reader.problem.isEmpty() ? QCoreApplication::translate("Profile", "it is not JSON")
+                                            : reader.problem);
     return std::move(reader.elements);
 }
 
@@ -122,9 +125,9 @@ SignInAnswer parseSignInAnswer(const QString &body)
 {
     const std::vector<Element> elements = readElements(body);
     if (elements.empty())
-        unreadable(QStringLiteral("it is an empty array"));
+        unreadable(QCoreApplication::translate("Profile", "it is an empty array"));
     if (!elements.front().isObject)
-        unreadable(QStringLiteral("its first element is not an object"));
+        unreadable(QCoreApplication::translate("Profile", "its first element is not an object"));
 
     SignInAnswer answer;
     for (const auto &[name, value] : elements.front().pairs) {

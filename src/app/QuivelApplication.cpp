@@ -2,9 +2,9 @@
 
 #include "FontFallback.h"
 
+#include "base/Translations.h"
+
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 
 QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -15,9 +15,7 @@ QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc
     // The main window lives hidden in the tray: closing the last visible window must not end the process.
     setQuitOnLastWindowClosed(false);
     useSansSerifWhereTahomaIsMissing();
-    // Button texts of the message boxes and the folder dialog in Brazilian Portuguese, as every other
-    // text of the program, whatever the system's language.
-    if (m_qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(&m_qtTexts);
+    // Everything the operator reads is Portuguese whatever the system language: our messages and Qt's
+    // buttons ("Sim", "Não") and folder dialog.
+    quivel::installPortugueseTexts(*this);
 }

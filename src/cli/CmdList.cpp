@@ -2,18 +2,23 @@
 
 #include "account/U_Usuario.h"
 
+#include <QCoreApplication>
+
 namespace quivel::cli {
 
 int runList(const GlobalOptions &options, const QStringList &arguments)
 {
     if (!arguments.isEmpty())
-        throw UsageError{QStringLiteral("list: unexpected argument \"%1\"").arg(arguments.first())};
+        throw UsageError{
+            QCoreApplication::translate("Cli", "list: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
     // Without a saved profile the request would go out with no account at all.
     if (!profile.carregarPerfil()) {
-        printErr(QStringLiteral("No saved profile in %1: sign in first with the login command.\n")
-                     .arg(profile.enderecoIni()));
+        printErr(QCoreApplication::translate("Cli",
+                                             "No saved profile in %1: sign in first with the login command.")
+                     .arg(profile.enderecoIni()) +
+                 u'\n');
         return Failed;
     }
     for (const QString &name : profile.getAudios())

@@ -2,6 +2,7 @@
 
 #include "account/U_Usuario.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace quivel::cli {
@@ -47,11 +48,14 @@ int runLogin(const GlobalOptions &options, const QStringList &arguments)
         } else if (argument == QLatin1String("--password-stdin")) {
             readStdin = true;
         } else {
-            throw UsageError{QStringLiteral("login: unexpected or incomplete argument \"%1\"").arg(argument)};
+            throw UsageError{
+                QCoreApplication::translate("Cli", "login: unexpected or incomplete argument \"%1\"")
+                    .arg(argument)};
         }
     }
     if (passwordGiven && readStdin)
-        throw UsageError{QStringLiteral("login: --password and --password-stdin exclude each other")};
+        throw UsageError{
+            QCoreApplication::translate("Cli", "login: --password and --password-stdin exclude each other")};
     if (readStdin)
         password = passwordFromStdin();
 

@@ -4,6 +4,8 @@
 #include "account/U_Usuario.h"
 #include "sync/SyncRun.h"
 
+#include <QCoreApplication>
+
 namespace quivel::cli {
 
 namespace {
@@ -15,7 +17,8 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
     QStringList arguments = commandArguments;
     const auto retryDelays = takeRetryDelays(arguments);
     if (!arguments.isEmpty())
-        throw UsageError{QStringLiteral("sync: unexpected argument \"%1\"").arg(arguments.first())};
+        throw UsageError{
+            QCoreApplication::translate("Cli", "sync: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
     if (const std::optional<int> refused = signInSilently(profile))
@@ -29,7 +32,15 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
     RunReport report(run, format, stderrIsTerminal());
     // A failed list request or a missing folder throws after the run's closing steps; main reports it.
     run.Sincronizar();
-    return report.notSaved() == 0 ? Success : SomeNotSaved;
+    if (report.notSaved() == 0)
+        return Success;
+    // The per-file lines on stdout say which and why; the last line on stderr sums it up.
+    printErr((report.listed() == 1 ? QCoreApplication::translate("Cli", "The one listed file was not saved.")
+                                   : QCoreApplication::translate("Cli", "%n of %1 files were not saved.",
+                                                                 nullptr, report.notSaved())
+                                         .arg(report.listed())) +
+             u'\n');
+    return SomeNotSaved;
 }
 
 } // namespace quivel::cli

@@ -40,7 +40,8 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
         takeInterval(arguments, QStringLiteral("--first-check-ms"), std::chrono::seconds(10));
     const auto check = takeInterval(arguments, QStringLiteral("--check-ms"), std::chrono::seconds(60));
     if (!arguments.isEmpty())
-        throw UsageError{QStringLiteral("watch: unexpected argument \"%1\"").arg(arguments.first())};
+        throw UsageError{
+            QCoreApplication::translate("Cli", "watch: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
     if (const std::optional<int> refused = signInSilently(profile))

@@ -6,6 +6,8 @@
 
 #include "Console.h"
 
+#include <QCoreApplication>
+
 namespace quivel::cli {
 
 namespace {
@@ -47,8 +49,10 @@ FormatSettings companionFormat()
 std::optional<int> signInSilently(TUsuario &profile)
 {
     if (!profile.carregarPerfil()) {
-        printErr(QStringLiteral("No saved profile in %1: sign in first with the login command.\n")
-                     .arg(profile.enderecoIni()));
+        printErr(QCoreApplication::translate("Cli",
+                                             "No saved profile in %1: sign in first with the login command.")
+                     .arg(profile.enderecoIni()) +
+                 u'\n');
         return Failed;
     }
     if (!profile.Login(QString(), QString())) {
@@ -64,14 +68,16 @@ std::optional<QList<std::chrono::milliseconds>> takeRetryDelays(QStringList &arg
     if (at < 0)
         return std::nullopt;
     if (at + 1 >= arguments.size())
-        throw UsageError{QStringLiteral("--retry-delays-ms needs a list of milliseconds")};
+        throw UsageError{
+            QCoreApplication::translate("Cli", "--retry-delays-ms needs a list of milliseconds")};
     QList<std::chrono::milliseconds> delays;
     for (const QString &item : arguments[at + 1].split(u',')) {
         bool ok = false;
         const int ms = item.toInt(&ok);
         if (!ok || ms < 0)
-            throw UsageError{
-                QStringLiteral("--retry-delays-ms: \"%1\" is not a number of milliseconds").arg(item)};
+            throw UsageError{QCoreApplication::translate(
+                                 "Cli", "--retry-delays-ms: \"%1\" is not a number of milliseconds")
+                                 .arg(item)};
         delays.append(std::chrono::milliseconds(ms));
     }
     arguments.remove(at, 2);

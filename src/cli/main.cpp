@@ -3,9 +3,12 @@
 #include "LineEnds.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
+#include "base/Translations.h"
 #include "net/SecureTransport.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSslCertificate>
 #include <exception>
 #include <optional>
@@ -22,26 +25,64 @@ const Command commands[] = {
     {"watch", runWatch, "watch"},
 };
 
-QString usage()
-{
-    QString text = QStringLiteral("Usage:\n");
-    for (const Command &command : commands)
-        text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] [--ca-file FILE] ") +
-                QLatin1String(command.synopsis) + u'\n';
-    text += QStringLiteral(
-        "\n  --config FILE  the cfg.ini to use (default: beside the program when its folder is\n"
-        "                 writable, else in the user's configuration folder)\n"
-        "  --server URL   the service's address, http:// or https:// (default: " QUIVEL_SERVER_URL ")\n"
-        "  --ca-file FILE also trust the PEM certificate authorities in FILE (https://)\n"
-        "  --help         this text\n"
-        "  --version      the program's version\n");
-    return text;
-}
+// The options before the command's name; the command's own arguments follow it and are the command's.
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption config{
+        QStringLiteral("config"),
+        QCoreApplication::translate("Cli", "The cfg.ini to use (default: beside the program when "
+                                           "its folder is writable, else in the user's "
+                                           "configuration folder)."),
+        QStringLiteral("FILE")};
+    QCommandLineOption server{QStringLiteral("server"),
+                              QCoreApplication::translate("Cli", "The service's address, http:// or https:// "
+                                                                 "(default: %1).")
+                                  .arg(QStringLiteral(QUIVEL_SERVER_URL)),
+                              QStringLiteral("URL")};
+    QCommandLineOption caFile{QStringLiteral("ca-file"),
+                              QCoreApplication::translate("Cli",
+                                                          "Also trust the PEM certificate authorities in "
+                                                          "FILE (https://)."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QCoreApplication::translate("Cli", "Shows this text.")};
+    QCommandLineOption version{QStringLiteral("version"),
+                               QCoreApplication::translate("Cli", "Shows the program's version.")};
 
-int usageError(const QString &reason)
+    Parser()
+    {
+        parser.setApplicationDescription(QCoreApplication::translate(
+            "Cli", "Keeps the station's folder supplied with the service's audio files, without a window."));
+        // "login --email E": what follows the command's name is left to the command.
+        parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+        parser.addOptions({config, server, caFile, help, version});
+        parser.addPositionalArgument(QStringLiteral("command"),
+                                     QCoreApplication::translate("Cli", "login, list, sync or watch."),
+                                     QCoreApplication::translate("Cli", "command [arguments]"));
+    }
+
+    QString usage() const
+    {
+        QString text = parser.helpText();
+        text += u'\n' + QCoreApplication::translate("Cli", "Commands:") + u'\n';
+        for (const Command &command : commands)
+            text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] [--ca-file FILE] ") +
+                    QLatin1String(command.synopsis) + u'\n';
+        return text;
+    }
+
+    // The usage, then, as the last line, what was wrong.
+    int usageError(const QString &reason) const
+    {
+        printErr(usage() + u'\n' + QStringLiteral("quivel-sync: ") + reason + u'\n');
+        return BadUsage;
+    }
+};
+
+// A failure's message on one line: the last line on stderr says what failed.
+QString oneSentence(const QString &message)
 {
-    printErr(QStringLiteral("quivel-sync: ") + reason + QStringLiteral("\n\n") + usage());
-    return BadUsage;
+    return message.split(u'\n', Qt::SkipEmptyParts).join(u' ');
 }
 
 // The request paths are appended to the address: one with another scheme, a query or a fragment would
@@ -64,59 +105,63 @@ int main(int argc, char **argv)
     // The application's name, so that an installed companion shares the user's profile with it.
     QCoreApplication::setApplicationName(QStringLiteral("QUIVEL PR"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUIVEL_VERSION));
-    const QStringList arguments = app.arguments().mid(1);
+    quivel::installTextsFor(app, QLocale(QLocale::system().uiLanguages().value(0)));
+
+    Parser cli;
+    if (!cli.parser.parse(app.arguments()))
+        return cli.usageError(cli.parser.errorText());
+    if (cli.parser.isSet(cli.help)) {
+        printOut(cli.usage());
+        return Success;
+    }
+    if (cli.parser.isSet(cli.version)) {
+        printOut(QStringLiteral("quivel-sync " QUIVEL_VERSION "\n"));
+        return Success;
+    }
 
     GlobalOptions options;
     options.server = QUrl(QStringLiteral(QUIVEL_SERVER_URL));
-    qsizetype i = 0;
-    for (; i < arguments.size() && arguments[i].startsWith(u'-'); ++i) {
-        const QString &option = arguments[i];
-        if (option == u"--help" || option == u"-h") {
-            printOut(usage());
-            return Success;
-        }
-        if (option == u"--version") {
-            printOut(QStringLiteral("quivel-sync " QUIVEL_VERSION "\n"));
-            return Success;
-        }
-        if (i + 1 >= arguments.size() ||
-            (option != u"--config" && option != u"--server" && option != u"--ca-file"))
-            return usageError(QStringLiteral("unknown or incomplete option \"%1\"").arg(option));
-        const QString value = arguments[++i];
-        if (option == u"--config") {
-            options.configPath = value;
-        } else if (option == u"--ca-file") {
-            // Added to the system's authorities; verification itself stays whole.
-            const QList<QSslCertificate> authorities = QSslCertificate::fromPath(value, QSsl::Pem);
-            if (authorities.isEmpty())
-                return usageError(QStringLiteral("\"%1\" holds no PEM certificate").arg(value));
-            quivel::http::addTrustedAuthorities(authorities);
-        } else if (const std::optional<QUrl> url = serverUrl(value)) {
-            options.server = *url;
-        } else {
-            return usageError(QStringLiteral("\"%1\" is not an http:// or https:// address").arg(value));
-        }
+    if (cli.parser.isSet(cli.config))
+        options.configPath = cli.parser.value(cli.config);
+    if (cli.parser.isSet(cli.caFile)) {
+        // Added to the system's authorities; verification itself stays whole.
+        const QString value = cli.parser.value(cli.caFile);
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(value, QSsl::Pem);
+        if (authorities.isEmpty())
+            return cli.usageError(
+                QCoreApplication::translate("Cli", "\"%1\" holds no PEM certificate.").arg(value));
+        quivel::http::addTrustedAuthorities(authorities);
     }
-    if (i >= arguments.size())
-        return usageError(QStringLiteral("no command given"));
+    if (cli.parser.isSet(cli.server)) {
+        const QString value = cli.parser.value(cli.server);
+        const std::optional<QUrl> url = serverUrl(value);
+        if (!url)
+            return cli.usageError(
+                QCoreApplication::translate("Cli", "\"%1\" is not an http:// or https:// address.")
+                    .arg(value));
+        options.server = *url;
+    }
+    const QStringList arguments = cli.parser.positionalArguments();
+    if (arguments.isEmpty())
+        return cli.usageError(QCoreApplication::translate("Cli", "No command given."));
 
-    const QString name = arguments[i];
-    const QStringList commandArguments = arguments.mid(i + 1);
+    const QString name = arguments.first();
+    const QStringList commandArguments = arguments.mid(1);
     for (const Command &command : commands) {
         if (name != QLatin1String(command.name))
             continue;
         if (commandArguments.contains(QStringLiteral("--help"))) {
-            printOut(usage());
+            printOut(cli.usage());
             return Success;
         }
         try {
             return command.run(options, commandArguments);
         } catch (const UsageError &error) {
-            return usageError(error.reason);
+            return cli.usageError(error.reason);
         } catch (...) {
-            printErr(quivel::failureMessage(std::current_exception()) + u'\n');
+            printErr(oneSentence(quivel::failureMessage(std::current_exception())) + u'\n');
             return Failed;
         }
     }
-    return usageError(QStringLiteral("unknown command \"%1\"").arg(name));
+    return cli.usageError(QCoreApplication::translate("Cli", "Unknown command \"%1\".").arg(name));
 }

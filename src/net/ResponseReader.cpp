@@ -1,5 +1,6 @@
 #include "ResponseReader.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <algorithm>
 #include <cctype>
@@ -56,8 +57,10 @@ void ResponseReader::closed()
     if (m_state == State::Head || m_state == State::Body) {
         m_closedEarly = true;
         fail(m_state == State::Head
-                 ? QStringLiteral("the connection closed before the answer's head was complete")
-                 : QStringLiteral("the connection closed before the answer was complete"));
+                 ? QCoreApplication::translate("Http",
+                                               "the connection closed before the answer's head was complete")
+                 : QCoreApplication::translate("Http",
+                                               "the connection closed before the answer was complete"));
     }
 }
 
@@ -68,7 +71,8 @@ qint64 ResponseReader::takeLine(const char *data, qint64 n, bool &complete)
     m_line.append(data, end ? used - 1 : used);
     complete = end != nullptr;
     if (m_line.size() > maxLineBytes) {
-        fail(QStringLiteral("a line of the answer is longer than %1 bytes").arg(maxLineBytes));
+        fail(QCoreApplication::translate("Http", "a line of the answer is longer than %1 bytes")
+                 .arg(maxLineBytes));
         return n;
     }
     if (complete && m_line.endsWith('\r'))
@@ -84,7 +88,8 @@ qint64 ResponseReader::feedHead(const char *data, qint64 n)
     if (m_state == State::Failed)
         return n;
     if (m_headBytes > maxHeadBytes) {
-        fail(QStringLiteral("the answer's head is longer than %1 bytes").arg(maxHeadBytes));
+        fail(QCoreApplication::translate("Http", "the answer's head is longer than %1 bytes")
+                 .arg(maxHeadBytes));
         return n;
     }
     if (complete) {
@@ -108,7 +113,7 @@ void ResponseReader::headLine(const QByteArray &line)
                             std::isdigit(static_cast<unsigned char>(line[11])) &&
                             (line.size() == 12 || line[12] == ' ');
         if (!shaped) {
-            fail(QStringLiteral("the answer does not start with an HTTP status line"));
+            fail(QCoreApplication::translate("Http", "the answer does not start with an HTTP status line"));
             return;
         }
         m_head.statusLine = line;
@@ -122,7 +127,7 @@ void ResponseReader::headLine(const QByteArray &line)
     const qsizetype colon = line.indexOf(':');
     const QByteArray name = colon < 0 ? QByteArray() : line.left(colon);
     if (!isToken(name)) {
-        fail(QStringLiteral("the answer has a malformed header line"));
+        fail(QCoreApplication::translate("Http", "the answer has a malformed header line"));
         return;
     }
     m_headers.append({name.toLower(), line.mid(colon + 1).trimmed()});
@@ -132,7 +137,7 @@ void ResponseReader::headEnded()
 {
     if (m_head.status >= 100 && m_head.status <= 199) {
         if (m_head.status == 101) {
-            fail(QStringLiteral("the server switched to another protocol"));
+            fail(QCoreApplication::translate("Http", "the server switched to another protocol"));
             return;
         }
         // An interim answer; the real one follows.
@@ -177,7 +182,7 @@ void ResponseReader::headEnded()
             std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits ||
             std::any_of(lengths.begin(), lengths.end(), [&](const QByteArray &l) { return l != first; })) {
-            fail(QStringLiteral("the answer announces an invalid length"));
+            fail(QCoreApplication::translate("Http", "the answer announces an invalid length"));
             return;
         }
         m_framing = Framing::Length;
@@ -244,7 +249,7 @@ qint64 ResponseReader::feedChunked(const char *data, qint64 n)
         });
         const qint64 size = ok ? hex.toLongLong(&ok, 16) : 0;
         if (!ok) {
-            fail(QStringLiteral("the answer has a malformed chunk size"));
+            fail(QCoreApplication::translate("Http", "the answer has a malformed chunk size"));
             break;
         }
         m_remaining = size;
@@ -253,7 +258,7 @@ qint64 ResponseReader::feedChunked(const char *data, qint64 n)
     }
     case ChunkStep::DataEnd:
         if (!line.isEmpty())
-            fail(QStringLiteral("a chunk of the answer is longer than it announced"));
+            fail(QCoreApplication::translate("Http", "a chunk of the answer is longer than it announced"));
         else
             m_chunkStep = ChunkStep::Size;
         break;

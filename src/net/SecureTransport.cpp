@@ -1,5 +1,6 @@
 #include "SecureTransport.h"
 
+#include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -65,7 +66,8 @@ QString tlsRefusalReason(const QList<QSslError> &errors, const QString &socketRe
     }
     if (reasons.isEmpty())
         return socketReason;
-    return QStringLiteral("its certificate was refused: %1").arg(reasons.join(QStringLiteral("; ")));
+    return QCoreApplication::translate("Http", "its certificate was refused: %1")
+        .arg(reasons.join(QStringLiteral("; ")));
 }
 
 } // namespace quivel::http

@@ -1,5 +1,6 @@
 #include "sync/AudioSink.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 #include <algorithm>
 
@@ -27,7 +28,7 @@ qint64 AudioSink::writeData(const char *data, qint64 size)
         m_head.append(data, std::min<qint64>(size, audioHeadSize - m_head.size()));
         if (classifyAudioHead(m_head) == AudioHead::NotAudio) {
             m_refused = true;
-            setErrorString(QStringLiteral("the answer is not audio"));
+            setErrorString(QCoreApplication::translate("SyncRun", "the answer is not audio"));
             return -1;
         }
     }

@@ -1,5 +1,6 @@
 #include "sync/FileLink.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +18,8 @@ QString replaceByRename(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
-    return QStringLiteral("could not replace %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+    return QCoreApplication::translate("SyncRun", "could not replace %1: %2")
+        .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // POSIX has no share modes: an open file never stops its replacement.

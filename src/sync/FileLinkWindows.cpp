@@ -1,5 +1,6 @@
 #include "sync/FileLink.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <windows.h>
@@ -27,8 +28,8 @@ QString systemMessage(DWORD error)
     const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                               FORMAT_MESSAGE_IGNORE_INSERTS,
                                           nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString message =
-        length ? QString::fromWCharArray(text, int(length)).trimmed() : QStringLiteral("error %1").arg(error);
+    QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                             : QCoreApplication::translate("SyncRun", "error %1").arg(error);
     ::LocalFree(text);
     return message;
 }
@@ -46,8 +47,14 @@ QString replaceByRename(const QString &from, const QString &to)
     if (::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
-    return QStringLiteral("could not replace %1: %2")
-        .arg(QDir::toNativeSeparators(to), systemMessage(::GetLastError()));
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION)
+        return QCoreApplication::translate("SyncRun",
+                                           "could not replace %1: another program (the playout "
+                                           "system?) holds it open; the file on air stays as it was (%2)")
+            .arg(QDir::toNativeSeparators(to), systemMessage(error));
+    return QCoreApplication::translate("SyncRun", "could not replace %1: %2")
+        .arg(QDir::toNativeSeparators(to), systemMessage(error));
 }
 
 // Asking for the right to delete, while sharing everything ourselves, fails only when a handle that

@@ -1,6 +1,7 @@
 #include "sync/FileNames.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace quivel {
@@ -34,28 +35,29 @@ bool isReservedDeviceName(const QString &name)
 QString unsafeNameReason(const QString &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("the name is empty");
+        return QCoreApplication::translate("FileNames", "the name is empty");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("the name is a folder step");
+        return QCoreApplication::translate("FileNames", "the name is a folder step");
     if (!name.isValidUtf16())
-        return QStringLiteral("the name is not valid text");
+        return QCoreApplication::translate("FileNames", "the name is not valid text");
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         if (u == u'/' || u == u'\\')
-            return QStringLiteral("the name holds a path separator");
+            return QCoreApplication::translate("FileNames", "the name holds a path separator");
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            return QStringLiteral("the name holds a control character");
+            return QCoreApplication::translate("FileNames", "the name holds a control character");
         if (QStringView(u"<>:\"|?*").contains(c))
-            return QStringLiteral("the name holds a character that Windows forbids in file names");
+            return QCoreApplication::translate(
+                "FileNames", "the name holds a character that Windows forbids in file names");
     }
     if (name.endsWith(u'.') || name.endsWith(u' '))
-        return QStringLiteral("the name ends with a dot or a blank");
+        return QCoreApplication::translate("FileNames", "the name ends with a dot or a blank");
     if (isReservedDeviceName(name))
-        return QStringLiteral("the name is reserved for a device on Windows");
+        return QCoreApplication::translate("FileNames", "the name is reserved for a device on Windows");
     if (name.compare(QLatin1String(publishedFileName), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("the name is that of the published file");
+        return QCoreApplication::translate("FileNames", "the name is that of the published file");
     if (name.toUtf8().size() > longestNameBytes)
-        return QStringLiteral("the name is too long");
+        return QCoreApplication::translate("FileNames", "the name is too long");
     return {};
 }
 

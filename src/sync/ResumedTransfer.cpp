@@ -2,6 +2,8 @@
 
 #include "sync/AudioSink.h"
 
+#include <QCoreApplication>
+
 namespace quivel {
 
 namespace {
@@ -101,12 +103,13 @@ http::Response ResumedTransfer::fetchRest()
             },
             observer, m_timeouts);
         if (response.status == 206 && m_kept != m_total)
-            throw http::HttpFailure(http::HttpFailure::Kind::Network, 206,
-                                    QStringLiteral("The rest of %1 ended after %2 of %3 bytes.")
-                                        .arg(m_url.path())
-                                        .arg(m_kept)
-                                        .arg(m_total),
-                                    true);
+            throw http::HttpFailure(
+                http::HttpFailure::Kind::Network, 206,
+                QCoreApplication::translate("SyncRun", "The rest of %1 ended after %2 of %3 bytes.")
+                    .arg(m_url.path())
+                    .arg(m_kept)
+                    .arg(m_total),
+                true);
         response.bytes = m_kept;
         if (response.status == 206)
             response.length = m_total;
@@ -124,9 +127,9 @@ http::Response ResumedTransfer::fetchRest()
 void ResumedTransfer::startAgain()
 {
     if (!m_sink.restart())
-        throw http::HttpFailure(
-            http::HttpFailure::Kind::Sink, 0,
-            QStringLiteral("Could not start the file again: %1").arg(m_sink.errorString()));
+        throw http::HttpFailure(http::HttpFailure::Kind::Sink, 0,
+                                QCoreApplication::translate("SyncRun", "Could not start the file again: %1")
+                                    .arg(m_sink.errorString()));
     m_kept = 0;
     m_base = 0;
     m_total = -1;

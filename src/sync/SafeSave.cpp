@@ -18,12 +18,13 @@ bool openReplacing(QSaveFile &file, QString *reason)
 {
     const QString path = file.fileName();
     if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-        *reason = QStringLiteral("could not replace the link %1").arg(path);
+        *reason = QCoreApplication::translate("SyncRun", "could not replace the link %1").arg(path);
         return false;
     }
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        *reason = QStringLiteral("could not write %1: %2").arg(path, file.errorString());
+        *reason =
+            QCoreApplication::translate("SyncRun", "could not write %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;
@@ -75,7 +76,8 @@ QString publishCopy(const QString &savedPath, const QString &fixedPath, Publicat
     }
     QFile source(savedPath);
     if (!source.open(QIODevice::ReadOnly))
-        return QStringLiteral("could not read %1: %2").arg(savedPath, source.errorString());
+        return QCoreApplication::translate("SyncRun", "could not read %1: %2")
+            .arg(savedPath, source.errorString());
     const QDateTime written = source.fileTime(QFileDevice::FileModificationTime);
 
     QSaveFile copy(fixedPath);
@@ -86,19 +88,23 @@ QString publishCopy(const QString &savedPath, const QString &fixedPath, Publicat
     for (;;) {
         const qint64 n = source.read(buffer.data(), buffer.size());
         if (n < 0)
-            return QStringLiteral("could not read %1: %2").arg(savedPath, source.errorString());
+            return QCoreApplication::translate("SyncRun", "could not read %1: %2")
+                .arg(savedPath, source.errorString());
         if (n == 0)
             break;
         if (copy.write(buffer.constData(), n) != n)
-            return QStringLiteral("could not write %1: %2").arg(fixedPath, copy.errorString());
+            return QCoreApplication::translate("SyncRun", "could not write %1: %2")
+                .arg(fixedPath, copy.errorString());
     }
     // The time is set once every byte is out, so the commit leaves it as it is.
     if (!flushToDisk(copy))
-        return QStringLiteral("could not write %1: %2").arg(fixedPath, copy.errorString());
+        return QCoreApplication::translate("SyncRun", "could not write %1: %2")
+            .arg(fixedPath, copy.errorString());
     if (written.isValid())
         copy.setFileTime(written, QFileDevice::FileModificationTime);
     if (!copy.commit())
-        return QStringLiteral("could not replace %1: %2").arg(fixedPath, copy.errorString());
+        return QCoreApplication::translate("SyncRun", "could not replace %1: %2")
+            .arg(fixedPath, copy.errorString());
     return {};
 }
 

@@ -12,9 +12,11 @@
 #include "sync/RetryWait.h"
 #include "sync/SafeSave.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <exception>
 
 namespace quivel {
@@ -22,14 +24,17 @@ namespace quivel {
 FolderMissing::FolderMissing() : Failure(QStringLiteral("A Pasta não configurada ou não existe mais.")) {}
 
 FolderBusy::FolderBusy(const QString &pasta)
-    : Failure(QStringLiteral("Outra sincronização já está em andamento na pasta %1.").arg(pasta))
+    : Failure(QCoreApplication::translate("SyncRun",
+                                          "Another synchronisation is already running in the folder %1. "
+                                          "Wait for it to end, then try again.")
+                  .arg(pasta))
 {
 }
 
 PublishedFileInUse::PublishedFileInUse()
-    : Failure(
-          QStringLiteral("O arquivo DORVENTILA.MP3 está em uso por outro programa. O áudio novo foi salvo "
-                         "e será publicado assim que o arquivo for liberado."))
+    : Failure(QCoreApplication::translate("SyncRun",
+                                          "Another program is using DORVENTILA.MP3. The new audio was saved "
+                                          "and will be published as soon as the file is released."))
 {
 }
 
@@ -46,6 +51,21 @@ bool refusedForGood(const http::HttpFailure &failure)
     const int status = failure.status();
     return failure.kind() == http::HttpFailure::Kind::Status && status >= 400 && status <= 499 &&
            status != 408 && status != 429;
+}
+
+// Why a file could not be saved; a full disk is said as such, with the folder where space is wanted.
+QString saveFailure(const QString &path, const QFileDevice &file)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    constexpr qint64 almostNothing = 1024 * 1024;
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < almostNothing)
+        return QCoreApplication::translate("SyncRun",
+                                           "could not save %1: the disk is full (%2). Free some space "
+                                           "in the folder %3; the file is fetched again at the next run.")
+            .arg(QDir::toNativeSeparators(path), file.errorString(), folder);
+    return QCoreApplication::translate("SyncRun", "could not save %1: %2")
+        .arg(QDir::toNativeSeparators(path), file.errorString());
 }
 
 } // namespace
@@ -170,7 +190,7 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
             // What was written stays for the next try; the file is discarded when a return leaves it
             // uncommitted.
             if (sink.refusedAsNotAudio()) {
-                *reason = QStringLiteral("the answer is not audio");
+                *reason = QCoreApplication::translate("SyncRun", "the answer is not audio");
                 return FileOutcome::Refused;
             }
             *reason = failure.message();
@@ -189,24 +209,24 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
 
         if (isTextContentType(response.contentType)) {
             file.cancelWriting();
-            *reason = QStringLiteral("the answer is text (%1), not audio")
+            *reason = QCoreApplication::translate("SyncRun", "the answer is text (%1), not audio")
                           .arg(QString::fromLatin1(response.contentType));
             return FileOutcome::Refused;
         }
         if (sink.head() != AudioHead::Audio) {
             file.cancelWriting();
-            *reason = response.bytes == 0 ? QStringLiteral("the answer is empty")
-                                          : QStringLiteral("the answer is not audio");
+            *reason = response.bytes == 0 ? QCoreApplication::translate("SyncRun", "the answer is empty")
+                                          : QCoreApplication::translate("SyncRun", "the answer is not audio");
             return FileOutcome::Refused;
         }
         // Every byte must be on disk before the commit: on a full disk the old file stays as it was.
         if (!flushToDisk(file)) {
-            *reason = QStringLiteral("could not save %1: %2").arg(path, file.errorString());
+            *reason = saveFailure(path, file);
             file.cancelWriting();
             return FileOutcome::Failed;
         }
         if (!file.commit()) {
-            *reason = QStringLiteral("could not save %1: %2").arg(path, file.errorString());
+            *reason = saveFailure(path, file);
             return FileOutcome::Failed;
         }
         break;

@@ -68,9 +68,27 @@ class CliSyncTest : public QObject {
     HttpFixture *m_fixture = nullptr;
 
     // Runs the companion; the fixture needs this event loop while the process waits.
-    Outcome run(const QStringList &arguments)
+    // The tests run with LC_ALL=C.UTF-8, so the companion speaks English unless portuguese is set. Under
+    // Wine the language comes from the prefix, not from the environment: there it stays English.
+    static bool speaksPortuguese(bool portuguese)
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(portuguese);
+        return false;
+#else
+        return portuguese;
+#endif
+    }
+
+    Outcome run(const QStringList &arguments, bool portuguese = false)
     {
         QProcess process;
+        if (portuguese) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+            environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
+            process.setProcessEnvironment(environment);
+        }
         QSignalSpy finished(&process, &QProcess::finished);
         process.start(QStringLiteral(QUIVEL_SYNC_PATH), arguments);
         [&] { QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000); }();
@@ -210,9 +228,14 @@ private slots:
         saveProfile(m_folder);
 
         const Outcome outcome =
-            run(global(m_fixture->baseUrl())
-                << QStringLiteral("sync") << QStringLiteral("--retry-delays-ms") << QStringLiteral("10,10"));
+            run(global(m_fixture->baseUrl()) << QStringLiteral("sync") << QStringLiteral("--retry-delays-ms")
+                                             << QStringLiteral("10,10"),
+                true);
         QCOMPARE(outcome.exitCode, 4);
+        // The one line on stderr sums up what failed, in the system's language.
+        QCOMPARE(outcome.err, speaksPortuguese(true)
+                                  ? QByteArray("3 de 4 arquivos n\xC3\xA3o foram salvos.\n")
+                                  : QByteArray("3 of 4 files were not saved.\n"));
         const QList<QByteArray> lines = outcome.out.split('\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QByteArray("salvo a.mp3"));
@@ -244,6 +267,7 @@ private slots:
         QCOMPARE(outcome.exitCode, 4);
         const QList<QByteArray> lines = outcome.out.split('\n');
         QCOMPARE(lines.size(), 4);
+        QCOMPARE(outcome.err, QByteArray("3 of 3 files were not saved.\n"));
         QVERIFY2(lines[0].startsWith("ignorado a\\x1b]0;x\\x07.mp3: "), lines[0].constData());
         QVERIFY2(lines[1].startsWith("ignorado b\\nsalvo c.mp3: "), lines[1].constData());
         QVERIFY2(lines[2].startsWith("ignorado d\\x9b2J.mp3: "), lines[2].constData());
@@ -314,11 +338,17 @@ private slots:
         QLockFile other(QDir(m_folder).filePath(QStringLiteral(".quivel-sync.lock")));
         QVERIFY(other.tryLock(0));
 
-        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"), true);
 
         QCOMPARE(outcome.exitCode, 1);
-        QVERIFY2(outcome.err.contains("Outra sincroniza\xC3\xA7\xC3\xA3o j\xC3\xA1 est\xC3\xA1 em andamento"),
-                 outcome.err.constData());
+        const QString expected =
+            speaksPortuguese(true)
+                ? QStringLiteral("Outra sincronização já está em andamento na pasta %1. Aguarde o fim dela e "
+                                 "tente de novo.\n")
+                : QStringLiteral(
+                      "Another synchronisation is already running in the folder %1. Wait for it to end, "
+                      "then try again.\n");
+        QCOMPARE(outcome.err, expected.arg(m_folder).toUtf8());
         QCOMPARE(m_fixture->requestsFor(listPath).size(), 0);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
         QCOMPARE(savedStamp(), QStringLiteral("01/01/2000"));

@@ -501,8 +501,11 @@ void TestNet::serverDown()
         QFAIL("a closed port gave an answer");
     } catch (const HttpFailure &failure) {
         QCOMPARE(failure.kind(), Kind::Network);
-        QCOMPARE(failure.message(),
-                 QString("Could not connect to the server 127.0.0.1:%1: connection refused.").arg(port));
+        QCOMPARE(
+            failure.message(),
+            QString("Could not connect to the server 127.0.0.1:%1: connection refused. Check this computer's "
+                    "internet connection.")
+                .arg(port));
         QVERIFY(failure.isTransient());
     }
 }
@@ -562,7 +565,9 @@ void TestNet::unreachableServerHitsTheConnectTimeout()
         ::close(listener);
         QCOMPARE(failure.kind(), Kind::Timeout);
         QCOMPARE(failure.message(),
-                 QString("Could not connect to the server 127.0.0.1:%1 within 0.4 s.").arg(port));
+                 QString("Could not connect to the server 127.0.0.1:%1 within 0.4 s. Check this computer's "
+                         "internet connection.")
+                     .arg(port));
         QVERIFY(failure.isTransient());
     }
 #endif

@@ -953,7 +953,10 @@ void TestSync::secondRunOnTheFolder()
         QCOMPARE(s.perfil->UltimaData(), newStamp);
         QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
     } else {
-        QCOMPARE(message, QString("Outra sincronização já está em andamento na pasta %1.").arg(s.pasta));
+        QCOMPARE(message,
+                 QString("Another synchronisation is already running in the folder %1. Wait for it to "
+                         "end, then try again.")
+                     .arg(s.pasta));
         QCOMPARE(s.server.requests().size(), 0);
         QCOMPARE(s.published(), QByteArray("on air"));
         QCOMPARE(s.perfil->UltimaData(), oldStamp);
@@ -1013,7 +1016,7 @@ void TestSync::publishedFileCannotBeReplaced()
 
 #ifdef Q_OS_WIN
     // Held open by another program: the run says so once.
-    QVERIFY2(message.contains(QStringLiteral("em uso")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("is using")), qPrintable(message));
 #else
     QCOMPARE(message, QString());
 #endif
@@ -1086,7 +1089,7 @@ void TestSync::playoutHoldsTheFixedFile()
 
     const QString message = runCatching(*s.sync);
     // Reported once, for the run, not for each file.
-    QVERIFY2(message.contains(QStringLiteral("DORVENTILA.MP3")) && message.contains(QStringLiteral("em uso")),
+    QVERIFY2(message.contains(QStringLiteral("DORVENTILA.MP3")) && message.contains(QStringLiteral("is using")),
              qPrintable(message));
     QCOMPARE(message.count(QStringLiteral("DORVENTILA.MP3")), 1);
     QCOMPARE(readAll(s.file("a.mp3")), audio("a", 512 * 1024));

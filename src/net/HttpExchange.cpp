@@ -1,0 +1,341 @@
+#include "HttpExchange.h"
+
+#include "SecureTransport.h"
+
+#include <QCoreApplication>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+namespace quivel::http {
+
+using Kind = HttpFailure::Kind;
+
+namespace {
+
+constexpr qint64 readChunk = 64 * 1024;
+
+// A server's text shown in a message: printable ASCII only, and not endless.
+QString printable(const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes.left(200));
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
+// The cookies servers set, sent back with the process's later requests to them.
+Q_GLOBAL_STATIC(QNetworkCookieJar, cookieJar)
+
+void keepCookies(const QUrl &url, const QList<QByteArray> &setCookies)
+{
+    QList<QNetworkCookie> cookies;
+    for (const QByteArray &value : setCookies)
+        cookies += QNetworkCookie::parseCookies(value);
+    if (!cookies.isEmpty())
+        cookieJar()->setCookiesFromUrl(cookies, url);
+}
+
+QByteArray cookieHeader(const QUrl &url)
+{
+    QByteArray header;
+    for (const QNetworkCookie &cookie : cookieJar()->cookiesForUrl(url))
+        header += (header.isEmpty() ? "" : "; ") + cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    return header;
+}
+
+QByteArray requestBytes(const QUrl &url, const QByteArray &extraHeaders)
+{
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port(defaultPort(url)) != defaultPort(url))
+        host += ':' + QByteArray::number(url.port());
+    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nAccept: " + acceptHeader +
+                         "\r\nUser-Agent: " + userAgentHeader + "\r\n";
+    if (const QByteArray cookies = cookieHeader(url); !cookies.isEmpty())
+        request += "Cookie: " + cookies + "\r\n";
+    return request + extraHeaders + "\r\n";
+}
+
+} // namespace
+
+QString serverOf(const QUrl &url)
+{
+    return url.host() + QLatin1Char(':') + QString::number(url.port(defaultPort(url)));
+}
+
+QString placeOf(const QUrl &url)
+{
+    return serverOf(url) + url.path(QUrl::FullyEncoded);
+}
+
+HttpExchange::HttpExchange(const QUrl &url, BodyHooks hooks, QByteArray extraHeaders)
+    : m_url(url), m_hooks(std::move(hooks)), m_extraHeaders(std::move(extraHeaders))
+{
+}
+
+void HttpExchange::reset()
+{
+    m_reader = ResponseReader();
+    m_connecting = true;
+    m_over = m_reading = m_readAgain = m_closePending = m_anyByte = false;
+    m_response = Response();
+    m_failure.reset();
+    m_tlsErrors.clear();
+}
+
+void HttpExchange::start(QTcpSocket &socket, bool reused, QObject *context)
+{
+    m_socket = &socket;
+    m_reader.onHead = [this](const ResponseReader::Head &head) { takeHead(head); };
+    m_reader.onBody = [this](const char *data, qint64 n) {
+        if (m_hooks.body)
+            m_hooks.body(data, n);
+    };
+
+    const auto send = [this] {
+        m_connecting = false;
+        if (onActivity)
+            onActivity();
+        m_socket->write(requestBytes(m_url, m_extraHeaders));
+    };
+    if (auto *tls = qobject_cast<QSslSocket *>(&socket)) {
+        // Sent once the handshake has verified the server; until then the connection is still being made.
+        QObject::connect(tls, &QSslSocket::encrypted, context, send);
+        QObject::connect(tls, &QSslSocket::sslErrors, context,
+                         [this](const QList<QSslError> &errors) { m_tlsErrors = errors; });
+    } else {
+        QObject::connect(&socket, &QTcpSocket::connected, context, send);
+    }
+    QObject::connect(&socket, &QTcpSocket::readyRead, context, [this] {
+        if (!m_over && onActivity)
+            onActivity();
+        readAvailable();
+    });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, context,
+                     [this](QAbstractSocket::SocketError error) { socketFailed(error); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, context, [this] { connectionClosed(); });
+
+    if (reused)
+        send();
+    else
+        connectSocket(socket, m_url);
+}
+
+bool HttpExchange::leavesConnectionReusable() const
+{
+    return !m_failure && !m_hookException && m_reader.connectionReusable() && m_socket &&
+           m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+}
+
+Response HttpExchange::response() const
+{
+    Response response = m_response;
+    response.bytes = m_reader.bodyReceived();
+    return response;
+}
+
+// The caller's hooks may run a nested event loop (a repaint, a message box) in which this socket's signals
+// arrive again; those are taken up once the outer read is done, never in the middle of it.
+void HttpExchange::readAvailable()
+{
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    m_buffer.resize(readChunk);
+    do {
+        m_readAgain = false;
+        while (!m_over && m_socket->bytesAvailable() > 0) {
+            const qint64 n = m_socket->read(m_buffer.data(), m_buffer.size());
+            if (n <= 0)
+                break;
+            m_anyByte = true;
+            guarded([&] { m_reader.feed(m_buffer.constData(), n); });
+            checkReader();
+        }
+    } while (m_readAgain && !m_over);
+    m_reading = false;
+    if (m_closePending) {
+        m_closePending = false;
+        connectionClosed();
+    }
+}
+
+void HttpExchange::connectionClosed()
+{
+    if (m_reading) {
+        m_closePending = true;
+        return;
+    }
+    readAvailable();
+    if (m_over)
+        return;
+    m_reader.closed();
+    checkReader();
+}
+
+void HttpExchange::checkReader()
+{
+    if (m_over)
+        return;
+    switch (m_reader.state()) {
+    case ResponseReader::State::Done:
+        end();
+        break;
+    case ResponseReader::State::Failed:
+        fail(readerFailure());
+        break;
+    case ResponseReader::State::Head:
+    case ResponseReader::State::Body:
+        break;
+    }
+}
+
+HttpFailure HttpExchange::readerFailure() const
+{
+    const QString server = serverOf(m_url);
+    if (!m_reader.closedEarly())
+        return {Kind::Network, m_response.status,
+                QCoreApplication::translate("Http",
+                                            "The server %1 sent an answer that is not valid HTTP (%2): %3.")
+                    .arg(server, placeOf(m_url), m_reader.fault()),
+                false};
+    if (m_response.status == 0)
+        return {
+            Kind::Network, 0,
+            QCoreApplication::translate("Http", "The server %1 closed the connection without answering (%2).")
+                .arg(server, placeOf(m_url)),
+            true};
+    if (m_reader.bodyExpected() >= 0)
+        return {Kind::Network, m_response.status,
+                QCoreApplication::translate("Http",
+                                            "The server %1 closed the connection after %2 of %3 bytes (%4).")
+                    .arg(server)
+                    .arg(m_reader.bodyReceived())
+                    .arg(m_reader.bodyExpected())
+                    .arg(placeOf(m_url)),
+                true};
+    return {Kind::Network, m_response.status,
+            QCoreApplication::translate("Http",
+                                        "The server %1 closed the connection after %2 bytes, before the "
+                                        "answer was complete (%3).")
+                .arg(server)
+                .arg(m_reader.bodyReceived())
+                .arg(placeOf(m_url)),
+            true};
+}
+
+void HttpExchange::takeHead(const ResponseReader::Head &head)
+{
+    m_response.status = head.status;
+    m_response.contentType = head.contentType;
+    m_response.length = head.length;
+    m_response.contentRange = head.contentRange;
+    keepCookies(m_url, head.setCookies);
+    if (head.status < 200 || head.status > 299) {
+        // The status line says it all; where the request went is the caller's to tell.
+        fail(HttpFailure(Kind::Status, head.status, printable(head.statusLine)));
+        return;
+    }
+    if (m_hooks.headers)
+        m_hooks.headers(m_response);
+}
+
+void HttpExchange::socketFailed(int socketError)
+{
+    if (m_over)
+        return;
+    const QString server = serverOf(m_url);
+    switch (QAbstractSocket::SocketError(socketError)) {
+    case QAbstractSocket::RemoteHostClosedError:
+        connectionClosed();
+        return;
+    case QAbstractSocket::ConnectionRefusedError:
+        fail(HttpFailure(Kind::Network, 0,
+                         QCoreApplication::translate("Http",
+                                                     "Could not connect to the server %1: connection "
+                                                     "refused. Check this computer's internet connection.")
+                             .arg(server),
+                         true));
+        return;
+    case QAbstractSocket::HostNotFoundError:
+        fail(HttpFailure(Kind::Network, 0,
+                         QCoreApplication::translate(
+                             "Http", "Could not connect to the server %1: host not found. Check this "
+                                     "computer's internet connection and the server's address.")
+                             .arg(server),
+                         false));
+        return;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        // A certificate that does not verify will not verify on the next try either.
+        fail(HttpFailure(
+            Kind::Network, 0,
+            QCoreApplication::translate("Http", "Could not connect securely to the server %1: %2.")
+                .arg(server, tlsRefusalReason(m_tlsErrors, m_socket->errorString())),
+            false));
+        return;
+    case QAbstractSocket::SocketTimeoutError:
+        fail(HttpFailure(Kind::Timeout, 0,
+                         QCoreApplication::translate("Http",
+                                                     "The connection to the server %1 timed out. Check "
+                                                     "this computer's internet connection.")
+                             .arg(server)));
+        return;
+    default:
+        // Resets and the network going away land here; the next try may well work.
+        readAvailable();
+        if (m_over)
+            return;
+        fail(HttpFailure(
+            Kind::Network, m_response.status,
+            m_connecting
+                ? QCoreApplication::translate("Http", "Could not connect to the server %1: %2.")
+                      .arg(server, m_socket->errorString())
+                : QCoreApplication::translate("Http", "The connection to the server %1 failed (%2): %3.")
+                      .arg(server, placeOf(m_url), m_socket->errorString()),
+            true));
+        return;
+    }
+}
+
+// Runs a step that calls the caller's hooks; what they throw ends the exchange and is kept for later.
+template <typename Step> void HttpExchange::guarded(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+        if (!m_over) {
+            m_hookException = std::current_exception();
+            end();
+        }
+    }
+}
+
+void HttpExchange::fail(HttpFailure failure)
+{
+    if (m_over)
+        return;
+    m_failure = std::move(failure);
+    end();
+}
+
+void HttpExchange::end()
+{
+    m_over = true;
+    m_reader.stop();
+    if (onOver)
+        onOver();
+}
+
+} // namespace quivel::http

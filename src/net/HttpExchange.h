@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ResponseReader.h"
+#include "WaitingGet.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslError>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QObject;
+class QTcpSocket;
+
+namespace quivel::http {
+
+// Where a request goes, for messages: "host:port", and with the path. Never the query, which carries
+// the password.
+QString serverOf(const QUrl &url);
+QString placeOf(const QUrl &url);
+
+// What a caller does with an answer. Either hook may throw; the exchange then ends and the exception
+// reaches the caller of run() unchanged.
+struct BodyHooks {
+    std::function<void(const Response &head)> headers;    // a 2xx answer's headers arrived
+    std::function<void(const char *data, qint64 n)> body; // the next bytes of its body
+};
+
+// One GET on one socket: connects (unless the socket is a kept connection), sends the request, reads the
+// answer with ResponseReader, so a body cut short is always seen as such, and turns socket errors into
+// HttpFailure. It does not wait: whoever runs the event loop learns of progress through onActivity and of
+// the end through onOver, and may end it early with fail().
+class HttpExchange {
+public:
+    HttpExchange(const QUrl &url, BodyHooks hooks, QByteArray extraHeaders);
+
+    std::function<void()> onActivity; // the request went out, or bytes of the answer came in
+    std::function<void()> onOver;     // the answer is complete, or the exchange failed
+
+    // Begins on socket, whose signals are connected with context as receiver.
+    void start(QTcpSocket &socket, bool reused, QObject *context);
+    // Ends the exchange with failure, unless it is already over.
+    void fail(HttpFailure failure);
+    // Forgets all but the settings, for a new try on another connection.
+    void reset();
+
+    bool isOver() const { return m_over; }
+    bool isConnecting() const { return m_connecting; }
+    bool anyByte() const { return m_anyByte; }
+    int status() const { return m_response.status; }
+    const std::optional<HttpFailure> &failure() const { return m_failure; }
+    std::exception_ptr hookException() const { return m_hookException; }
+    // The connection may carry the next request: the answer was read whole and nothing else came.
+    bool leavesConnectionReusable() const;
+    // The answer, with the count of body bytes received.
+    Response response() const;
+
+private:
+    void readAvailable();
+    void connectionClosed();
+    void checkReader();
+    HttpFailure readerFailure() const;
+    void takeHead(const ResponseReader::Head &head);
+    void socketFailed(int error);
+    template <typename Step> void guarded(Step step);
+    void end();
+
+    const QUrl m_url;
+    const BodyHooks m_hooks;
+    const QByteArray m_extraHeaders;
+    ResponseReader m_reader;
+    QTcpSocket *m_socket = nullptr;
+    QList<QSslError> m_tlsErrors;
+    bool m_connecting = true;
+    bool m_over = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    bool m_closePending = false;
+    bool m_anyByte = false; // a byte of the answer came on this connection
+    QByteArray m_buffer;
+    Response m_response;
+    std::optional<HttpFailure> m_failure;
+    std::exception_ptr m_hookException;
+};
+
+} // namespace quivel::http

@@ -1,0 +1,353 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR">
+<context>
+    <name>Cli</name>
+    <message>
+        <source>list: unexpected argument &quot;%1&quot;</source>
+        <translation>list: argumento inesperado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>No saved profile in %1: sign in first with the login command.</source>
+        <translation>Nenhum perfil salvo em %1: entre primeiro com o comando login.</translation>
+    </message>
+    <message>
+        <source>login: unexpected or incomplete argument &quot;%1&quot;</source>
+        <translation>login: argumento inesperado ou incompleto &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>login: --password and --password-stdin exclude each other</source>
+        <translation>login: --password e --password-stdin não podem ser usados juntos</translation>
+    </message>
+    <message>
+        <source>sync: unexpected argument &quot;%1&quot;</source>
+        <translation>sync: argumento inesperado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>The one listed file was not saved.</source>
+        <translation>O único arquivo da lista não foi salvo.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of %1 files were not saved.</source>
+        <translation>
+            <numerusform>%n de %1 arquivos não foi salvo.</numerusform>
+            <numerusform>%n de %1 arquivos não foram salvos.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>watch: unexpected argument &quot;%1&quot;</source>
+        <translation>watch: argumento inesperado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>--retry-delays-ms needs a list of milliseconds</source>
+        <translation>--retry-delays-ms precisa de uma lista de milissegundos</translation>
+    </message>
+    <message>
+        <source>--retry-delays-ms: &quot;%1&quot; is not a number of milliseconds</source>
+        <translation>--retry-delays-ms: &quot;%1&quot; não é um número de milissegundos</translation>
+    </message>
+    <message>
+        <source>The cfg.ini to use (default: beside the program when its folder is writable, else in the user&apos;s configuration folder).</source>
+        <translation>O cfg.ini a usar (padrão: ao lado do programa quando a pasta dele aceita gravação; senão, na pasta de configurações do usuário).</translation>
+    </message>
+    <message>
+        <source>The service&apos;s address, http:// or https:// (default: %1).</source>
+        <translation>O endereço do serviço, http:// ou https:// (padrão: %1).</translation>
+    </message>
+    <message>
+        <source>Also trust the PEM certificate authorities in FILE (https://).</source>
+        <translation>Confiar também nas autoridades certificadoras PEM de FILE (https://).</translation>
+    </message>
+    <message>
+        <source>Shows this text.</source>
+        <translation>Mostra este texto.</translation>
+    </message>
+    <message>
+        <source>Shows the program&apos;s version.</source>
+        <translation>Mostra a versão do programa.</translation>
+    </message>
+    <message>
+        <source>Keeps the station&apos;s folder supplied with the service&apos;s audio files, without a window.</source>
+        <translation>Mantém a pasta da rádio abastecida com os áudios do serviço, sem janela.</translation>
+    </message>
+    <message>
+        <source>login, list, sync or watch.</source>
+        <translation>login, list, sync ou watch.</translation>
+    </message>
+    <message>
+        <source>command [arguments]</source>
+        <translation>comando [argumentos]</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Comandos:</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds no PEM certificate.</source>
+        <translation>&quot;%1&quot; não contém nenhum certificado PEM.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not an http:// or https:// address.</source>
+        <translation>&quot;%1&quot; não é um endereço http:// ou https://.</translation>
+    </message>
+    <message>
+        <source>No command given.</source>
+        <translation>Nenhum comando informado.</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;.</source>
+        <translation>Comando desconhecido &quot;%1&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>Failure</name>
+    <message>
+        <source>An unexpected failure occurred.</source>
+        <translation>Ocorreu uma falha inesperada.</translation>
+    </message>
+</context>
+<context>
+    <name>FileNames</name>
+    <message>
+        <source>the name is empty</source>
+        <translation>o nome está vazio</translation>
+    </message>
+    <message>
+        <source>the name is a folder step</source>
+        <translation>o nome é um passo de pasta (. ou ..)</translation>
+    </message>
+    <message>
+        <source>the name is not valid text</source>
+        <translation>o nome não é um texto válido</translation>
+    </message>
+    <message>
+        <source>the name holds a path separator</source>
+        <translation>o nome contém um separador de pastas</translation>
+    </message>
+    <message>
+        <source>the name holds a control character</source>
+        <translation>o nome contém um caractere de controle</translation>
+    </message>
+    <message>
+        <source>the name holds a character that Windows forbids in file names</source>
+        <translation>o nome contém um caractere que o Windows não aceita em nomes de arquivo</translation>
+    </message>
+    <message>
+        <source>the name ends with a dot or a blank</source>
+        <translation>o nome termina com ponto ou espaço</translation>
+    </message>
+    <message>
+        <source>the name is reserved for a device on Windows</source>
+        <translation>o nome é reservado a um dispositivo no Windows</translation>
+    </message>
+    <message>
+        <source>the name is that of the published file</source>
+        <translation>o nome é o do arquivo publicado</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>o nome é longo demais</translation>
+    </message>
+</context>
+<context>
+    <name>Http</name>
+    <message>
+        <source>the connection closed before the answer&apos;s head was complete</source>
+        <translation>a conexão foi fechada antes do fim do cabeçalho da resposta</translation>
+    </message>
+    <message>
+        <source>the connection closed before the answer was complete</source>
+        <translation>a conexão foi fechada antes do fim da resposta</translation>
+    </message>
+    <message>
+        <source>a line of the answer is longer than %1 bytes</source>
+        <translation>uma linha da resposta tem mais de %1 bytes</translation>
+    </message>
+    <message>
+        <source>the answer&apos;s head is longer than %1 bytes</source>
+        <translation>o cabeçalho da resposta tem mais de %1 bytes</translation>
+    </message>
+    <message>
+        <source>the answer does not start with an HTTP status line</source>
+        <translation>a resposta não começa com uma linha de status HTTP</translation>
+    </message>
+    <message>
+        <source>the answer has a malformed header line</source>
+        <translation>a resposta tem uma linha de cabeçalho malformada</translation>
+    </message>
+    <message>
+        <source>the server switched to another protocol</source>
+        <translation>o servidor mudou para outro protocolo</translation>
+    </message>
+    <message>
+        <source>the answer announces an invalid length</source>
+        <translation>a resposta anuncia um tamanho inválido</translation>
+    </message>
+    <message>
+        <source>the answer has a malformed chunk size</source>
+        <translation>a resposta tem um tamanho de bloco malformado</translation>
+    </message>
+    <message>
+        <source>a chunk of the answer is longer than it announced</source>
+        <translation>um bloco da resposta é maior do que o anunciado</translation>
+    </message>
+    <message>
+        <source>its certificate was refused: %1</source>
+        <translation>o certificado dele foi recusado: %1</translation>
+    </message>
+    <message>
+        <source>Cannot request %1: only http:// and https:// addresses are supported.</source>
+        <translation>Não é possível pedir %1: só endereços http:// e https:// são aceitos. Verifique o endereço do servidor.</translation>
+    </message>
+    <message>
+        <source>The request to the server %1 was not sent: the application is closing.</source>
+        <translation>O pedido ao servidor %1 não foi enviado: o QUIVEL PR está sendo fechado.</translation>
+    </message>
+    <message>
+        <source>The server %1 sent an answer that is not valid HTTP (%2): %3.</source>
+        <translation>O servidor %1 enviou uma resposta que não é HTTP válido (%2): %3.</translation>
+    </message>
+    <message>
+        <source>The server %1 closed the connection without answering (%2).</source>
+        <translation>O servidor %1 fechou a conexão sem responder (%2).</translation>
+    </message>
+    <message>
+        <source>The server %1 closed the connection after %2 of %3 bytes (%4).</source>
+        <translation>O servidor %1 fechou a conexão depois de %2 de %3 bytes (%4).</translation>
+    </message>
+    <message>
+        <source>The server %1 closed the connection after %2 bytes, before the answer was complete (%3).</source>
+        <translation>O servidor %1 fechou a conexão depois de %2 bytes, antes do fim da resposta (%3).</translation>
+    </message>
+    <message>
+        <source>Could not connect securely to the server %1: %2.</source>
+        <translation>Sem conexão segura com o servidor %1: %2.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server %1: %2.</source>
+        <translation>Sem conexão com o servidor %1: %2.</translation>
+    </message>
+    <message>
+        <source>The connection to the server %1 failed (%2): %3.</source>
+        <translation>A conexão com o servidor %1 caiu (%2): %3.</translation>
+    </message>
+    <message>
+        <source>The request to the server %1 was cancelled: the application is closing.</source>
+        <translation>O pedido ao servidor %1 foi cancelado: o QUIVEL PR está sendo fechado.</translation>
+    </message>
+    <message>
+        <source>The server %1 sent nothing for %2 s (%3).</source>
+        <translation>O servidor %1 não enviou nada por %2 s (%3).</translation>
+    </message>
+    <message>
+        <source>The answer of the server %1 is larger than %2 bytes (%3).</source>
+        <translation>A resposta do servidor %1 tem mais de %2 bytes (%3).</translation>
+    </message>
+    <message>
+        <source>Could not write the answer of the server %1 (%2): %3</source>
+        <translation>Não foi possível gravar a resposta do servidor %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server %1: connection refused. Check this computer&apos;s internet connection.</source>
+        <translation>Sem conexão com o servidor %1: a conexão foi recusada. Verifique a internet desta máquina.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server %1: host not found. Check this computer&apos;s internet connection and the server&apos;s address.</source>
+        <translation>Sem conexão com o servidor %1: o endereço não foi encontrado. Verifique a internet desta máquina e o endereço do servidor.</translation>
+    </message>
+    <message>
+        <source>The connection to the server %1 timed out. Check this computer&apos;s internet connection.</source>
+        <translation>A conexão com o servidor %1 esgotou o tempo de espera. Verifique a internet desta máquina.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server %1 within %2 s. Check this computer&apos;s internet connection.</source>
+        <translation>Sem conexão com o servidor %1 em %2 s. Verifique a internet desta máquina.</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>it is not a JSON array</source>
+        <translation>ela não é uma lista JSON</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer could not be read: %1.</source>
+        <translation>A resposta do servidor não pôde ser lida: %1.</translation>
+    </message>
+    <message>
+        <source>it is not JSON</source>
+        <translation>ela não é JSON</translation>
+    </message>
+    <message>
+        <source>it is an empty array</source>
+        <translation>ela é uma lista vazia</translation>
+    </message>
+    <message>
+        <source>its first element is not an object</source>
+        <translation>o primeiro elemento dela não é um objeto</translation>
+    </message>
+</context>
+<context>
+    <name>SyncRun</name>
+    <message>
+        <source>the answer is not audio</source>
+        <translation>a resposta não é áudio</translation>
+    </message>
+    <message>
+        <source>could not replace %1: %2</source>
+        <translation>não foi possível substituir %1: %2</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>erro %1</translation>
+    </message>
+    <message>
+        <source>could not replace %1: another program (the playout system?) holds it open; the file on air stays as it was (%2)</source>
+        <translation>não foi possível substituir %1: outro programa (o de exibição?) está com ele aberto; o arquivo no ar continua como estava (%2)</translation>
+    </message>
+    <message>
+        <source>The rest of %1 ended after %2 of %3 bytes.</source>
+        <translation>O restante de %1 terminou depois de %2 de %3 bytes.</translation>
+    </message>
+    <message>
+        <source>Could not start the file again: %1</source>
+        <translation>Não foi possível recomeçar o arquivo: %1</translation>
+    </message>
+    <message>
+        <source>could not replace the link %1</source>
+        <translation>não foi possível substituir o link %1</translation>
+    </message>
+    <message>
+        <source>could not write %1: %2</source>
+        <translation>não foi possível gravar %1: %2</translation>
+    </message>
+    <message>
+        <source>could not read %1: %2</source>
+        <translation>não foi possível ler %1: %2</translation>
+    </message>
+    <message>
+        <source>Another synchronisation is already running in the folder %1. Wait for it to end, then try again.</source>
+        <translation>Outra sincronização já está em andamento na pasta %1. Aguarde o fim dela e tente de novo.</translation>
+    </message>
+    <message>
+        <source>could not save %1: the disk is full (%2). Free some space in the folder %3; the file is fetched again at the next run.</source>
+        <translation>não foi possível salvar %1: o disco está cheio (%2). Libere espaço na pasta %3; o arquivo será baixado de novo na próxima sincronização.</translation>
+    </message>
+    <message>
+        <source>could not save %1: %2</source>
+        <translation>não foi possível salvar %1: %2</translation>
+    </message>
+    <message>
+        <source>the answer is text (%1), not audio</source>
+        <translation>a resposta é texto (%1), não áudio</translation>
+    </message>
+    <message>
+        <source>the answer is empty</source>
+        <translation>a resposta está vazia</translation>
+    </message>
+    <message>
+        <source>Another program is using DORVENTILA.MP3. The new audio was saved and will be published as soon as the file is released.</source>
+        <translation>O arquivo DORVENTILA.MP3 está em uso por outro programa. O áudio novo foi salvo e será publicado assim que o arquivo for liberado.</translation>
+    </message>
+</context>
+</TS>
