@@ -1,7 +1,7 @@
-#include "StartUp.h"
+#include "app/StartUp.h"
 
-#include "U_Splash.h"
 #include "account/U_Usuario.h"
+#include "app/U_Splash.h"
 #include "base/FailureMessage.h"
 #include "base/QuitRequest.h"
 #include "ui/MessageBox.h"

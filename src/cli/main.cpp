@@ -1,8 +1,8 @@
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "LineEnds.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
+#include "console/LineEnds.h"
 #include "net/SecureTransport.h"
 
 #include <QCoreApplication>

@@ -28,9 +28,9 @@
 
 namespace {
 
-const QString tituloAplicacao = QStringLiteral("QUIVEL PR");
-const QString mensagemPastaAusente = QStringLiteral("A Pasta não configurada ou não existe mais.");
-const QString perguntaFechar = QStringLiteral("Deseja realmente fechar o sistema");
+const QString applicationTitle = QStringLiteral("QUIVEL PR");
+const QString folderMissingText = QStringLiteral("A Pasta não configurada ou não existe mais.");
+const QString closeQuestion = QStringLiteral("Deseja realmente fechar o sistema");
 
 QToolButton *headerButton(QWidget *parent, const QString &icon, const QRect &geometry, int glyph)
 {
@@ -52,7 +52,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_profile(profile),
       m_options(std::move(options)), m_format(m_options.format.value_or(quivel::FormatSettings::fromSystem()))
 {
-    setWindowTitle(tituloAplicacao);
+    setWindowTitle(applicationTitle);
     setFont(quivel::ui::Look::font(11, false));
     setFixedSize(468, 314);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -272,7 +272,7 @@ void TFrmPrincipal::Fechar1Click()
 
 void TFrmPrincipal::btnFecharClick()
 {
-    if (quivel::ui::messageBox(this, perguntaFechar, quivel::ui::MB_YESNO_QUESTION) != quivel::ui::ID_YES)
+    if (quivel::ui::messageBox(this, closeQuestion, quivel::ui::MB_YESNO_QUESTION) != quivel::ui::ID_YES)
         return;
     quivel::QuitRequest::instance().request();
 }
@@ -315,7 +315,7 @@ void TFrmPrincipal::folderMissing()
     if (m_folderWarningOpen)
         return;
     m_folderWarningOpen = true;
-    quivel::ui::messageBox(this, mensagemPastaAusente, quivel::ui::MB_ICONWARNING);
+    quivel::ui::messageBox(this, folderMissingText, quivel::ui::MB_ICONWARNING);
     btnConfiguracoesClick();
     m_folderWarningOpen = false;
 }

@@ -1,4 +1,4 @@
-#include "SecureTransport.h"
+#include "net/SecureTransport.h"
 
 #include <QNetworkProxy>
 #include <QSslConfiguration>

@@ -1,9 +1,9 @@
-#include "WaitingGet.h"
+#include "net/WaitingGet.h"
 
-#include "ResponseReader.h"
-#include "SecureTransport.h"
-#include "TextCodec.h"
 #include "base/QuitRequest.h"
+#include "net/ResponseReader.h"
+#include "net/SecureTransport.h"
+#include "net/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
