@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -126,8 +128,12 @@ void ProfileLocationTest::userMayWriteTriesThePath()
 
 void ProfileLocationTest::userMayWriteRefusesAReadOnlyFolder()
 {
+#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         QSKIP("root may create files in any folder");
+#else
+    QSKIP("a read-only folder is a POSIX permission; Windows folders take no such mode");
+#endif
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("programa"));
     QVERIFY(QDir().mkpath(folder));
