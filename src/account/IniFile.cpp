@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "account/IniFile.h"
 
 #include "base/Failure.h"
 #include "net/TextCodec.h"

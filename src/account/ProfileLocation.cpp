@@ -1,4 +1,4 @@
-#include "ProfileLocation.h"
+#include "account/ProfileLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ServerAnswers.h"
+#include "account/ServerAnswers.h"
 
 #include "base/Failure.h"
 

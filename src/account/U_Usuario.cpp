@@ -1,8 +1,8 @@
-#include "U_Usuario.h"
+#include "account/U_Usuario.h"
 
-#include "IniFile.h"
-#include "ProfileLocation.h"
-#include "ServerAnswers.h"
+#include "account/IniFile.h"
+#include "account/ProfileLocation.h"
+#include "account/ServerAnswers.h"
 #include "net/TextCodec.h"
 #include "net/UrlEncoding.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/DefaultServer.h"
 #include "net/WaitingGet.h"
 
 #include <QDate>
@@ -70,7 +71,7 @@ private:
     QString sEnderecoIni;
     QString FNome, FSobrenome, FEmail, FCidade, FSenha, FUltimaData, FHora, FPasta;
 
-    QUrl m_servidor{QStringLiteral(QUIVEL_SERVER_URL)};
+    QUrl m_servidor{quivel::defaultServerUrl()};
     std::function<QDate()> m_hoje = [] { return QDate::currentDate(); };
     quivel::http::Timeouts m_timeouts;
 };

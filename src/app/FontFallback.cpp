@@ -1,4 +1,4 @@
-#include "FontFallback.h"
+#include "app/FontFallback.h"
 
 #include <QApplication>
 #include <QFont>

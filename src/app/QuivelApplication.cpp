@@ -1,6 +1,6 @@
-#include "QuivelApplication.h"
+#include "app/QuivelApplication.h"
 
-#include "FontFallback.h"
+#include "app/FontFallback.h"
 
 #include "base/Translations.h"
 

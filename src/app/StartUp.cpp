@@ -1,12 +1,11 @@
-#include "StartUp.h"
+#include "app/StartUp.h"
 
-#include "U_Splash.h"
 #include "account/U_Usuario.h"
+#include "app/U_Splash.h"
 #include "base/FailureMessage.h"
 #include "base/QuitRequest.h"
 #include "ui/MessageBox.h"
 #include "ui/ModalShowing.h"
-#include "ui/U_Configuracoes.h"
 #include "ui/U_Login.h"
 
 #include <QApplication>
@@ -48,13 +47,9 @@ int runApplication(const ApplicationOptions &options)
     TUsuario &perfil = *TUsuario::getInstance();
     // Destroyed when the sequence returns, while the application object still exists.
     std::unique_ptr<TFrmPrincipal> FrmPrincipal;
-    std::unique_ptr<TFrmConfiguracoes> FrmConfiguracoes; // never shown
 
     StartUpSteps steps;
-    steps.createWindows = [&] {
-        FrmPrincipal = std::make_unique<TFrmPrincipal>(perfil, options.principal);
-        FrmConfiguracoes = std::make_unique<TFrmConfiguracoes>(nullptr, &perfil);
-    };
+    steps.createWindows = [&] { FrmPrincipal = std::make_unique<TFrmPrincipal>(perfil, options.principal); };
     steps.signInSilently = [&] {
         return signInWaitingForNetwork([&] { return perfil.Login(QString(), QString()); },
                                        options.signInRetry);

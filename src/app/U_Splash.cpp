@@ -1,4 +1,4 @@
-#include "U_Splash.h"
+#include "app/U_Splash.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "QuivelApplication.h"
-#include "StartUp.h"
+#include "app/QuivelApplication.h"
+#include "app/StartUp.h"
 
 #ifdef QUIVEL_SERVER_URL_OVERRIDE
 #include "account/U_Usuario.h"

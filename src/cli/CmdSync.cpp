@@ -1,5 +1,5 @@
-#include "Commands.h"
-#include "RunReport.h"
+#include "cli/Commands.h"
+#include "cli/RunReport.h"
 
 #include "account/U_Usuario.h"
 #include "sync/SyncRun.h"
@@ -24,12 +24,9 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
     if (const std::optional<int> refused = signInSilently(profile))
         return *refused;
 
-    SyncRun run(profile);
-    const FormatSettings format = companionFormat();
-    run.setFormatSettings(format);
-    if (retryDelays)
-        run.setRetryDelays(*retryDelays);
-    RunReport report(run, format, stderrIsTerminal());
+    ReportedRun reported(profile, retryDelays);
+    SyncRun &run = reported.run;
+    RunReport &report = reported.report;
     // A failed list request or a missing folder throws after the run's closing steps; main reports it.
     run.Sincronizar();
     if (report.notSaved() == 0)

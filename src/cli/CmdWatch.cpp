@@ -1,12 +1,12 @@
-#include "Commands.h"
-#include "RunReport.h"
+#include "cli/Commands.h"
+#include "cli/RunReport.h"
 
 #include "account/U_Usuario.h"
 #include "base/QuitRequest.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 
-#include "StopRequest.h"
+#include "console/StopRequest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,16 +50,13 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
     if (profile.Pasta().isEmpty() || !QDir(profile.Pasta()).exists())
         throw FolderMissing();
 
-    SyncRun run(profile);
-    const FormatSettings format = companionFormat();
-    run.setFormatSettings(format);
-    if (retryDelays)
-        run.setRetryDelays(*retryDelays);
-    RunReport report(run, format, stderrIsTerminal());
+    ReportedRun reported(profile, retryDelays);
+    SyncRun &run = reported.run;
+    RunReport &report = reported.report;
     report.setAnnounceRuns(true);
 
     Schedule schedule(profile, run);
-    schedule.setFormatSettings(format);
+    schedule.setFormatSettings(companionFormat());
     schedule.setIntervals(firstCheck, check);
 
     // A signal during a run lets the run finish: the quit is requested once it has returned, so its

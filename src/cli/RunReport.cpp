@@ -1,10 +1,10 @@
-#include "RunReport.h"
+#include "cli/RunReport.h"
 
-#include "Commands.h"
+#include "cli/Commands.h"
 
 #include "account/U_Usuario.h"
 
-#include "Console.h"
+#include "cli/Console.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +44,15 @@ bool stderrIsTerminal()
 FormatSettings companionFormat()
 {
     return FormatSettings::fromSystem();
+}
+
+ReportedRun::ReportedRun(TUsuario &profile,
+                         const std::optional<QList<std::chrono::milliseconds>> &retryDelays)
+    : run(profile), report(run, companionFormat(), stderrIsTerminal())
+{
+    run.setFormatSettings(companionFormat());
+    if (retryDelays)
+        run.setRetryDelays(*retryDelays);
 }
 
 std::optional<int> signInSilently(TUsuario &profile)

@@ -44,6 +44,14 @@ private:
     QElapsedTimer m_sinceDraw;
 };
 
+// A run over the profile as the companion's commands set it up: the companion's regional settings, the
+// retry delays asked for, and its report.
+struct ReportedRun {
+    ReportedRun(TUsuario &profile, const std::optional<QList<std::chrono::milliseconds>> &retryDelays);
+    SyncRun run;
+    RunReport report;
+};
+
 // True when stderr is a terminal a person is watching.
 bool stderrIsTerminal();
 

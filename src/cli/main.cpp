@@ -1,9 +1,9 @@
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "LineEnds.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
 #include "base/Translations.h"
+#include "console/LineEnds.h"
 #include "net/SecureTransport.h"
 
 #include <QCommandLineParser>

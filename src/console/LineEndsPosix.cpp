@@ -1,4 +1,4 @@
-#include "LineEnds.h"
+#include "console/LineEnds.h"
 
 namespace quivel {
 

@@ -1,4 +1,4 @@
-#include "StopRequest.h"
+#include "console/StopRequest.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

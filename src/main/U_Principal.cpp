@@ -2,131 +2,68 @@
 
 #include "account/U_Usuario.h"
 #include "base/QuitRequest.h"
-#include "main/BevelPanel.h"
-#include "main/ProgressBar.h"
-#include "main/SvgPicture.h"
+#include "main/TrayIcon.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 #include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
 #include "ui/ModalShowing.h"
 #include "ui/U_Configuracoes.h"
+#include "widgets/Look.h"
+#include "widgets/ProgressBar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
-#include <QToolButton>
 
 namespace {
 
-const QString tituloAplicacao = QStringLiteral("QUIVEL PR");
-const QString mensagemPastaAusente = QStringLiteral("A Pasta não configurada ou não existe mais.");
-const QString perguntaFechar = QStringLiteral("Deseja realmente fechar o sistema");
-
-const QColor corCabecalho(31, 114, 190);
-const QColor corCorpo(115, 173, 213);
-
-QFont tahoma(int pixelHeight, bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    // Without Tahoma (Wine, most Linux desktops) a sans-serif face stands in, never a serif one.
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
-
-QToolButton *botaoCabecalho(QWidget *parent, const QString &icon, const QRect &geometry, int glyph)
-{
-    auto *button = new QToolButton(parent);
-    button->setGeometry(geometry);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(glyph, glyph));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    return button;
-}
-
-QPushButton *botaoCorpo(QWidget *parent, const QString &caption, const QString &icon, const QRect &geometry)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setGeometry(geometry);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    QFont font = tahoma(19, true);
-    // Where Tahoma is missing its substitute runs wider: the caption is narrowed until it fits beside
-    // the icon, instead of being cut.
-    const int room = geometry.width() - 32 - 12;
-    const int needed = QFontMetrics(font).horizontalAdvance(caption);
-    if (needed > room) {
-        font.setStretch(qMax(int(QFont::UltraCondensed), 100 * room / needed));
-        // A face with neither condensed forms nor a stretching engine: the letters move closer instead.
-        const int stretched = QFontMetrics(font).horizontalAdvance(caption);
-        if (stretched > room)
-            font.setLetterSpacing(QFont::AbsoluteSpacing, -qreal(stretched - room + 1) / caption.size());
-    }
-    button->setFont(font);
-    // The same look in every state: pointing at it, pressing it or a run disabling it changes nothing.
-    button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, "
-                                         "QPushButton:disabled, QPushButton:default {"
-                                         " background-color: rgb(115, 173, 213); color: white;"
-                                         " border: none; }"));
-    return button;
-}
+const QString applicationTitle = QStringLiteral("QUIVEL PR");
+const QString folderMissingText = QStringLiteral("A Pasta não configurada ou não existe mais.");
+const QString closeQuestion = QStringLiteral("Deseja realmente fechar o sistema");
 
 } // namespace
 
-TFrmPrincipal::TFrmPrincipal(QWidget *parent) : TFrmPrincipal(*TUsuario::getInstance(), {}, parent) {}
-
-TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_perfil(perfil), m_options(std::move(options)),
-      m_format(m_options.format.value_or(quivel::FormatSettings::fromSystem()))
+TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_profile(profile),
+      m_options(std::move(options)), m_format(m_options.format.value_or(quivel::FormatSettings::fromSystem()))
 {
-    setWindowTitle(tituloAplicacao);
-    setFont(tahoma(11, false));
+    setWindowTitle(applicationTitle);
+    setFont(quivel::ui::Look::font(11, false));
     setFixedSize(468, 314);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_run = std::make_unique<quivel::SyncRun>(m_perfil);
+    m_run = std::make_unique<quivel::SyncRun>(m_profile);
     if (m_options.retryDelays)
         m_run->setRetryDelays(*m_options.retryDelays);
     if (m_options.clock)
         m_run->setClock(m_options.clock);
 
-    m_schedule = std::make_unique<quivel::Schedule>(m_perfil, *m_run);
+    m_schedule = std::make_unique<quivel::Schedule>(m_profile, *m_run);
     m_schedule->setIntervals(m_options.primeiraVezInterval, m_options.buscarAudiosInterval);
     if (m_options.clock)
         m_schedule->setClock(m_options.clock);
     connect(m_schedule.get(), &quivel::Schedule::tickFailed, this,
             [](const QString &message) { quivel::ui::showFailure(message); });
     connect(m_schedule.get(), &quivel::Schedule::folderMissing, this,
-            quivel::ui::handler(this, &TFrmPrincipal::pastaAusente));
+            quivel::ui::handler(this, &TFrmPrincipal::folderMissing));
 
-    criarControles();
-    criarMenuBandeja();
+    createControls();
 
-    TimerPopup = new QTimer(this);
-    TimerPopup->setSingleShot(true);
-    TimerPopup->setInterval(200);
-    connect(TimerPopup, &QTimer::timeout, this, quivel::ui::handler(this, &TFrmPrincipal::TimerPopupTimer));
+    m_tray = new quivel::ui::TrayIcon(*this, this);
+    using quivel::ui::handler;
+    connect(m_tray, &quivel::ui::TrayIcon::clicked, this, handler(this, &TFrmPrincipal::trayIconClicked));
+    connect(m_tray, &quivel::ui::TrayIcon::hideOrRestoreChosen, this,
+            handler(this, &TFrmPrincipal::MenuOcultar_RestaurarClick));
+    connect(m_tray, &quivel::ui::TrayIcon::closeChosen, this, handler(this, &TFrmPrincipal::Fechar1Click));
 
     connect(m_run.get(), &quivel::SyncRun::runningChanged, this,
             [this](bool running) { btnSincronizar->setEnabled(!running); });
@@ -145,7 +82,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget
             quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1WorkEnd));
     btnSincronizar->setEnabled(!m_run->isRunning());
 
-    aplicarFormato(m_format);
+    applyFormat(m_format);
 
     quivel::ui::setFailureOwner(this);
     // Regional settings changed on the desktop reach the application object.
@@ -155,104 +92,18 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &perfil, PrincipalOptions options, QWidget
 TFrmPrincipal::~TFrmPrincipal()
 {
     qApp->removeEventFilter(this);
-    if (m_trayIcon)
-        m_trayIcon->hide();
-    delete PopupTrayIcon;
 }
 
-void TFrmPrincipal::criarControles()
-{
-    pnlFundo = new quivel::ui::BevelPanel(this);
-    pnlFundo->setGeometry(rect());
-
-    Panel2 = quivel::ui::colouredPanel(pnlFundo, corCabecalho, QRect(2, 2, 464, 105));
-    Image1 = new quivel::ui::SvgPicture(QStringLiteral(":/images/header.svg"), Panel2);
-    Image1->setGeometry(0, 4, 265, 97);
-    btnMinimizar = botaoCabecalho(Panel2, QStringLiteral(":/icons/hide.svg"), QRect(403, 2, 30, 30), 28);
-    btnFechar = botaoCabecalho(Panel2, QStringLiteral(":/icons/close.svg"), QRect(434, 2, 30, 30), 28);
-    btnConfiguracoes =
-        botaoCabecalho(Panel2, QStringLiteral(":/icons/settings.svg"), QRect(416, 54, 44, 44), 40);
-
-    Panel1 = quivel::ui::colouredPanel(pnlFundo, corCorpo, QRect(2, 107, 464, 205));
-    lblArquivo = new QLabel(Panel1);
-    lblArquivo->move(8, 47);
-    lblArquivo->setFont(tahoma(13, true));
-    QPalette rotulo = lblArquivo->palette();
-    rotulo.setColor(QPalette::WindowText, Qt::white);
-    rotulo.setColor(QPalette::Window, corCorpo);
-    lblArquivo->setPalette(rotulo);
-    lblArquivo->setAutoFillBackground(true);
-    // A file name from the server is shown as it is, never read as markup.
-    lblArquivo->setTextFormat(Qt::PlainText);
-    lblArquivo->setText(QStringLiteral("Arquivo"));
-    lblArquivo->adjustSize();
-
-    barraProgresso = new quivel::ui::ProgressBar(Panel1);
-    barraProgresso->setGeometry(6, 69, 452, 33);
-
-    btnVerPasta = botaoCorpo(Panel1, QStringLiteral("Ver Arquivos"), QStringLiteral(":/icons/folder.svg"),
-                             QRect(8, 148, 177, 41));
-    btnSincronizar = botaoCorpo(Panel1, QStringLiteral("Sincronizar Agora"),
-                                QStringLiteral(":/icons/sync.svg"), QRect(240, 148, 210, 41));
-
-    const std::initializer_list<std::pair<QWidget *, const char *>> nomes{
-        {pnlFundo, "pnlFundo"},
-        {Panel2, "Panel2"},
-        {Image1, "Image1"},
-        {btnMinimizar, "btnMinimizar"},
-        {btnFechar, "btnFechar"},
-        {btnConfiguracoes, "btnConfiguracoes"},
-        {Panel1, "Panel1"},
-        {lblArquivo, "lblArquivo"},
-        {barraProgresso, "barraProgresso"},
-        {btnVerPasta, "btnVerPasta"},
-        {btnSincronizar, "btnSincronizar"}};
-    for (const auto &[controle, nome] : nomes)
-        controle->setObjectName(QLatin1String(nome));
-
-    using quivel::ui::handler;
-    connect(btnMinimizar, &QToolButton::clicked, this, handler(this, &TFrmPrincipal::btnMinimizarClick));
-    connect(btnFechar, &QToolButton::clicked, this, handler(this, &TFrmPrincipal::btnFecharClick));
-    connect(btnConfiguracoes, &QToolButton::clicked, this,
-            handler(this, &TFrmPrincipal::btnConfiguracoesClick));
-    connect(btnVerPasta, &QPushButton::clicked, this, handler(this, &TFrmPrincipal::btnVerPastaClick));
-    connect(btnSincronizar, &QPushButton::clicked, this, handler(this, &TFrmPrincipal::btnSincronizarClick));
-}
-
-void TFrmPrincipal::criarMenuBandeja()
-{
-    ListaImagemTray = {QIcon(QStringLiteral(":/icons/menu-close.svg")),
-                       QIcon(QStringLiteral(":/icons/menu-hide.svg")),
-                       QIcon(QStringLiteral(":/icons/menu-restore.svg"))};
-    // No parent: a menu belonging to this window would be blocked with it while one of its modal
-    // windows is open, and the menu must work then. Deleted with the window.
-    PopupTrayIcon = new QMenu;
-    MenuOcultar_Restaurar = PopupTrayIcon->addAction(ListaImagemTray.at(1), QStringLiteral("Ocultar"));
-    N1 = PopupTrayIcon->addSeparator();
-    Fechar1 = PopupTrayIcon->addAction(ListaImagemTray.at(0), QStringLiteral("Fechar"));
-    using quivel::ui::handler;
-    connect(PopupTrayIcon, &QMenu::aboutToShow, this, handler(this, &TFrmPrincipal::PopupTrayIconPopup));
-    connect(MenuOcultar_Restaurar, &QAction::triggered, this,
-            handler(this, &TFrmPrincipal::MenuOcultar_RestaurarClick));
-    connect(Fechar1, &QAction::triggered, this, handler(this, &TFrmPrincipal::Fechar1Click));
-}
-
-void TFrmPrincipal::criarIconeBandeja()
-{
-    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-    m_trayIcon->setToolTip(tituloAplicacao);
-    // The menu is ours to pop up, late, from the right press: a context menu set on the icon would
-    // open at once.
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
-            quivel::ui::handler(this, &TFrmPrincipal::WMIconeBandeja));
-    m_trayIcon->show();
-}
-
-void TFrmPrincipal::aplicarFormato(const quivel::FormatSettings &format)
+void TFrmPrincipal::applyFormat(const quivel::FormatSettings &format)
 {
     m_format = format;
     m_run->setFormatSettings(format);
     m_schedule->setFormatSettings(format);
+}
+
+QSystemTrayIcon *TFrmPrincipal::trayIcon() const
+{
+    return m_tray->icon();
 }
 
 bool TFrmPrincipal::encerramentoPedido() const
@@ -260,9 +111,9 @@ bool TFrmPrincipal::encerramentoPedido() const
     return quivel::QuitRequest::instance().isRequested();
 }
 
-bool TFrmPrincipal::pastaExiste() const
+bool TFrmPrincipal::folderExists() const
 {
-    const QString pasta = m_perfil.Pasta();
+    const QString pasta = m_profile.Pasta();
     return !pasta.isEmpty() && QFileInfo(pasta).isDir();
 }
 
@@ -276,55 +127,34 @@ void TFrmPrincipal::showEvent(QShowEvent *event)
 
 void TFrmPrincipal::FormShow()
 {
-    if (!m_primeiraExibicao)
+    if (!FPrimeiraExibicao)
         return;
     // Cleared first: showing the window again from the icon while the folder is being asked for must
     // not start a second first showing inside this one.
-    m_primeiraExibicao = false;
+    FPrimeiraExibicao = false;
 
     m_schedule->limpezaInicial();
     LimparProgresso();
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
-    criarIconeBandeja();
+    m_tray->show();
 
-    if (m_perfil.Email().isEmpty())
+    if (m_profile.Email().isEmpty())
         return;
     // "Fechar" from the icon's menu closes the settings window and ends this loop; the start-up then
     // does not run the application's loop at all.
-    while (!pastaExiste() && !encerramentoPedido())
+    while (!folderExists() && !encerramentoPedido())
         btnConfiguracoesClick();
     if (encerramentoPedido())
         return;
     m_schedule->start();
 }
 
-void TFrmPrincipal::WMIconeBandeja(QSystemTrayIcon::ActivationReason reason)
+void TFrmPrincipal::trayIconClicked()
 {
-    if (reason == QSystemTrayIcon::Trigger) {
-        if (isVisible() && !isMinimized())
-            esconder();
-        else
-            mostrar();
-    }
-    if (reason == QSystemTrayIcon::Context)
-        TimerPopup->start();
-}
-
-void TFrmPrincipal::TimerPopupTimer()
-{
-    TimerPopup->stop();
-    PopupTrayIcon->popup(QCursor::pos());
-}
-
-void TFrmPrincipal::PopupTrayIconPopup()
-{
-    if (isVisible()) {
-        MenuOcultar_Restaurar->setText(QStringLiteral("Ocultar"));
-        MenuOcultar_Restaurar->setIcon(ListaImagemTray.at(1));
-    } else {
-        MenuOcultar_Restaurar->setText(QStringLiteral("Restaurar"));
-        MenuOcultar_Restaurar->setIcon(ListaImagemTray.at(2));
-    }
+    if (isVisible() && !isMinimized())
+        hideToTray();
+    else
+        showAgain();
 }
 
 void TFrmPrincipal::MenuOcultar_RestaurarClick()
@@ -332,10 +162,10 @@ void TFrmPrincipal::MenuOcultar_RestaurarClick()
     if (isVisible())
         btnMinimizarClick();
     else
-        mostrar();
+        showAgain();
 }
 
-void TFrmPrincipal::esconder()
+void TFrmPrincipal::hideToTray()
 {
     // Without a notification area a hidden window could not be found again.
     const bool bandeja =
@@ -346,7 +176,7 @@ void TFrmPrincipal::esconder()
         showMinimized();
 }
 
-void TFrmPrincipal::mostrar()
+void TFrmPrincipal::showAgain()
 {
     if (isMinimized())
         showNormal();
@@ -365,54 +195,52 @@ void TFrmPrincipal::Fechar1Click()
 
 void TFrmPrincipal::btnFecharClick()
 {
-    if (quivel::ui::messageBox(this, perguntaFechar, quivel::ui::MB_YESNO_QUESTION) != quivel::ui::ID_YES)
+    if (quivel::ui::messageBox(this, closeQuestion, quivel::ui::MB_YESNO_QUESTION) != quivel::ui::ID_YES)
         return;
     quivel::QuitRequest::instance().request();
 }
 
 void TFrmPrincipal::btnMinimizarClick()
 {
-    esconder();
+    hideToTray();
 }
 
 void TFrmPrincipal::btnConfiguracoesClick()
 {
     // One settings window at a time: a tick or the icon's menu must not stack a second one on it.
-    if (m_configuracoesAbertas)
+    if (m_settingsOpen)
         return;
-    m_configuracoesAbertas = true;
+    m_settingsOpen = true;
     quivel::ui::reportFailures([this] {
         // A child of this window: modal to it alone, so the icon and its menu stay usable.
-        auto frm = std::make_unique<TFrmConfiguracoes>(this, &m_perfil, m_format);
-        FrmConfiguracoes = frm.get();
-        quivel::ui::showModal(*frm);
+        TFrmConfiguracoes FrmConfiguracoes(m_profile, m_format, this);
+        quivel::ui::showModal(FrmConfiguracoes);
     });
-    FrmConfiguracoes = nullptr;
-    m_configuracoesAbertas = false;
+    m_settingsOpen = false;
 }
 
 void TFrmPrincipal::btnVerPastaClick()
 {
-    if (pastaExiste()) {
-        const QUrl url = QUrl::fromLocalFile(m_perfil.Pasta());
+    if (folderExists()) {
+        const QUrl url = QUrl::fromLocalFile(m_profile.Pasta());
         if (m_options.openUrl)
             m_options.openUrl(url);
         else
             QDesktopServices::openUrl(url);
         return;
     }
-    pastaAusente();
+    folderMissing();
 }
 
-void TFrmPrincipal::pastaAusente()
+void TFrmPrincipal::folderMissing()
 {
     // The minute's check finds the folder missing again while the user still reads the last warning.
-    if (m_avisoPastaAberto)
+    if (m_folderWarningOpen)
         return;
-    m_avisoPastaAberto = true;
-    quivel::ui::messageBox(this, mensagemPastaAusente, quivel::ui::MB_ICONWARNING);
+    m_folderWarningOpen = true;
+    quivel::ui::messageBox(this, folderMissingText, quivel::ui::MB_ICONWARNING);
     btnConfiguracoesClick();
-    m_avisoPastaAberto = false;
+    m_folderWarningOpen = false;
 }
 
 void TFrmPrincipal::btnSincronizarClick()
@@ -427,7 +255,7 @@ void TFrmPrincipal::Sincronizar()
     try {
         m_run->Sincronizar();
     } catch (const quivel::FolderMissing &) {
-        pastaAusente();
+        folderMissing();
     } catch (...) {
         quivel::ui::showFailure(quivel::failureMessage(std::current_exception()));
     }
@@ -462,7 +290,7 @@ void TFrmPrincipal::tmrBuscarAudiosTimer()
 
 void TFrmPrincipal::IdHTTP1WorkBegin(qint64 total)
 {
-    m_totalTransferencia = total;
+    m_transferTotal = total;
     barraProgresso->setMaximum64(total);
     barraProgresso->setPosition64(0);
 }
@@ -470,7 +298,7 @@ void TFrmPrincipal::IdHTTP1WorkBegin(qint64 total)
 void TFrmPrincipal::IdHTTP1Work(qint64 count)
 {
     // The text first: moving the bar repaints it at once, and must show the new text with it.
-    barraProgresso->setBarText(m_format.progressText(count, m_totalTransferencia));
+    barraProgresso->setBarText(m_format.progressText(count, m_transferTotal));
     barraProgresso->setPosition64(count);
 }
 
@@ -491,18 +319,18 @@ void TFrmPrincipal::LimparProgresso()
 
 // --- events ---
 
-void TFrmPrincipal::seguirFormatoDoSistema()
+void TFrmPrincipal::followSystemFormat()
 {
     // Settings a test chose stay as chosen.
     if (!m_options.format)
-        aplicarFormato(quivel::FormatSettings::fromSystem());
+        applyFormat(quivel::FormatSettings::fromSystem());
 }
 
 void TFrmPrincipal::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
-        seguirFormatoDoSistema();
+        followSystemFormat();
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent *event)
@@ -516,6 +344,6 @@ void TFrmPrincipal::closeEvent(QCloseEvent *event)
 bool TFrmPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::LocaleChange)
-        quivel::ui::reportFailures([this] { seguirFormatoDoSistema(); });
+        quivel::ui::reportFailures([this] { followSystemFormat(); });
     return QWidget::eventFilter(watched, event);
 }

@@ -3,7 +3,6 @@
 #include "sync/FormatSettings.h"
 
 #include <QDateTime>
-#include <QIcon>
 #include <QList>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -13,11 +12,8 @@
 #include <memory>
 #include <optional>
 
-class QAction;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class TUsuario;
 
@@ -28,6 +24,7 @@ namespace ui {
 class BevelPanel;
 class ProgressBar;
 class SvgPicture;
+class TrayIcon;
 } // namespace ui
 } // namespace quivel
 
@@ -53,24 +50,18 @@ struct PrincipalOptions {
 class TFrmPrincipal : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmPrincipal(TUsuario &perfil, PrincipalOptions options = {}, QWidget *parent = nullptr);
-    // The application's window, over the process's profile.
-    explicit TFrmPrincipal(QWidget *parent = nullptr);
+    explicit TFrmPrincipal(TUsuario &profile, PrincipalOptions options = {}, QWidget *parent = nullptr);
     ~TFrmPrincipal() override; // FormDestroy
 
     quivel::SyncRun &run() { return *m_run; }
     quivel::Schedule &schedule() { return *m_schedule; }
-    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    // The icon appears at the first showing; until then trayIcon() is null.
+    quivel::ui::TrayIcon &tray() { return *m_tray; }
+    QSystemTrayIcon *trayIcon() const;
     // True once a quit was requested; the first showing then stops asking for a folder.
     bool encerramentoPedido() const;
 
     quivel::ui::BevelPanel *pnlFundo = nullptr;
-    QMenu *PopupTrayIcon = nullptr;
-    QAction *MenuOcultar_Restaurar = nullptr;
-    QAction *N1 = nullptr;
-    QAction *Fechar1 = nullptr;
-    QList<QIcon> ListaImagemTray; // 0 "Fechar", 1 "Ocultar", 2 "Restaurar"
-    QTimer *TimerPopup = nullptr;
     QWidget *Panel1 = nullptr;
     quivel::ui::ProgressBar *barraProgresso = nullptr;
     QWidget *Panel2 = nullptr;
@@ -84,9 +75,6 @@ public:
 
 public slots:
     void FormShow();
-    void WMIconeBandeja(QSystemTrayIcon::ActivationReason reason);
-    void TimerPopupTimer();
-    void PopupTrayIconPopup();
     void MenuOcultar_RestaurarClick();
     void Fechar1Click();
     void btnFecharClick();
@@ -114,24 +102,23 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void criarControles();
-    void criarMenuBandeja();
-    void criarIconeBandeja();
-    void aplicarFormato(const quivel::FormatSettings &format);
-    void seguirFormatoDoSistema();
-    void pastaAusente();
-    bool pastaExiste() const;
-    void esconder();
-    void mostrar();
+    void createControls();
+    void applyFormat(const quivel::FormatSettings &format);
+    void followSystemFormat();
+    void folderMissing();
+    bool folderExists() const;
+    void trayIconClicked();
+    void hideToTray();
+    void showAgain();
 
-    TUsuario &m_perfil;
+    TUsuario &m_profile;
     PrincipalOptions m_options;
     quivel::FormatSettings m_format;
     std::unique_ptr<quivel::SyncRun> m_run;
     std::unique_ptr<quivel::Schedule> m_schedule;
-    QSystemTrayIcon *m_trayIcon = nullptr;
-    qint64 m_totalTransferencia = 0;
-    bool m_primeiraExibicao = true; // FPrimeiraExibicao
-    bool m_configuracoesAbertas = false;
-    bool m_avisoPastaAberto = false;
+    quivel::ui::TrayIcon *m_tray = nullptr;
+    qint64 m_transferTotal = 0;
+    bool FPrimeiraExibicao = true;
+    bool m_settingsOpen = false;
+    bool m_folderWarningOpen = false;
 };

@@ -1,6 +1,6 @@
-#include "HttpExchange.h"
+#include "net/HttpExchange.h"
 
-#include "SecureTransport.h"
+#include "net/SecureTransport.h"
 
 #include <QCoreApplication>
 #include <QNetworkCookie>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ResponseReader.h"
-#include "WaitingGet.h"
+#include "net/ResponseReader.h"
+#include "net/WaitingGet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "IdleConnection.h"
+#include "net/IdleConnection.h"
 
 #include <QCoreApplication>
 #include <QPointer>

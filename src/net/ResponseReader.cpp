@@ -1,4 +1,4 @@
-#include "ResponseReader.h"
+#include "net/ResponseReader.h"
 
 #include <QCoreApplication>
 #include <QList>

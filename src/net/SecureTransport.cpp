@@ -1,4 +1,4 @@
-#include "SecureTransport.h"
+#include "net/SecureTransport.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxy>

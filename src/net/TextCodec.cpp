@@ -1,6 +1,6 @@
-#include "TextCodec.h"
+#include "net/TextCodec.h"
 
-#include "WindowsCodePages.h"
+#include "net/WindowsCodePages.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -31,15 +31,20 @@ int cp1252Byte(char16_t c)
     return -1;
 }
 
-QString decodeAscii(const QByteArray &bytes)
+// One character for each byte, as the single-byte charsets decode.
+template <typename CharOf> QString decodeEachByte(const QByteArray &bytes, CharOf charOf)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *dst = out.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *dst++ = u < 0x80 ? QChar(u) : QChar(QChar::ReplacementCharacter);
-    }
+    for (const char b : bytes)
+        *dst++ = charOf(static_cast<unsigned char>(b));
     return out;
+}
+
+QString decodeAscii(const QByteArray &bytes)
+{
+    return decodeEachByte(
+        bytes, [](unsigned char u) { return u < 0x80 ? QChar(u) : QChar(QChar::ReplacementCharacter); });
 }
 
 QString decodeUtf16(const QByteArray &bytes, QStringConverter::Encoding declared)
@@ -169,13 +174,9 @@ QByteArray toCp1252(const QString &text)
 
 QString fromCp1252(const QByteArray &bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *dst = out.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *dst++ = (u >= 0x80 && u <= 0x9F) ? QChar(cp1252High[u - 0x80]) : QChar(u);
-    }
-    return out;
+    return decodeEachByte(bytes, [](unsigned char u) {
+        return (u >= 0x80 && u <= 0x9F) ? QChar(cp1252High[u - 0x80]) : QChar(u);
+    });
 }
 
 bool fitsCp1252(const QString &text)

@@ -1,4 +1,4 @@
-#include "UrlEncoding.h"
+#include "net/UrlEncoding.h"
 
 namespace quivel {
 

@@ -1,10 +1,10 @@
-#include "WaitingGet.h"
+#include "net/WaitingGet.h"
 
-#include "HttpExchange.h"
-#include "IdleConnection.h"
-#include "SecureTransport.h"
-#include "TextCodec.h"
 #include "base/QuitRequest.h"
+#include "net/HttpExchange.h"
+#include "net/IdleConnection.h"
+#include "net/SecureTransport.h"
+#include "net/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

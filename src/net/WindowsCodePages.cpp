@@ -1,4 +1,4 @@
-#include "WindowsCodePages.h"
+#include "net/WindowsCodePages.h"
 
 #ifdef Q_OS_WIN
 

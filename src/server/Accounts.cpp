@@ -1,4 +1,4 @@
-#include "Accounts.h"
+#include "server/Accounts.h"
 
 #include <QFile>
 #include <QJsonArray>

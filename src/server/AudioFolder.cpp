@@ -1,4 +1,4 @@
-#include "AudioFolder.h"
+#include "server/AudioFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

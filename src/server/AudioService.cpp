@@ -1,8 +1,8 @@
-#include "AudioService.h"
+#include "server/AudioService.h"
 
-#include "DayCode.h"
-#include "QueryString.h"
-#include "StampParser.h"
+#include "server/DayCode.h"
+#include "server/QueryString.h"
+#include "server/StampParser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

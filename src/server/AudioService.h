@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Accounts.h"
-#include "AudioFolder.h"
-#include "HttpMessage.h"
+#include "server/Accounts.h"
+#include "server/AudioFolder.h"
+#include "server/HttpMessage.h"
 
 #include <QDate>
 #include <functional>

@@ -1,25 +1,11 @@
-#include "ByteRange.h"
+#include "server/ByteRange.h"
+
+#include "base/PlainNumber.h"
 
 #include <limits>
 #include <optional>
 
 namespace quivel::server {
-
-namespace {
-
-// Digits only: no sign, no blanks inside, no overflow.
-std::optional<qint64> number(const QByteArray &text)
-{
-    if (text.isEmpty() || text.size() > 18)
-        return std::nullopt;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    return text.toLongLong();
-}
-
-} // namespace
 
 QByteArray ByteRange::contentRange(qint64 size) const
 {
@@ -48,7 +34,7 @@ ByteRange byteRangeFor(const QByteArray &rangeHeader, qint64 size)
     range.kind = ByteRange::Kind::Part;
     if (from.isEmpty()) {
         // A suffix: the last n bytes.
-        const std::optional<qint64> n = number(to);
+        const std::optional<qint64> n = plainNumber(to);
         if (!n)
             return whole;
         if (*n == 0 || size == 0) {
@@ -59,10 +45,10 @@ ByteRange byteRangeFor(const QByteArray &rangeHeader, qint64 size)
         range.last = size - 1;
         return range;
     }
-    const std::optional<qint64> first = number(from);
+    const std::optional<qint64> first = plainNumber(from);
     // An open end runs to the last byte, whatever the size.
     const std::optional<qint64> last =
-        to.isEmpty() ? std::optional<qint64>(std::numeric_limits<qint64>::max()) : number(to);
+        to.isEmpty() ? std::optional<qint64>(std::numeric_limits<qint64>::max()) : plainNumber(to);
     if (!first || !last || *last < *first)
         return whole;
     if (*first >= size) {

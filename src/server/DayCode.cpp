@@ -1,4 +1,4 @@
-#include "DayCode.h"
+#include "server/DayCode.h"
 
 namespace quivel::server {
 

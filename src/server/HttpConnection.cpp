@@ -1,6 +1,6 @@
-#include "HttpConnection.h"
+#include "server/HttpConnection.h"
 
-#include "ByteRange.h"
+#include "server/ByteRange.h"
 
 #include <QFile>
 #include <QTcpSocket>

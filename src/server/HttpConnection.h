@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpMessage.h"
+#include "server/HttpMessage.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "HttpMessage.h"
+#include "server/HttpMessage.h"
 
 namespace quivel::server {
 

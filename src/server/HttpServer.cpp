@@ -1,4 +1,4 @@
-#include "HttpServer.h"
+#include "server/HttpServer.h"
 
 #include <QSslServer>
 #include <QTcpSocket>

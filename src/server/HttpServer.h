@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpConnection.h"
+#include "server/HttpConnection.h"
 
 #include <QSslConfiguration>
 #include <QTcpServer>

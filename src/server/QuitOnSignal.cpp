@@ -1,6 +1,6 @@
-#include "QuitOnSignal.h"
+#include "server/QuitOnSignal.h"
 
-#include "StopRequest.h"
+#include "console/StopRequest.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "StampParser.h"
+#include "server/StampParser.h"
 
 #include <QRegularExpression>
 

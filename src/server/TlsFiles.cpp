@@ -1,4 +1,4 @@
-#include "TlsFiles.h"
+#include "server/TlsFiles.h"
 
 #include <QFile>
 #include <QSslCertificate>

@@ -1,10 +1,10 @@
 // quivel-server: the reference service for demos and end-to-end tests.
-#include "AudioService.h"
-#include "HttpServer.h"
-#include "LineEnds.h"
-#include "QuitOnSignal.h"
-#include "RequestLog.h"
-#include "TlsFiles.h"
+#include "console/LineEnds.h"
+#include "server/AudioService.h"
+#include "server/HttpServer.h"
+#include "server/QuitOnSignal.h"
+#include "server/RequestLog.h"
+#include "server/TlsFiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

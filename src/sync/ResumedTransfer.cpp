@@ -1,5 +1,6 @@
 #include "sync/ResumedTransfer.h"
 
+#include "base/PlainNumber.h"
 #include "sync/AudioSink.h"
 
 #include <QCoreApplication>
@@ -10,17 +11,6 @@ namespace {
 
 // The server answered a request for the rest with something that is not that rest.
 struct NotTheRest {};
-
-std::optional<qint64> digits(const QByteArray &text)
-{
-    if (text.isEmpty() || text.size() > 18)
-        return std::nullopt;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    return text.toLongLong();
-}
 
 } // namespace
 
@@ -34,9 +24,9 @@ std::optional<ContentRange> parseContentRange(const QByteArray &value)
     const qsizetype slash = spec.indexOf('/');
     if (dash <= 0 || slash <= dash)
         return std::nullopt;
-    const std::optional<qint64> first = digits(spec.left(dash));
-    const std::optional<qint64> last = digits(spec.mid(dash + 1, slash - dash - 1));
-    const std::optional<qint64> total = digits(spec.mid(slash + 1));
+    const std::optional<qint64> first = plainNumber(spec.left(dash));
+    const std::optional<qint64> last = plainNumber(spec.mid(dash + 1, slash - dash - 1));
+    const std::optional<qint64> total = plainNumber(spec.mid(slash + 1));
     if (!first || !last || !total || *last < *first || *last >= *total)
         return std::nullopt;
     return ContentRange{*first, *last, *total};

@@ -1,10 +1,12 @@
 #include "ui/U_Configuracoes.h"
 
+#include "account/U_Usuario.h"
 #include "base/Failure.h"
 #include "components/FolderDialog.h"
-#include "main/BevelPanel.h"
 #include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
+#include "widgets/BevelPanel.h"
+#include "widgets/Look.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,24 +20,10 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
-TFrmConfiguracoes *FrmConfiguracoes = nullptr;
-
 namespace {
 
-const QColor kHeader(31, 114, 190);
-const QColor kBody(115, 173, 213);
 const QColor kReadOnlyBack(230, 230, 230);
 const QColor kReadOnlyText(58, 58, 58);
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    // Without Tahoma (Wine, most Linux desktops) a sans-serif face stands in, never a serif one.
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *whiteLabel(QWidget *parent, const char *name, const QString &text, QPoint at, const QFont &font)
 {
@@ -58,7 +46,7 @@ QLineEdit *edit(QWidget *parent, const char *name, const QRect &geometry, const 
     line->setGeometry(geometry);
     line->setReadOnly(true);
     line->setFocusPolicy(Qt::ClickFocus); // not a tab stop
-    line->setFont(tahoma(15));
+    line->setFont(quivel::ui::Look::font(15));
     QPalette pal = line->palette();
     pal.setColor(QPalette::Base, back);
     pal.setColor(QPalette::Text, text);
@@ -66,25 +54,11 @@ QLineEdit *edit(QWidget *parent, const char *name, const QRect &geometry, const 
     return line;
 }
 
-// The two big buttons look the same in every state: no hover or pressed change, white caption.
-QPushButton *styledButton(QWidget *parent, const char *name, const QString &caption, const QString &icon,
-                          const QRect &geometry)
+QPushButton *bodyButton(QWidget *parent, const char *name, const QString &caption, const QString &icon,
+                        const QRect &geometry)
 {
-    auto *button = new QPushButton(caption, parent);
+    QPushButton *button = quivel::ui::Look::bodyButton(parent, caption, icon, geometry);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(tahoma(19, true));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, "
-                       "QPushButton:disabled, QPushButton:default, QPushButton:flat {"
-                       " background-color: rgb(115,173,213); color: white; border: none; }"));
     return button;
 }
 
@@ -102,12 +76,12 @@ QString stripped(const QString &text)
 
 } // namespace
 
-TFrmConfiguracoes::TFrmConfiguracoes(QWidget *parent, TUsuario *usuario, const quivel::FormatSettings &format)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_usuario(usuario), m_format(format)
+TFrmConfiguracoes::TFrmConfiguracoes(TUsuario &profile, const quivel::FormatSettings &format, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_profile(profile), m_format(format)
 {
     setObjectName(QStringLiteral("FrmConfiguracoes"));
     setWindowTitle(QStringLiteral("Configurações"));
-    setFont(tahoma(11));
+    setFont(quivel::ui::Look::font(11));
     setFixedSize(386, 409);
     createControls();
 
@@ -128,14 +102,15 @@ void TFrmConfiguracoes::createControls()
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     pnlFundo->setPalette(face);
 
-    Panel1 = quivel::ui::colouredPanel(pnlFundo, kBody, QRect(2, 37, 382, 370));
+    Panel1 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::bodyColour(), QRect(2, 37, 382, 370));
     Panel1->setObjectName(QStringLiteral("Panel1"));
     // The header covers the body's top six pixels.
-    Panel2 = quivel::ui::colouredPanel(pnlFundo, kHeader, QRect(2, 2, 382, 41));
+    Panel2 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::headerColour(), QRect(2, 2, 382, 41));
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->raise();
 
-    Label1 = whiteLabel(Panel2, "Label1", QStringLiteral("Configurações"), {16, 8}, tahoma(16, true));
+    Label1 = whiteLabel(Panel2, "Label1", QStringLiteral("Configurações"), {16, 8},
+                        quivel::ui::Look::font(16, true));
 
     btnFechar = new QToolButton(Panel2);
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
@@ -148,7 +123,7 @@ void TFrmConfiguracoes::createControls()
     connect(btnFechar, &QToolButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnFecharClick));
 
-    const QFont labelFont = tahoma(13, true);
+    const QFont labelFont = quivel::ui::Look::font(13, true);
     Label2 = whiteLabel(Panel1, "Label2", QStringLiteral("E-mail:"), {8, 8}, labelFont);
     Label3 = whiteLabel(Panel1, "Label3", QStringLiteral("Nome:"), {8, 58}, labelFont);
     Label4 = whiteLabel(Panel1, "Label4", QStringLiteral("Sobrenome:"), {8, 108}, labelFont);
@@ -168,7 +143,7 @@ void TFrmConfiguracoes::createControls()
     edtHora->setGeometry(8, 276, 89, 26);
     edtHora->setDisplayFormat(QStringLiteral("HH:mm"));
     edtHora->setCalendarPopup(false);
-    edtHora->setFont(tahoma(15));
+    edtHora->setFont(quivel::ui::Look::font(15));
     QPalette horaPal = edtHora->palette();
     horaPal.setColor(QPalette::Base, Qt::white);
     edtHora->setPalette(horaPal);
@@ -176,18 +151,18 @@ void TFrmConfiguracoes::createControls()
     btnBuscarPasta = new QPushButton(QStringLiteral("..."), Panel1);
     btnBuscarPasta->setObjectName(QStringLiteral("btnBuscarPasta"));
     btnBuscarPasta->setGeometry(349, 225, 29, 28);
-    btnBuscarPasta->setFont(tahoma(16));
+    btnBuscarPasta->setFont(quivel::ui::Look::font(16));
     btnBuscarPasta->setAutoDefault(false);
     connect(btnBuscarPasta, &QPushButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnBuscarPastaClick));
     setTabOrder(edtHora, btnBuscarPasta);
 
-    btnSalvar = styledButton(Panel1, "btnSalvar", QStringLiteral("Salvar"),
-                             QStringLiteral(":/icons/save.svg"), QRect(248, 315, 118, 41));
+    btnSalvar = bodyButton(Panel1, "btnSalvar", QStringLiteral("Salvar"), QStringLiteral(":/icons/save.svg"),
+                           QRect(248, 315, 118, 41));
     connect(btnSalvar, &QPushButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnSalvarClick));
-    btnCancelar = styledButton(Panel1, "btnCancelar", QStringLiteral("Cancelar"),
-                               QStringLiteral(":/icons/undo.svg"), QRect(8, 315, 140, 41));
+    btnCancelar = bodyButton(Panel1, "btnCancelar", QStringLiteral("Cancelar"),
+                             QStringLiteral(":/icons/undo.svg"), QRect(8, 315, 140, 41));
     connect(btnCancelar, &QPushButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnCancelarClick));
 
@@ -224,22 +199,22 @@ void TFrmConfiguracoes::keyPressEvent(QKeyEvent *event)
 
 void TFrmConfiguracoes::FormShow()
 {
-    edtEmail->setText(m_usuario->Email());
-    edtNome->setText(m_usuario->Nome());
-    edtSobrenome->setText(m_usuario->Sobrenome());
-    edtCidade->setText(m_usuario->Cidade());
+    edtEmail->setText(m_profile.Email());
+    edtNome->setText(m_profile.Nome());
+    edtSobrenome->setText(m_profile.Sobrenome());
+    edtCidade->setText(m_profile.Cidade());
 
-    std::optional<QTime> hora = m_format.parseTime(m_usuario->Hora());
+    std::optional<QTime> hora = m_format.parseTime(m_profile.Hora());
     if (!hora) {
         const QString padrao = QStringLiteral("08:00");
         hora = m_format.parseTime(padrao);
         if (!hora)
             throw quivel::Failure(QStringLiteral("'%1' is not a valid time").arg(padrao));
     }
-    m_segundos = hora->second();
+    m_seconds = hora->second();
     edtHora->setTime(*hora);
 
-    edtPasta->setText(m_usuario->Pasta());
+    edtPasta->setText(m_profile.Pasta());
 }
 
 void TFrmConfiguracoes::btnBuscarPastaClick()
@@ -263,16 +238,16 @@ void TFrmConfiguracoes::btnSalvarClick()
         return;
     }
     const QTime picked = edtHora->time();
-    const QString horaAnterior = m_usuario->Hora();
-    const QString pastaAnterior = m_usuario->Pasta();
+    const QString horaAnterior = m_profile.Hora();
+    const QString pastaAnterior = m_profile.Pasta();
     try {
-        m_usuario->setHora(m_format.timeText(QTime(picked.hour(), picked.minute(), m_segundos)));
-        m_usuario->setPasta(pasta);
-        m_usuario->SalvarArquivoIni();
+        m_profile.setHora(m_format.timeText(QTime(picked.hour(), picked.minute(), m_seconds)));
+        m_profile.setPasta(pasta);
+        m_profile.SalvarArquivoIni();
     } catch (...) {
         // What was not saved is not in force either: the runs keep the folder and time cfg.ini holds.
-        m_usuario->setHora(horaAnterior);
-        m_usuario->setPasta(pastaAnterior);
+        m_profile.setHora(horaAnterior);
+        m_profile.setPasta(pastaAnterior);
         // Reported at the handler's edge; the window stays open, so the user can pick another folder or
         // cancel.
         throw;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "account/U_Usuario.h"
 #include "sync/FormatSettings.h"
 
 #include <QDialog>
@@ -13,15 +12,17 @@ class QTimeEdit;
 class QToolButton;
 class QWidget;
 class TFolderDialog;
+class TUsuario;
 
 // The destination folder and the daily time, edited and saved into the profile. Shows the signed-in
 // subscriber read-only. Cancelling or closing leaves the profile untouched.
 class TFrmConfiguracoes : public QDialog {
     Q_OBJECT
 public:
-    // Times are read and written with `format`; the application passes the current regional settings.
-    explicit TFrmConfiguracoes(QWidget *parent = nullptr, TUsuario *usuario = TUsuario::getInstance(),
-                               const quivel::FormatSettings &format = quivel::FormatSettings::fromSystem());
+    // Times are read and written with `format`; the main window passes the current regional settings.
+    explicit TFrmConfiguracoes(TUsuario &profile,
+                               const quivel::FormatSettings &format = quivel::FormatSettings::fromSystem(),
+                               QWidget *parent = nullptr);
 
     QWidget *pnlFundo = nullptr;
     QWidget *Panel2 = nullptr;
@@ -61,10 +62,7 @@ protected:
 private:
     void createControls();
 
-    TUsuario *m_usuario;
+    TUsuario &m_profile;
     quivel::FormatSettings m_format;
-    int m_segundos = 0; // the seconds of the time FormShow gave the picker, which shows none
+    int m_seconds = 0; // the seconds of the time FormShow gave the picker, which shows none
 };
-
-// The window of the current showing, as the main window stores it.
-extern TFrmConfiguracoes *FrmConfiguracoes;

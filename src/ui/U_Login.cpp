@@ -1,4 +1,4 @@
-#include "U_Login.h"
+#include "ui/U_Login.h"
 
 #include "account/U_Usuario.h"
 #include "base/FailureMessage.h"
@@ -76,8 +76,6 @@ bool isEnterKey(const QKeyEvent *e)
 }
 
 } // namespace
-
-TFrmLogin::TFrmLogin(QWidget *parent) : TFrmLogin(*TUsuario::getInstance(), parent) {}
 
 TFrmLogin::TFrmLogin(TUsuario &profile, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_profile(profile)

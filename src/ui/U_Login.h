@@ -14,9 +14,8 @@ class TUsuario;
 class TFrmLogin : public QDialog {
     Q_OBJECT
 public:
-    // The attempts sign in profile; the application passes TUsuario::getInstance().
+    // The attempts sign in `profile`; the start-up passes the application's profile.
     explicit TFrmLogin(TUsuario &profile, QWidget *parent = nullptr);
-    explicit TFrmLogin(QWidget *parent = nullptr);
     ~TFrmLogin() override;
 
     // True once the close button asked to end the application; the start-up then stops.

@@ -99,7 +99,7 @@ void IniFileTest::writesLikeThePrivateProfileFunctions()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
     if (exists)
-        writeAll(path, before);
+        QVERIFY(writeAll(path, before));
     quivel::IniFile(path).writeString(QStringLiteral("Geral"), key, value);
     QCOMPARE(readAll(path), after);
 }
@@ -142,7 +142,7 @@ void IniFileTest::readsLikeThePrivateProfileFunctions()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    writeAll(path, content);
+    QVERIFY(writeAll(path, content));
     QCOMPARE(quivel::IniFile(path).readString(QStringLiteral("Geral"), QStringLiteral("Nome"),
                                               QStringLiteral("<absent>")),
              expected);
@@ -167,7 +167,7 @@ void IniFileTest::binaryGarbageReadsAsAbsentAndSurvivesAWrite()
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    writeAll(path, garbage);
+    QVERIFY(writeAll(path, garbage));
     const quivel::IniFile ini(path);
     QCOMPARE(ini.readString(QStringLiteral("Geral"), QStringLiteral("Nome"), QStringLiteral("d")),
              QStringLiteral("d"));
@@ -182,7 +182,7 @@ void IniFileTest::utf16FileStaysUtf16()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    writeAll(path, utf16le(QStringLiteral("[Geral]\r\nNome=Zoë\r\n; 日本\r\n")));
+    QVERIFY(writeAll(path, utf16le(QStringLiteral("[Geral]\r\nNome=Zoë\r\n; 日本\r\n"))));
     const quivel::IniFile ini(path);
     QCOMPARE(ini.readString(QStringLiteral("Geral"), QStringLiteral("Nome")), QStringLiteral("Zoë"));
 
@@ -213,10 +213,10 @@ void IniFileTest::refusedWritesName()
     const QString path = dir.filePath(relativePath);
     const QByteArray before("[Geral]\r\nNome=a\r\n");
     if (setup == 1) {
-        writeAll(path, before);
+        QVERIFY(writeAll(path, before));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     } else if (setup == 2) {
-        writeAll(dir.filePath(QStringLiteral("dir")), "plain file");
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("dir")), "plain file"));
     } else if (setup == 3) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cfg.ini")));
     }
@@ -244,7 +244,7 @@ void IniFileTest::writableFileInAFolderThatIsNot()
     const QString folder = dir.filePath(QStringLiteral("etc"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("etc")));
     const QString path = folder + QStringLiteral("/cfg.ini");
-    writeAll(path, "; kept\r\n[Geral]\r\nNome=a\r\n");
+    QVERIFY(writeAll(path, "; kept\r\n[Geral]\r\nNome=a\r\n"));
     const QFileDevice::Permissions readAndEnter =
         QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::ExeUser;
     QVERIFY(QFile::setPermissions(folder, readAndEnter));

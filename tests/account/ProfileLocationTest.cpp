@@ -89,6 +89,9 @@ void ProfileLocationTest::choosesTheProfile()
 void ProfileLocationTest::packageFolderSeenThroughALink()
 {
     // /bin is a link to /usr/bin on merged systems: the same folder under another name.
+#ifndef Q_OS_UNIX
+    QSKIP("QFile::link makes shell shortcuts on Windows, not links a folder can be seen through");
+#endif
     Scratch scratch;
     const QString link = scratch.dir.filePath(QStringLiteral("bin"));
     QVERIFY(QFile::link(scratch.package, link));

@@ -87,7 +87,7 @@ void ProfileTest::loadFillsEveryFieldWithDefaults()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    writeAll(path, file);
+    QVERIFY(writeAll(path, file));
     TUsuario profile(path);
     profile.setSobrenome(QStringLiteral("stale"));
     profile.setSenha(QStringLiteral("stale"));
@@ -133,7 +133,8 @@ void ProfileTest::saveKeepsEverythingElse()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    writeAll(path, "; installed by hand\r\n[Geral]\r\nEMAIL=old@x\r\nExtra=1\r\n\r\n[Outra]\r\nNome=o\r\n");
+    QVERIFY(writeAll(
+        path, "; installed by hand\r\n[Geral]\r\nEMAIL=old@x\r\nExtra=1\r\n\r\n[Outra]\r\nNome=o\r\n"));
     TUsuario profile(path);
     profile.setEmail(QStringLiteral("new@x"));
     profile.SalvarArquivoIni();
@@ -320,7 +321,7 @@ void ProfileTest::saveReplacesTheFileOnce()
 #ifdef Q_OS_LINUX
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    writeAll(path, "[Geral]\r\nNome=Velho\r\n");
+    QVERIFY(writeAll(path, "[Geral]\r\nNome=Velho\r\n"));
     // Every replacement of cfg.ini is a new file renamed or written under its name; inotify counts them.
     const int watch = inotify_init1(IN_NONBLOCK);
     QVERIFY(watch >= 0);

@@ -184,7 +184,8 @@ void RequestsTest::signInFillsTheProfile()
 void RequestsTest::silentSignInUsesTheSavedProfile()
 {
     Setup setup;
-    writeAll(setup.iniPath, "[Geral]\r\nEmail=saved@x\r\nID=\xB4\xAA\xAF\r\nPasta=/srv\r\n"); // ID of "abc"
+    QVERIFY(writeAll(setup.iniPath,
+                     "[Geral]\r\nEmail=saved@x\r\nID=\xB4\xAA\xAF\r\nPasta=/srv\r\n")); // ID of "abc"
     setup.server.route(signInPath, HttpFixture::json(R"([{"ativo":"S"}])"));
     QVERIFY(setup.profile.Login(QString(), QStringLiteral("ignored")));
     QCOMPARE(setup.server.requests().last().query, QByteArray("e=saved@x&s=abc&d=54"));
@@ -204,7 +205,7 @@ void RequestsTest::givenEmailDoesNotReadTheFile()
     QFETCH(QString, email);
 
     Setup setup;
-    writeAll(setup.iniPath, "[Geral]\r\nNome=Old\r\nEmail=saved@x\r\nPasta=/srv\r\n");
+    QVERIFY(writeAll(setup.iniPath, "[Geral]\r\nNome=Old\r\nEmail=saved@x\r\nPasta=/srv\r\n"));
     setup.server.route(signInPath, HttpFixture::json(R"([{"ativo":"N"}])"));
     QVERIFY(!setup.profile.Login(email, QStringLiteral("pw")));
     QCOMPARE(setup.profile.Nome(), QString());
@@ -352,7 +353,7 @@ void RequestsTest::failuresLeaveTheFileAsItWas()
 
     Setup setup;
     const QByteArray before("[Geral]\r\nNome=Old\r\nEmail=old@x\r\nData=\r\n");
-    writeAll(setup.iniPath, before);
+    QVERIFY(writeAll(setup.iniPath, before));
     setup.server.route(signInPath, answer);
     setup.server.route(listPath, answer);
     if (serverDown)

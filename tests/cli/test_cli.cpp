@@ -1,4 +1,6 @@
+#include "CompanionRun.h"
 #include "HttpFixture.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,23 +14,7 @@ const QByteArray signInPath = "/Get/AplicativoCliente.aspx";
 const QByteArray listPath = "/Get/AplicativoAudios.aspx";
 const QByteArray refusal = "Acesso n\xC3\xA3o permitido a este usu\xC3\xA1rio. Tente novamente.\n";
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using Outcome = CompanionOutcome;
 
 } // namespace
 
@@ -42,17 +28,7 @@ class CliTest : public QObject {
     // Runs the companion against the fixture, which needs this event loop while the process waits.
     Outcome run(const QStringList &arguments, const QByteArray &input = {})
     {
-        QProcess process;
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start(QStringLiteral(QUIVEL_SYNC_PATH), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000); }();
-        Outcome outcome;
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput();
-        outcome.err = process.readAllStandardError();
-        return outcome;
+        return runCompanion(QStringLiteral(QUIVEL_SYNC_PATH), arguments, input);
     }
 
     QStringList global() const
@@ -156,7 +132,7 @@ private slots:
 
     void silentSignInUsesTheSavedProfile()
     {
-        writeAll(m_ini, "[Geral]\r\nEmail=saved@x\r\nID=\xB4\xAA\xAF\r\n"); // the scrambled "abc"
+        QVERIFY(writeAll(m_ini, "[Geral]\r\nEmail=saved@x\r\nID=\xB4\xAA\xAF\r\n")); // the scrambled "abc"
         m_server->route(signInPath, HttpFixture::json(R"([{"nome":"Ana","cidade":"Lages","ativo":"S"}])"));
         const Outcome outcome = run(global() + QStringList{"login"});
         QCOMPARE(outcome.exitCode, 0);
@@ -180,7 +156,7 @@ private slots:
         QFETCH(bool, serverDown);
 
         const QByteArray before("[Geral]\r\nNome=Old\r\nEmail=old@x\r\n");
-        writeAll(m_ini, before);
+        QVERIFY(writeAll(m_ini, before));
         m_server->route(signInPath, answer);
         const QStringList arguments = global() + QStringList{"login", "--email", "new@x", "--password", "p"};
         if (serverDown)
@@ -196,7 +172,7 @@ private slots:
     void listPrintsOneNameALine()
     {
         const QByteArray before("[Geral]\r\nEmail=a+b@x\r\nData=25/07/2022 20:07:05\r\nID=\xB4\xAA\xAF\r\n");
-        writeAll(m_ini, before);
+        QVERIFY(writeAll(m_ini, before));
         m_server->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"música.mp3"}])"));
         const Outcome outcome = run(global() + QStringList{"list"});
         QCOMPARE(outcome.exitCode, 0);
@@ -223,7 +199,7 @@ private slots:
         QFETCH(QByteArray, message);
 
         const QByteArray before("[Geral]\r\nEmail=a@b\r\nData=\r\n");
-        writeAll(m_ini, before);
+        QVERIFY(writeAll(m_ini, before));
         m_server->route(listPath, answer);
         const Outcome outcome = run(global() + QStringList{"list"});
         QCOMPARE(outcome.exitCode, 1);

@@ -1,7 +1,9 @@
+#include "CompanionRun.h"
 #include "FullDisk.h"
 #include "HttpFixture.h"
 #include "StopRequest.h"
 #include "TestCertificates.h"
+#include "TestFiles.h"
 
 #include "account/U_Usuario.h"
 
@@ -26,24 +28,7 @@ const QByteArray refusal = "Acesso n\xC3\xA3o permitido a este usu\xC3\xA1rio. T
 const QByteArray activeAnswer =
     R"([{"nome":"Rádio","sobrenome":"Central","email":"radio@example.com","cidade":"Natal","ativo":"S"}])";
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    return !modified.isValid() || file.setFileTime(modified, QFileDevice::FileModificationTime);
-}
+using Outcome = CompanionOutcome;
 
 QByteArray audio(char fill, int size = 4096)
 {
@@ -82,21 +67,12 @@ class CliSyncTest : public QObject {
 
     Outcome run(const QStringList &arguments, bool portuguese = false)
     {
-        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (portuguese) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
             environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
-            process.setProcessEnvironment(environment);
         }
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start(QStringLiteral(QUIVEL_SYNC_PATH), arguments);
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000); }();
-        Outcome outcome;
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput();
-        outcome.err = process.readAllStandardError();
-        return outcome;
+        return runCompanion(QStringLiteral(QUIVEL_SYNC_PATH), arguments, {}, environment);
     }
 
     QStringList global(const QUrl &server) const

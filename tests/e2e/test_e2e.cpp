@@ -1,6 +1,7 @@
 // The real application binary against the reference service. The binary under test is a build of the
 // application whose server address is this test's port and whose message boxes answer themselves after
 // writing their text to stderr, because nobody can press a button under the offscreen platform.
+#include "TestFiles.h"
 #include "account/U_Usuario.h"
 
 #include <QDateTime>
@@ -35,26 +36,10 @@ QByteArray sampleMp3(int frames, char fill)
     return data;
 }
 
-void writeFile(const QString &path, const QByteArray &data, const QDateTime &modified = {})
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(f.write(data), data.size());
-    QVERIFY(f.flush()); // a write still buffered at close would move the time set below
-    if (modified.isValid())
-        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The stamp as cfg.ini holds it (the file is read as bytes: QSettings would reinterpret it).
 QString savedStamp(const QString &iniPath)
 {
-    const QStringList lines = QString::fromLatin1(readFile(iniPath)).split(QStringLiteral("\r\n"));
+    const QStringList lines = QString::fromLatin1(readAll(iniPath)).split(QStringLiteral("\r\n"));
     for (const QString &line : lines)
         if (line.startsWith(QStringLiteral("Data="), Qt::CaseInsensitive))
             return line.mid(5);
@@ -108,7 +93,7 @@ void TestEndToEnd::init()
 
     const QByteArray accounts = R"([{"email":"radio@quivel.example","password":"p&ss #1","nome":"Rádio",)"
                                 R"("sobrenome":"Central","cidade":"Natal","ativo":true}])";
-    writeFile(m_work->filePath(QStringLiteral("contas.json")), accounts);
+    QVERIFY(writeAll(m_work->filePath(QStringLiteral("contas.json")), accounts));
 }
 
 void TestEndToEnd::cleanup()
@@ -140,7 +125,7 @@ void TestEndToEnd::writeProfile(const QString &email, const QString &password)
 
 void TestEndToEnd::pointAppAt(const QString &url)
 {
-    writeFile(m_urlPath, url.toUtf8());
+    QVERIFY(writeAll(m_urlPath, url.toUtf8()));
 }
 
 void TestEndToEnd::startServer()
@@ -181,12 +166,12 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
 {
     const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
     const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-    writeFile(m_audio + QStringLiteral("/manha.mp3"), sampleMp3(3, 'a'), hourAgo.addSecs(-60));
-    writeFile(m_audio + QStringLiteral("/tarde.mp3"), sampleMp3(5, 'b'), hourAgo);
+    QVERIFY(writeAll(m_audio + QStringLiteral("/manha.mp3"), sampleMp3(3, 'a'), hourAgo.addSecs(-60)));
+    QVERIFY(writeAll(m_audio + QStringLiteral("/tarde.mp3"), sampleMp3(5, 'b'), hourAgo));
     // Yesterday's audio in the folder: the first showing clears it before the day's run.
-    writeFile(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday);
-    writeFile(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday);
-    writeFile(m_folder + QStringLiteral("/leia-me.txt"), "not audio");
+    QVERIFY(writeAll(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday));
+    QVERIFY(writeAll(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday));
+    QVERIFY(writeAll(m_folder + QStringLiteral("/leia-me.txt"), "not audio"));
     writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
     const QString stampBefore = savedStamp(m_iniPath);
 
@@ -198,7 +183,7 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
     const QString fixed = m_folder + QStringLiteral("/DORVENTILA.MP3");
     QDeadlineTimer deadline(60000);
     auto done = [&] {
-        return readFile(fixed) == sampleMp3(5, 'b') && savedStamp(m_iniPath) != stampBefore &&
+        return readAll(fixed) == sampleMp3(5, 'b') && savedStamp(m_iniPath) != stampBefore &&
                QFile::exists(m_folder + QStringLiteral("/manha.mp3"));
     };
     while (!done() && !deadline.hasExpired() && m_app->state() == QProcess::Running)
@@ -207,12 +192,12 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
     QVERIFY2(m_app->state() == QProcess::Running,
              qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
     QVERIFY2(done(), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
-    QCOMPARE(readFile(m_folder + QStringLiteral("/manha.mp3")), sampleMp3(3, 'a'));
-    QCOMPARE(readFile(m_folder + QStringLiteral("/tarde.mp3")), sampleMp3(5, 'b'));
+    QCOMPARE(readAll(m_folder + QStringLiteral("/manha.mp3")), sampleMp3(3, 'a'));
+    QCOMPARE(readAll(m_folder + QStringLiteral("/tarde.mp3")), sampleMp3(5, 'b'));
     QVERIFY(!QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));
     QVERIFY(QFile::exists(m_folder + QStringLiteral("/leia-me.txt")));
     // The silent sign-in filled the profile from the server's answer.
-    const QString ini = QString::fromUtf8(readFile(m_iniPath));
+    const QString ini = QString::fromUtf8(readAll(m_iniPath));
     QVERIFY2(ini.contains(QStringLiteral("Cidade=Natal")), qPrintable(ini));
     QVERIFY(!savedStamp(m_iniPath).isEmpty());
 
@@ -228,10 +213,10 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
 void TestEndToEnd::unreachableServerEndsWithExitCodeOne()
 {
     const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
-    writeFile(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday);
-    writeFile(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday);
+    QVERIFY(writeAll(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday));
+    QVERIFY(writeAll(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday));
     writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
-    const QByteArray iniBefore = readFile(m_iniPath);
+    const QByteArray iniBefore = readAll(m_iniPath);
 
     // A port that was free a moment ago: nothing listens there.
     QTcpServer probe;
@@ -252,7 +237,7 @@ void TestEndToEnd::unreachableServerEndsWithExitCodeOne()
     // The main window never showed: its first showing would have cleared yesterday's audio.
     QVERIFY(QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));
     QVERIFY(QFile::exists(m_folder + QStringLiteral("/DORVENTILA.MP3")));
-    QCOMPARE(readFile(m_iniPath), iniBefore);
+    QCOMPARE(readAll(m_iniPath), iniBefore);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

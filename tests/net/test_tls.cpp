@@ -2,6 +2,7 @@
 // trusted ones the way a private service's would be; verification itself is never loosened.
 #include "ServerProcess.h"
 #include "TestCertificates.h"
+#include "TestFiles.h"
 
 #include "account/U_Usuario.h"
 #include "net/SecureTransport.h"
@@ -20,12 +21,6 @@
 using quivel::http::HttpFailure;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
-}
 
 QByteArray audioBytes(qsizetype size)
 {
@@ -68,14 +63,14 @@ void TestTls::initTestCase()
     m_accounts = m_dir.filePath("accounts.json");
     m_audio = m_dir.filePath("audio");
     QVERIFY(QDir().mkpath(m_audio));
-    QVERIFY(writeFile(m_accounts, QJsonDocument(QJsonArray{QJsonObject{{"email", "radio@example.com"},
-                                                                       {"password", "p&ss #1"},
-                                                                       {"nome", "Rádio"},
-                                                                       {"sobrenome", "Central"},
-                                                                       {"cidade", "Natal"},
-                                                                       {"ativo", true}}})
-                                      .toJson()));
-    QVERIFY(writeFile(m_audio + "/manha.mp3", audioBytes(300 * 1024 + 5)));
+    QVERIFY(writeAll(m_accounts, QJsonDocument(QJsonArray{QJsonObject{{"email", "radio@example.com"},
+                                                                      {"password", "p&ss #1"},
+                                                                      {"nome", "Rádio"},
+                                                                      {"sobrenome", "Central"},
+                                                                      {"cidade", "Natal"},
+                                                                      {"ativo", true}}})
+                                     .toJson()));
+    QVERIFY(writeAll(m_audio + "/manha.mp3", audioBytes(300 * 1024 + 5)));
     quivel::http::addTrustedAuthorities(m_certificates.authority());
 }
 

@@ -27,7 +27,13 @@ Outcome run(const QString &program, const QStringList &arguments,
         outcome.err = program + QStringLiteral(": ") + process.errorString();
         return outcome;
     }
-    process.waitForFinished(60000);
+    // A program still running after a minute failed: unchecked, it would read as exit code 0.
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        outcome.err = program + QStringLiteral(": did not end within a minute");
+        return outcome;
+    }
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     outcome.out = QString::fromUtf8(process.readAllStandardOutput());
     outcome.err = QString::fromUtf8(process.readAllStandardError());

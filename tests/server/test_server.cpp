@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 #include "StopRequest.h"
 #include "TestCertificates.h"
+#include "TestFiles.h"
 
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
@@ -26,14 +27,6 @@ QByteArray dayCode(const QDate &date)
 QByteArray today()
 {
     return dayCode(QDate::currentDate());
-}
-
-bool writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
-        return false;
-    return !modified.isValid() || file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
 QStringList namesOf(const QByteArray &json)
@@ -119,18 +112,18 @@ void TestServer::initTestCase()
                     {"cidade", "Natal"},
                     {"ativo", true}},
     };
-    QVERIFY(writeFile(m_accounts, QJsonDocument(accounts).toJson()));
-    QVERIFY(writeFile(m_dir.filePath("secret.mp3"), "outside the folder"));
+    QVERIFY(writeAll(m_accounts, QJsonDocument(accounts).toJson()));
+    QVERIFY(writeAll(m_dir.filePath("secret.mp3"), "outside the folder"));
 
     const QDateTime old(QDate(2022, 7, 20), QTime(10, 0));
     const QDateTime mid(QDate(2022, 7, 25), QTime(20, 7, 10));
     const QDateTime recent(QDate(2022, 7, 26), QTime(8, 0));
-    QVERIFY(writeFile(m_audio + "/old.mp3", audioBytes(100), old));
-    QVERIFY(writeFile(m_audio + "/mid.MP3", audioBytes(200), mid));
+    QVERIFY(writeAll(m_audio + "/old.mp3", audioBytes(100), old));
+    QVERIFY(writeAll(m_audio + "/mid.MP3", audioBytes(200), mid));
     m_bigFile = audioBytes(3 * 1024 * 1024 + 17);
-    QVERIFY(writeFile(m_audio + "/new.mp3", m_bigFile, recent));
-    QVERIFY(writeFile(m_audio + "/notes.txt", "not audio", recent));
-    QVERIFY(writeFile(m_audio + "/Bom dia ç.mp3", audioBytes(50), old.addDays(-1)));
+    QVERIFY(writeAll(m_audio + "/new.mp3", m_bigFile, recent));
+    QVERIFY(writeAll(m_audio + "/notes.txt", "not audio", recent));
+    QVERIFY(writeAll(m_audio + "/Bom dia ç.mp3", audioBytes(50), old.addDays(-1)));
 #ifndef Q_OS_WIN // QFile::link makes a shell shortcut there, an ordinary file of the folder
     QVERIFY(QFile::link(m_dir.filePath("secret.mp3"), m_audio + "/link.mp3"));
 #endif

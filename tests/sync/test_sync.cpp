@@ -1,6 +1,7 @@
 #include "FullDisk.h"
 #include "HeldOpen.h"
 #include "HttpFixture.h"
+#include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "sync/FolderLock.h"
 #include "sync/ResumedTransfer.h"
@@ -60,19 +61,6 @@ QByteArray listBody(const QStringList &names)
     for (const QString &name : names)
         array.append(QJsonObject{{QStringLiteral("arquivo"), name}});
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 bool run(const QStringList &args)
@@ -236,7 +224,7 @@ void TestSync::emptyListAdvancesTheStamp()
 {
     Setup s;
     s.list({});
-    write(s.file("DORVENTILA.MP3"), "yesterday");
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "yesterday"));
     QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
     QSignalSpy begun(s.sync.get(), &SyncRun::transferBegin);
 
@@ -282,7 +270,7 @@ void TestSync::listFailure()
     QFETCH(Answer, answer);
     QFETCH(bool, serverDown);
     Setup s;
-    write(s.file("DORVENTILA.MP3"), "on air");
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "on air"));
     if (serverDown)
         s.server.close();
     else
@@ -434,8 +422,8 @@ void TestSync::oneFileAnswer()
     QFETCH(FileOutcome, outcome);
     QFETCH(int, requests);
     Setup s;
-    write(s.file("a.mp3"), "old a");
-    write(s.file("DORVENTILA.MP3"), "old fixed");
+    QVERIFY(writeAll(s.file("a.mp3"), "old a"));
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "old fixed"));
     s.list({"a.mp3"});
     s.serve("a.mp3", answers);
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
@@ -676,7 +664,7 @@ void TestSync::folderMissing()
 {
     QFETCH(QString, pasta);
     Setup s;
-    write(s.root.filePath("plain"), "x");
+    QVERIFY(writeAll(s.root.filePath("plain"), "x"));
     s.perfil->setPasta(pasta.isEmpty() ? QString() : s.root.filePath(pasta)); // filePath keeps absolute ones
     s.list({"a.mp3"});
     QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
@@ -707,7 +695,7 @@ void TestSync::folderPathLongerThanWindowsClassicLimit()
         deep += QStringLiteral("/pasta-de-audio-da-radio");
     QVERIFY(QDir().mkpath(deep));
     s.perfil->setPasta(deep);
-    write(QDir(deep).filePath("DORVENTILA.MP3"), "on air");
+    QVERIFY(writeAll(QDir(deep).filePath("DORVENTILA.MP3"), "on air"));
     s.list({"a.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
 
@@ -745,7 +733,7 @@ void TestSync::linkInFolderIsNotFollowed()
 #endif
     Setup s;
     const QString outside = s.root.filePath("outside.mp3");
-    write(outside, "keep me");
+    QVERIFY(writeAll(outside, "keep me"));
     QVERIFY(QFile::link(outside, s.file("a.mp3")));
     QVERIFY(QFile::link(outside, s.file("DORVENTILA.MP3")));
     s.list({"a.mp3"});
@@ -784,7 +772,7 @@ static bool protect(const QString &path, bool on)
 void TestSync::folderNotWritable()
 {
     Setup s;
-    write(s.file("DORVENTILA.MP3"), "on air");
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "on air"));
     s.list({"a.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
     if (!protect(s.pasta, true))
@@ -823,7 +811,7 @@ void TestSync::diskFull()
         QString path;
         ~Unmount() { run({"umount", path}); }
     } unmount{s.pasta};
-    write(s.file("DORVENTILA.MP3"), "on air");
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "on air"));
     s.list({"a.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a", size))});
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
@@ -855,8 +843,8 @@ void TestSync::copiedPublicationDoesNotFit()
         ~Unmount() { run({"umount", path}); }
     } unmount{dir.path()};
     const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
-    write(fixed, "on air");
-    write(saved, QByteArray(160 * 1024, 'a'));
+    QVERIFY(writeAll(fixed, "on air"));
+    QVERIFY(writeAll(saved, QByteArray(160 * 1024, 'a')));
 
     const QString reason = quivel::publishCopy(saved, fixed, quivel::Publication::CopyOnly);
 
@@ -876,8 +864,8 @@ void TestSync::downloadTheBufferHoldsOnAFullDisk()
         QSKIP(disk.skipReason());
     Setup s;
     s.perfil->setPasta(disk.filePath({}));
-    write(disk.filePath("a.mp3"), "old a");
-    write(disk.filePath("DORVENTILA.MP3"), "on air");
+    QVERIFY(writeAll(disk.filePath("a.mp3"), "old a"));
+    QVERIFY(writeAll(disk.filePath("DORVENTILA.MP3"), "on air"));
     QVERIFY(disk.fill());
     s.list({"a.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a", 8 * 1024))});
@@ -898,7 +886,7 @@ void TestSync::publishingTheSameFileAgainLeavesNoTemporary()
 {
     QTemporaryDir dir;
     const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
-    write(saved, "new audio");
+    QVERIFY(writeAll(saved, "new audio"));
     QCOMPARE(quivel::publishCopy(saved, fixed), QString());
     QCOMPARE(quivel::publishCopy(saved, fixed), QString());
     QCOMPARE(readAll(fixed), QByteArray("new audio"));
@@ -917,7 +905,7 @@ void TestSync::runRemovesStaleTemporaries()
     const QString ofGone = QString(".DORVENTILA.MP3.%1.0.tmp").arg(gone);
     const QString ofLiving = QStringLiteral(".DORVENTILA.MP3.1.0.tmp"); // pid 1 always runs
     for (const QString &name : {own, ofGone, ofLiving, QStringLiteral(".other.tmp")})
-        write(s.file(name), "left");
+        QVERIFY(writeAll(s.file(name), "left"));
 
     QCOMPARE(runCatching(*s.sync), QString());
 
@@ -937,7 +925,7 @@ void TestSync::secondRunOnTheFolder()
     Setup s;
     s.list({"a.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
-    write(s.file("DORVENTILA.MP3"), "on air");
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "on air"));
     s.sync->setFolderLockWait(1500ms);
     // Another run, of another process as far as the lock can tell, holds the folder.
     QLockFile other(s.file(QLatin1String(quivel::folderLockName)));
@@ -971,8 +959,8 @@ void TestSync::publicationSharesTheSavedFile()
     for (const quivel::Publication how : {quivel::Publication::LinkOrCopy, quivel::Publication::CopyOnly}) {
         QTemporaryDir dir;
         const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
-        write(fixed, "on air");
-        write(saved, "new audio");
+        QVERIFY(writeAll(fixed, "on air"));
+        QVERIFY(writeAll(saved, "new audio"));
         QFile savedFile(saved);
         const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
         QVERIFY(savedFile.open(QIODevice::ReadWrite));
@@ -992,7 +980,7 @@ void TestSync::publicationSharesTheSavedFile()
 void TestSync::publishedFileCannotBeReplaced()
 {
     Setup s;
-    write(s.file("DORVENTILA.MP3"), "on air");
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "on air"));
     s.list({"a.mp3", "b.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
     s.serve("b.mp3", {audioAnswer(audio("b"))});
@@ -1119,7 +1107,7 @@ void TestSync::playoutHoldsTheFixedFile()
 void TestSync::cfgIniNotWritable()
 {
     QTemporaryDir elsewhere;
-    write(elsewhere.filePath("plain"), "x");
+    QVERIFY(writeAll(elsewhere.filePath("plain"), "x"));
     Setup s(elsewhere.filePath("plain/cfg.ini")); // a folder that is a file: no save can succeed
     s.list({"a.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
@@ -1143,7 +1131,7 @@ void TestSync::cfgIniNotWritable()
 void TestSync::listAndCfgIniFailuresBothReported()
 {
     QTemporaryDir elsewhere;
-    write(elsewhere.filePath("plain"), "x");
+    QVERIFY(writeAll(elsewhere.filePath("plain"), "x"));
     Setup s(elsewhere.filePath("plain/cfg.ini"));
     s.server.route(listPath, HttpFixture::status(500, "", "text/plain"));
     QString expectedListFailure;
@@ -1191,7 +1179,7 @@ void TestSync::readerNeverSeesPartialPublication()
     Setup s;
     const QList<QByteArray> versions{audio("v0", 2 << 20), audio("v1", 2 << 20), audio("v2", 3 << 20),
                                      audio("v3", 1 << 20)};
-    write(s.file("DORVENTILA.MP3"), versions.first());
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), versions.first()));
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0}, bad{0}, unopened{0};
     const QString fixed = s.file("DORVENTILA.MP3");

@@ -2,12 +2,13 @@
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
 #include "base/QuitRequest.h"
-#include "main/ProgressBar.h"
+#include "main/TrayIcon.h"
 #include "main/U_Principal.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 #include "ui/MessageBox.h"
 #include "ui/U_Configuracoes.h"
+#include "widgets/ProgressBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -425,7 +426,7 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
     bool settingsClosedByTheQuit = false;
     SettingsDriver driver([&](QDialog *settings, int) {
         if (throughFechar)
-            w->Fechar1->trigger();
+            w->tray().Fechar1->trigger();
         else
             quivel::QuitRequest::instance().request();
         settingsClosedByTheQuit = !settings->isVisible();
@@ -480,15 +481,15 @@ void TestPrincipal::leftPressTogglesTheWindow()
     m_perfil->setEmail(QString());
     auto w = window(std::move(opts));
     w->show();
-    w->WMIconeBandeja(QSystemTrayIcon::Trigger);
+    w->tray().WMIconeBandeja(QSystemTrayIcon::Trigger);
     if (tray)
         QVERIFY(!w->isVisible());
     else
         QVERIFY(w->isMinimized());
-    w->WMIconeBandeja(QSystemTrayIcon::Trigger);
+    w->tray().WMIconeBandeja(QSystemTrayIcon::Trigger);
     QVERIFY(w->isVisible());
     QVERIFY(!w->isMinimized());
-    QVERIFY(!w->TimerPopup->isActive());
+    QVERIFY(!w->tray().TimerPopup->isActive());
 }
 
 void TestPrincipal::rightPressOpensTheMenuLate_data()
@@ -512,15 +513,15 @@ void TestPrincipal::rightPressOpensTheMenuLate()
     w->show();
     if (!visible)
         w->hide();
-    w->WMIconeBandeja(QSystemTrayIcon::Context);
-    QVERIFY(w->TimerPopup->isActive());
-    QCOMPARE(w->TimerPopup->interval(), 200);
-    QVERIFY(!w->PopupTrayIcon->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(w->PopupTrayIcon->isVisible(), 2000);
-    QVERIFY(!w->TimerPopup->isActive());
+    w->tray().WMIconeBandeja(QSystemTrayIcon::Context);
+    QVERIFY(w->tray().TimerPopup->isActive());
+    QCOMPARE(w->tray().TimerPopup->interval(), 200);
+    QVERIFY(!w->tray().PopupTrayIcon->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w->tray().PopupTrayIcon->isVisible(), 2000);
+    QVERIFY(!w->tray().TimerPopup->isActive());
     QCOMPARE(w->isVisible(), visible);
 
-    const QList<QAction *> items = w->PopupTrayIcon->actions();
+    const QList<QAction *> items = w->tray().PopupTrayIcon->actions();
     QCOMPARE(items.size(), 3);
     QCOMPARE(items.at(0)->text(), caption);
     QCOMPARE(iconImage(items.at(0)->icon()), iconImage(QIcon(image)));
@@ -528,7 +529,7 @@ void TestPrincipal::rightPressOpensTheMenuLate()
     QCOMPARE(items.at(2)->text(), QStringLiteral("Fechar"));
     QCOMPARE(iconImage(items.at(2)->icon()), iconImage(QIcon(":/icons/menu-close.svg")));
     QVERIFY(iconImage(QIcon(":/icons/menu-hide.svg")) != iconImage(QIcon(":/icons/menu-restore.svg")));
-    w->PopupTrayIcon->close();
+    w->tray().PopupTrayIcon->close();
 }
 
 void TestPrincipal::otherPressesDoNothing()
@@ -537,11 +538,11 @@ void TestPrincipal::otherPressesDoNothing()
     auto w = window();
     w->show();
     for (auto reason : {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown})
-        w->WMIconeBandeja(reason);
+        w->tray().WMIconeBandeja(reason);
     QVERIFY(w->isVisible());
-    QVERIFY(!w->TimerPopup->isActive());
+    QVERIFY(!w->tray().TimerPopup->isActive());
     QTest::qWait(300);
-    QVERIFY(!w->PopupTrayIcon->isVisible());
+    QVERIFY(!w->tray().PopupTrayIcon->isVisible());
 }
 
 void TestPrincipal::menuHideAndRestore()
@@ -549,9 +550,9 @@ void TestPrincipal::menuHideAndRestore()
     m_perfil->setEmail(QString());
     auto w = window();
     w->show();
-    w->MenuOcultar_Restaurar->trigger();
+    w->tray().MenuOcultar_Restaurar->trigger();
     QVERIFY(!w->isVisible());
-    w->MenuOcultar_Restaurar->trigger();
+    w->tray().MenuOcultar_Restaurar->trigger();
     QVERIFY(w->isVisible());
 }
 
@@ -596,7 +597,7 @@ void TestPrincipal::closeAsksFirst()
     w->show();
     QTimer::singleShot(0, this, [&] {
         if (fromMenu)
-            w->Fechar1->trigger();
+            w->tray().Fechar1->trigger();
         else
             QTest::mouseClick(w->btnFechar, Qt::LeftButton);
     });
@@ -666,11 +667,11 @@ void TestPrincipal::iconAndMenuWorkWhileAModalWindowIsOpen()
                           w->btnVerPasta->mapTo(w.get(), w->btnVerPasta->rect().center()));
         mainWindowBlocked = m_opened.isEmpty();
         // The menu that the icon pops up chooses "Ocultar".
-        w->TimerPopupTimer();
-        QMenu *menu = w->PopupTrayIcon;
+        w->tray().TimerPopupTimer();
+        QMenu *menu = w->tray().PopupTrayIcon;
         if (menu->isVisible()) {
             QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
-                              menu->actionGeometry(w->MenuOcultar_Restaurar).center());
+                              menu->actionGeometry(w->tray().MenuOcultar_Restaurar).center());
         }
         hiddenFromTheMenu = !w->isVisible();
         if (modal)

@@ -1,3 +1,4 @@
+#include "account/U_Usuario.h"
 #include "components/FolderDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/U_Configuracoes.h"
@@ -44,7 +45,7 @@ class TestSettings : public QObject {
     // A window over the test's profile, shown as the main window shows it.
     std::unique_ptr<TFrmConfiguracoes> showWindow()
     {
-        auto window = std::make_unique<TFrmConfiguracoes>(nullptr, m_profile.get(), m_format);
+        auto window = std::make_unique<TFrmConfiguracoes>(*m_profile, m_format);
         window->show();
         return window;
     }
@@ -105,7 +106,7 @@ private slots:
 
     void windowShape()
     {
-        TFrmConfiguracoes window(nullptr, m_profile.get(), m_format);
+        TFrmConfiguracoes window(*m_profile, m_format);
         QCOMPARE(window.size(), QSize(386, 409));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
@@ -167,7 +168,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
-        TFrmConfiguracoes window(nullptr, m_profile.get(), m_format);
+        TFrmConfiguracoes window(*m_profile, m_format);
         auto *control = window.findChild<QWidget *>(name);
         QVERIFY(control);
         if (geometry.width() < 0)
@@ -388,7 +389,7 @@ private slots:
         profile.setHora(QStringLiteral("07:30:00"));
         const QString folder = makeFolder(QStringLiteral("nova"));
 
-        TFrmConfiguracoes window(nullptr, &profile, m_format);
+        TFrmConfiguracoes window(profile, m_format);
         window.show();
         window.edtPasta->setText(folder);
         window.edtHora->setTime(QTime(9, 45));

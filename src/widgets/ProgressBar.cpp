@@ -1,4 +1,4 @@
-#include "main/ProgressBar.h"
+#include "widgets/ProgressBar.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "main/BevelPanel.h"
+#include "widgets/BevelPanel.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

@@ -1,4 +1,4 @@
-#include "main/SvgPicture.h"
+#include "widgets/SvgPicture.h"
 
 #include <QPainter>
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QMenu;
+class QTimer;
+class QWidget;
+
+namespace quivel::ui {
+
+// The main window's icon in the notification area and its menu ("Ocultar"/"Restaurar", "Fechar"). A
+// left click asks to show or hide the window; a right press pops the menu up a moment later.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    // `window` is the one the menu hides and restores; the icon itself appears only with show().
+    explicit TrayIcon(QWidget &window, QObject *parent = nullptr);
+    ~TrayIcon() override;
+
+    // Puts the icon, with the window's icon and the application's title, in the notification area.
+    void show();
+    QSystemTrayIcon *icon() const { return m_icon; }
+
+    QMenu *PopupTrayIcon = nullptr;
+    QAction *MenuOcultar_Restaurar = nullptr;
+    QAction *N1 = nullptr;
+    QAction *Fechar1 = nullptr;
+    QList<QIcon> ListaImagemTray; // 0 "Fechar", 1 "Ocultar", 2 "Restaurar"
+    QTimer *TimerPopup = nullptr;
+
+public slots:
+    void WMIconeBandeja(QSystemTrayIcon::ActivationReason reason);
+    void TimerPopupTimer();
+    void PopupTrayIconPopup();
+
+signals:
+    // A left click on the icon.
+    void clicked();
+    // "Ocultar" or "Restaurar" from the menu.
+    void hideOrRestoreChosen();
+    // "Fechar" from the menu.
+    void closeChosen();
+
+private:
+    QWidget &m_window;
+    QSystemTrayIcon *m_icon = nullptr;
+};
+
+} // namespace quivel::ui
