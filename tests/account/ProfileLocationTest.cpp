@@ -86,6 +86,9 @@ void ProfileLocationTest::choosesTheProfile()
 
 void ProfileLocationTest::packageFolderSeenThroughALink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts on Windows, and symbolic links need a privilege there");
+#endif
     // /bin is a link to /usr/bin on merged systems: the same folder under another name.
     Scratch scratch;
     const QString link = scratch.dir.filePath(QStringLiteral("bin"));
