@@ -88,6 +88,9 @@ void ProfileLocationTest::choosesTheProfile()
 
 void ProfileLocationTest::packageFolderSeenThroughALink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts on Windows, and symbolic links need a privilege there");
+#endif
     // /bin is a link to /usr/bin on merged systems: the same folder under another name.
 #ifndef Q_OS_UNIX
     QSKIP("QFile::link makes shell shortcuts on Windows, not links a folder can be seen through");

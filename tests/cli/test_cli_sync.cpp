@@ -419,6 +419,8 @@ private slots:
         TestCertificates certificates;
         QString error;
         QVERIFY2(certificates.make(&error), qPrintable(error));
+        if (const QString why = TestCertificates::whyTlsUntestable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir serverDir;
         const QString accounts = serverDir.filePath("accounts.json");
         QVERIFY(QDir().mkpath(serverDir.filePath("audio")));

@@ -59,6 +59,8 @@ void TestTls::initTestCase()
         QSKIP("this Qt has no TLS backend");
     QString error;
     QVERIFY2(m_certificates.make(&error), qPrintable(error));
+    if (const QString why = TestCertificates::whyTlsUntestable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QVERIFY(m_dir.isValid());
     m_accounts = m_dir.filePath("accounts.json");
     m_audio = m_dir.filePath("audio");

@@ -385,6 +385,8 @@ void TestServer::servesHttps()
     TestCertificates certificates;
     QString error;
     QVERIFY2(certificates.make(&error), qPrintable(error));
+    if (const QString why = TestCertificates::whyTlsUntestable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     ServerProcess server;
     QVERIFY2(server.start(
                  m_accounts, m_audio,

@@ -709,17 +709,29 @@ void TestSync::folderPathLongerThanWindowsClassicLimit()
 void TestSync::folderRemovedDuringRun()
 {
     Setup s;
+    bool removed = false;
     s.list({"a.mp3", "b.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
     s.serve("b.mp3", {audioAnswer(audio("b"))});
     connect(s.sync.get(), &SyncRun::fileFinished, this, [&](const QString &nome) {
         if (nome == "a.mp3")
-            QDir(s.pasta).removeRecursively();
+            removed = QDir(s.pasta).removeRecursively();
     });
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
 
     QCOMPARE(runCatching(*s.sync), QString());
 
+#ifdef Q_OS_WIN
+    // The run keeps its folder's lock file open, and Windows removes no file another program holds
+    // open, nor the folder around it: the folder stays and the run goes on in it.
+    QVERIFY(!removed);
+    QVERIFY(QFileInfo(s.pasta).isDir());
+    QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Saved);
+    QCOMPARE(readAll(s.file("b.mp3")), audio("b"));
+    QCOMPARE(readAll(s.file("DORVENTILA.MP3")), audio("b"));
+    return;
+#endif
+    QVERIFY(removed);
     QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Failed);
     QCOMPARE(s.requestsFor("b.mp3"), 0);
     QVERIFY(!QFileInfo::exists(s.pasta)); // never created again
@@ -897,19 +909,33 @@ void TestSync::runRemovesStaleTemporaries()
 {
     Setup s;
     s.list({});
-    QProcess ended;
-    ended.start("true");
+    // Two programs that wait for their input: one ended before the run, one living through it.
+#ifdef Q_OS_WIN
+    const QString waiter = QStringLiteral("cmd.exe");
+    const QStringList waiting{QStringLiteral("/q"), QStringLiteral("/k")};
+#else
+    const QString waiter = QStringLiteral("cat");
+    const QStringList waiting;
+#endif
+    QProcess ended, living;
+    for (QProcess *process : {&ended, &living}) {
+        process->start(waiter, waiting);
+        QVERIFY2(process->waitForStarted(10000), qPrintable(process->errorString()));
+    }
+    const qint64 gone = ended.processId();
+    ended.closeWriteChannel();
     QVERIFY(ended.waitForFinished(10000));
-    const qint64 gone = ended.processId() ? ended.processId() : 999999;
     const QString own = QString(".DORVENTILA.MP3.%1.3.tmp").arg(QCoreApplication::applicationPid());
     const QString ofGone = QString(".DORVENTILA.MP3.%1.0.tmp").arg(gone);
-    const QString ofLiving = QStringLiteral(".DORVENTILA.MP3.1.0.tmp"); // pid 1 always runs
+    const QString ofLiving = QString(".DORVENTILA.MP3.%1.0.tmp").arg(living.processId());
     for (const QString &name : {own, ofGone, ofLiving, QStringLiteral(".other.tmp")})
         QVERIFY(writeAll(s.file(name), "left"));
 
     QCOMPARE(runCatching(*s.sync), QString());
 
-    QCOMPARE(tree(s.pasta), (QStringList{".DORVENTILA.MP3.1.0.tmp", ".other.tmp"}));
+    QCOMPARE(tree(s.pasta), (QStringList{ofLiving, ".other.tmp"}));
+    living.closeWriteChannel();
+    QVERIFY(living.waitForFinished(10000));
 }
 
 void TestSync::secondRunOnTheFolder_data()
