@@ -13,14 +13,8 @@ int runList(const GlobalOptions &options, const QStringList &arguments)
             QCoreApplication::translate("Cli", "list: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
-    // Without a saved profile the request would go out with no account at all.
-    if (!profile.carregarPerfil()) {
-        printErr(QCoreApplication::translate("Cli",
-                                             "No saved profile in %1: sign in first with the login command.")
-                     .arg(profile.enderecoIni()) +
-                 u'\n');
+    if (!loadSavedProfile(profile))
         return Failed;
-    }
     for (const QString &name : profile.getAudios())
         printOut(name + u'\n');
     return Success;

@@ -36,6 +36,9 @@ int runWatch(const GlobalOptions &options, const QStringList &arguments);
 
 // The process's profile over the chosen cfg.ini, talking to the chosen server.
 TUsuario &openProfile(const GlobalOptions &options);
+// Loads the saved profile; without one, says so on stderr and returns false: a request would go out with
+// no account at all.
+bool loadSavedProfile(TUsuario &profile);
 
 // Text out in UTF-8, whatever the locale says.
 void printOut(const QString &text);

@@ -3,6 +3,7 @@
 
 #include "account/U_Usuario.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
 
@@ -15,6 +16,17 @@ TUsuario &openProfile(const GlobalOptions &options)
     TUsuario &profile = *TUsuario::getInstance();
     profile.setServidor(options.server);
     return profile;
+}
+
+bool loadSavedProfile(TUsuario &profile)
+{
+    if (profile.carregarPerfil())
+        return true;
+    printErr(
+        QCoreApplication::translate("Cli", "No saved profile in %1: sign in first with the login command.")
+            .arg(profile.enderecoIni()) +
+        u'\n');
+    return false;
 }
 
 void printOut(const QString &text)

@@ -57,13 +57,8 @@ ReportedRun::ReportedRun(TUsuario &profile,
 
 std::optional<int> signInSilently(TUsuario &profile)
 {
-    if (!profile.carregarPerfil()) {
-        printErr(QCoreApplication::translate("Cli",
-                                             "No saved profile in %1: sign in first with the login command.")
-                     .arg(profile.enderecoIni()) +
-                 u'\n');
+    if (!loadSavedProfile(profile))
         return Failed;
-    }
     if (!profile.Login(QString(), QString())) {
         printErr(QStringLiteral("Acesso não permitido a este usuário. Tente novamente.\n"));
         return Refused;
