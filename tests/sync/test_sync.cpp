@@ -1089,7 +1089,7 @@ void TestSync::playoutHoldsTheFixedFile()
     Setup s;
     s.sync->setClock([] { return QDateTime::currentDateTime(); });
     quivel::Schedule schedule(*s.perfil, *s.sync);
-    write(s.file("DORVENTILA.MP3"), audio("on air", 256 * 1024));
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), audio("on air", 256 * 1024)));
     s.list({"a.mp3", "b.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a", 512 * 1024))});
     s.serve("b.mp3", {audioAnswer(audio("b", 512 * 1024))});
