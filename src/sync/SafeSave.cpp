@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <atomic>
 
-#include "sync/DiskFlush.h"
 #include "sync/FileLink.h"
 
 namespace quivel {
@@ -96,8 +95,9 @@ QString publishCopy(const QString &savedPath, const QString &fixedPath, Publicat
             return QCoreApplication::translate("SyncRun", "could not write %1: %2")
                 .arg(fixedPath, copy.errorString());
     }
-    // The time is set once every byte is out, so the commit leaves it as it is.
-    if (!flushToDisk(copy))
+    // The time is set once every byte is out, so the commit leaves it as it is; the commit syncs the copy
+    // to disk before it takes the fixed name.
+    if (!copy.flush())
         return QCoreApplication::translate("SyncRun", "could not write %1: %2")
             .arg(fixedPath, copy.errorString());
     if (written.isValid())

@@ -4,7 +4,6 @@
 #include "base/FailureMessage.h"
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
-#include "sync/DiskFlush.h"
 #include "sync/FileLink.h"
 #include "sync/FileNames.h"
 #include "sync/FolderLock.h"
@@ -219,8 +218,9 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
                                           : QCoreApplication::translate("SyncRun", "the answer is not audio");
             return FileOutcome::Refused;
         }
-        // Every byte must be on disk before the commit: on a full disk the old file stays as it was.
-        if (!flushToDisk(file)) {
+        // Every byte must be out of Qt's buffer before the commit (which then syncs the file to disk):
+        // on a full disk the old file stays as it was.
+        if (!file.flush()) {
             *reason = saveFailure(path, file);
             file.cancelWriting();
             return FileOutcome::Failed;
