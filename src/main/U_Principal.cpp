@@ -67,12 +67,12 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
 
     connect(m_run.get(), &quivel::SyncRun::runningChanged, this,
             [this](bool running) { btnSincronizar->setEnabled(!running); });
-    connect(m_run.get(), &quivel::SyncRun::fileStarted, this, [this](const QString &nome) {
-        quivel::ui::reportFailures([&] {
-            lblArquivo->setText(nome);
-            lblArquivo->adjustSize();
-        });
-    });
+    // The label belongs to the file, not to one try: a download cut off and tried again, or resumed,
+    // keeps its name on screen until the file is done.
+    connect(m_run.get(), &quivel::SyncRun::fileStarted, this,
+            [this](const QString &nome) { quivel::ui::reportFailures([&] { showFileName(nome); }); });
+    connect(m_run.get(), &quivel::SyncRun::fileFinished, this,
+            [this] { quivel::ui::reportFailures([this] { showFileName(QString()); }); });
     // Only the downloads drive the display; the sign-in and list requests are not shown.
     connect(m_run.get(), &quivel::SyncRun::transferBegin, this,
             quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1WorkBegin));
@@ -304,16 +304,27 @@ void TFrmPrincipal::IdHTTP1Work(qint64 count)
 
 void TFrmPrincipal::IdHTTP1WorkEnd()
 {
-    LimparProgresso();
+    // The end of one try: the file's name stays until the file is done (fileFinished).
+    emptyBar();
 }
 
 void TFrmPrincipal::LimparProgresso()
+{
+    emptyBar();
+    showFileName(QString());
+}
+
+void TFrmPrincipal::emptyBar()
 {
     // The text goes before the bar empties: the bar repaints at once, and an emptied bar must not
     // show the last "100,00%".
     barraProgresso->setBarText(QString());
     barraProgresso->setPosition64(0);
-    lblArquivo->clear();
+}
+
+void TFrmPrincipal::showFileName(const QString &nome)
+{
+    lblArquivo->setText(nome);
     lblArquivo->adjustSize();
 }
 

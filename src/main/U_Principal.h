@@ -110,6 +110,8 @@ private:
     void trayIconClicked();
     void hideToTray();
     void showAgain();
+    void emptyBar();
+    void showFileName(const QString &nome);
 
     TUsuario &m_profile;
     PrincipalOptions m_options;

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -160,6 +161,8 @@ private slots:
     void twoDownloadsRestartTheBar();
     void anEmptiedBarNeverShowsTheLastText();
     void fileNamesAreShownAsPlainText();
+    void fileNameStaysThroughEveryTry_data();
+    void fileNameStaysThroughEveryTry();
     void hugeTransfersKeepTheirProportion();
     void buttonMirrorsTheRunAndRefusesASecondRun();
     void runWithoutFolderWarnsThenOpensSettings_data();
@@ -883,6 +886,67 @@ void TestPrincipal::fileNamesAreShownAsPlainText()
     QCOMPARE(w->lblArquivo->textFormat(), Qt::PlainText);
     // Read as markup, the name would be shorter than its characters.
     QVERIFY(w->lblArquivo->sizeHint().width() >= w->lblArquivo->fontMetrics().horizontalAdvance(nome));
+}
+
+void TestPrincipal::fileNameStaysThroughEveryTry_data()
+{
+    QTest::addColumn<QList<HttpFixture::Answer>>("answers");
+    const qint64 size = 2 * 1024 * 1024;
+    const qint64 cut = size / 3;
+    HttpFixture::Answer cutShort = audioAnswer(size);
+    cutShort.dropAfter = cut;
+    // The rest of the file from byte `from`, as a server that honours ranges answers it.
+    const auto rest = [size](qint64 from) {
+        HttpFixture::Answer a = audioAnswer(size);
+        a.status = 206;
+        a.body = audioBody(size).mid(from);
+        a.extraHeaders = {{"Content-Range", "bytes " + QByteArray::number(from) + '-' +
+                                                QByteArray::number(size - 1) + '/' +
+                                                QByteArray::number(size)}};
+        return a;
+    };
+    HttpFixture::Answer restCutAgain = rest(cut);
+    restCutAgain.dropAfter = 1000;
+    QTest::newRow("fetched whole again") << QList<HttpFixture::Answer>{cutShort, audioAnswer(size)};
+    QTest::newRow("resumed") << QList<HttpFixture::Answer>{cutShort, rest(cut)};
+    QTest::newRow("resumed after a second cut")
+        << QList<HttpFixture::Answer>{cutShort, restCutAgain, rest(cut + 1000)};
+}
+
+void TestPrincipal::fileNameStaysThroughEveryTry()
+{
+    QFETCH(QList<HttpFixture::Answer>, answers);
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    m_http->routeSequence("/Audios/a.mp3", answers);
+    auto w = window();
+    w->show();
+
+    // What the label showed at every step of the transfer, the window's own handlers having run first.
+    QStringList labels;
+    int begins = 0;
+    const auto seen = [&] { labels.append(w->lblArquivo->text()); };
+    connect(&w->run(), &quivel::SyncRun::transferBegin, this, [&] {
+        ++begins;
+        seen();
+    });
+    connect(&w->run(), &quivel::SyncRun::transferProgress, this, seen);
+    connect(&w->run(), &quivel::SyncRun::transferEnd, this, seen);
+    QString afterFile = QStringLiteral("unset");
+    connect(&w->run(), &quivel::SyncRun::fileFinished, this, [&] { afterFile = w->lblArquivo->text(); });
+    w->btnSincronizarClick();
+
+    QCOMPARE(m_http->requestsFor("/Audios/a.mp3").size(), answers.size());
+    QCOMPARE(begins, answers.size());
+    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
+    QCOMPARE(QFileInfo(m_pasta + "/a.mp3").size(), qint64(2 * 1024 * 1024));
+    QVERIFY(!labels.isEmpty());
+    for (const QString &label : std::as_const(labels))
+        QCOMPARE(label, QStringLiteral("a.mp3"));
+    // Idle again once the file is done.
+    QVERIFY(afterFile.isEmpty());
+    QVERIFY(w->lblArquivo->text().isEmpty());
+    QVERIFY(w->barraProgresso->text().isEmpty());
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TestPrincipal::hugeTransfersKeepTheirProportion()
