@@ -1,5 +1,6 @@
 // The Debian package as an installation gets it: unpacked into a scratch root with dpkg-deb -x.
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -61,6 +62,7 @@ private slots:
     void initTestCase();
     void installsEveryPart_data();
     void installsEveryPart();
+    void leavesOutTheReferenceService();
     void marksItsConfigurationAndDependsOnQt();
     void companionReportsItsVersion();
     void everyLibraryIsFound_data();
@@ -100,7 +102,6 @@ void PackageTest::installsEveryPart_data()
     QTest::addColumn<bool>("executable");
     QTest::newRow("application") << "usr/bin/QuivelPR" << true;
     QTest::newRow("companion") << "usr/bin/quivel-sync" << true;
-    QTest::newRow("reference service") << "usr/bin/quivel-server" << true;
     QTest::newRow("menu entry") << "usr/share/applications/quivelpr.desktop" << false;
     QTest::newRow("icon") << "usr/share/icons/hicolor/scalable/apps/quivelpr.svg" << false;
     QTest::newRow("start at log-in") << "etc/xdg/autostart/quivelpr.desktop" << false;
@@ -121,6 +122,21 @@ void PackageTest::installsEveryPart()
     QVERIFY(file.size() > 0);
 }
 
+// quivel-server is a demo and test tool: no part of it reaches a station.
+void PackageTest::leavesOutTheReferenceService()
+{
+    QDirIterator it(m_root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QStringList found;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).fileName().contains(QStringLiteral("quivel-server")))
+            found << path;
+    }
+    QVERIFY2(QFileInfo(QDir(m_root).filePath(QStringLiteral("usr/bin/quivel-sync"))).isFile(),
+             "the package was not unpacked");
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
+
 void PackageTest::marksItsConfigurationAndDependsOnQt()
 {
     QFile conffiles(QDir(m_control).filePath(QStringLiteral("conffiles")));
@@ -131,12 +147,14 @@ void PackageTest::marksItsConfigurationAndDependsOnQt()
     QCOMPARE(fields.exitCode, 0);
     QVERIFY2(fields.out.contains(QStringLiteral("\nVersion: " QUIVEL_VERSION "\n")), qPrintable(fields.out));
     // The libraries computed from the programs carry the Qt plugins too (platforms with libqt6gui6,
-    // the SVG icon engine with libqt6svg6); Qt's Portuguese texts are named by hand.
+    // the SVG icon engine with libqt6svg6). Qt's Portuguese texts are compiled into the programs, so
+    // the package no longer needs Debian's copy of them.
     const QRegularExpression depends(QStringLiteral("\nDepends: ([^\n]*)\n"));
     const QString dependsLine = depends.match(fields.out).captured(1);
-    for (const char *package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6svg6",
-                                "libc6", "qt6-translations-l10n"})
+    for (const char *package :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6svg6", "libc6"})
         QVERIFY2(dependsLine.contains(QLatin1String(package)), qPrintable(package + (u' ' + dependsLine)));
+    QVERIFY2(!dependsLine.contains(QLatin1String("qt6-translations-l10n")), qPrintable(dependsLine));
 }
 
 void PackageTest::companionReportsItsVersion()
@@ -152,7 +170,6 @@ void PackageTest::everyLibraryIsFound_data()
     QTest::addColumn<QString>("program");
     QTest::newRow("QuivelPR") << "usr/bin/QuivelPR";
     QTest::newRow("quivel-sync") << "usr/bin/quivel-sync";
-    QTest::newRow("quivel-server") << "usr/bin/quivel-server";
     // The plugins the application needs on a desktop, which nothing links.
     QTest::newRow("X11 platform plugin") << QStringLiteral(QUIVEL_QT_PLUGINS_DIR "/platforms/libqxcb.so");
     QTest::newRow("SVG icon engine") << QStringLiteral(QUIVEL_QT_PLUGINS_DIR "/iconengines/libqsvgicon.so");
