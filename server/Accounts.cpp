@@ -27,10 +27,14 @@ std::optional<Accounts> Accounts::load(const QString &path, QString *error)
     const QJsonArray array = document.array();
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QJsonObject object = array.at(i).toObject();
-        Account account{object.value("email").toString(),  object.value("password").toString(),
-                        object.value("nome").toString(),   object.value("sobrenome").toString(),
-                        object.value("cidade").toString(), object.value("ativo").toBool()};
-        if (!array.at(i).isObject() || account.email.isEmpty() || !object.value("password").isString()) {
+        Account account{object.value(QLatin1String("email")).toString(),
+                        object.value(QLatin1String("password")).toString(),
+                        object.value(QLatin1String("nome")).toString(),
+                        object.value(QLatin1String("sobrenome")).toString(),
+                        object.value(QLatin1String("cidade")).toString(),
+                        object.value(QLatin1String("ativo")).toBool()};
+        if (!array.at(i).isObject() || account.email.isEmpty() ||
+            !object.value(QLatin1String("password")).isString()) {
             *error =
                 QStringLiteral("%1: account %2 needs an \"email\" and a \"password\"").arg(path).arg(i + 1);
             return std::nullopt;

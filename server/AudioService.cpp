@@ -31,9 +31,9 @@ HttpResponse AudioService::handle(const HttpRequest &request) const
 
 const Account *AudioService::accountFor(const QMap<QString, QString> &values) const
 {
-    if (m_checkDayCode && !isCurrentDayCode(values.value("d"), m_today()))
+    if (m_checkDayCode && !isCurrentDayCode(values.value(QStringLiteral("d")), m_today()))
         return nullptr;
-    return m_accounts.find(values.value("e"), values.value("s"));
+    return m_accounts.find(values.value(QStringLiteral("e")), values.value(QStringLiteral("s")));
 }
 
 static QByteArray compact(const QJsonArray &array)
@@ -45,12 +45,13 @@ HttpResponse AudioService::signIn(const QByteArray &query) const
 {
     const Account *account = accountFor(parseQuery(query));
     if (!account)
-        return HttpResponse::json(compact({QJsonObject{{"ativo", "N"}}}));
-    return HttpResponse::json(compact({QJsonObject{{"nome", account->nome},
-                                                   {"sobrenome", account->sobrenome},
-                                                   {"email", account->email},
-                                                   {"cidade", account->cidade},
-                                                   {"ativo", account->ativo ? "S" : "N"}}}));
+        return HttpResponse::json(compact({QJsonObject{{QStringLiteral("ativo"), QStringLiteral("N")}}}));
+    return HttpResponse::json(compact({QJsonObject{
+        {QStringLiteral("nome"), account->nome},
+        {QStringLiteral("sobrenome"), account->sobrenome},
+        {QStringLiteral("email"), account->email},
+        {QStringLiteral("cidade"), account->cidade},
+        {QStringLiteral("ativo"), account->ativo ? QStringLiteral("S") : QStringLiteral("N")}}}));
 }
 
 HttpResponse AudioService::listAudios(const QByteArray &query) const
@@ -62,8 +63,8 @@ HttpResponse AudioService::listAudios(const QByteArray &query) const
     if (!account || !account->ativo)
         return HttpResponse::text(403, "account not allowed");
     QJsonArray names;
-    for (const QString &name : m_folder.newerThan(parseStamp(values.value("u"))))
-        names.append(QJsonObject{{"arquivo", name}});
+    for (const QString &name : m_folder.newerThan(parseStamp(values.value(QStringLiteral("u")))))
+        names.append(QJsonObject{{QStringLiteral("arquivo"), name}});
     return HttpResponse::json(compact(names));
 }
 

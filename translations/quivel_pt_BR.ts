@@ -98,6 +98,42 @@
         <source>Unknown command &quot;%1&quot;.</source>
         <translation>Comando desconhecido &quot;%1&quot;.</translation>
     </message>
+    <message>
+        <source>%1 needs a positive number of milliseconds</source>
+        <translation>%1 precisa de um número positivo de milissegundos</translation>
+    </message>
+    <message>
+        <source>stopping after the synchronisation in progress</source>
+        <translation>encerrando após a sincronização em andamento</translation>
+    </message>
+    <message>
+        <source>watching %1</source>
+        <translation>vigiando %1</translation>
+    </message>
+    <message>
+        <source>synchronisation started</source>
+        <translation>sincronização iniciada</translation>
+    </message>
+    <message>
+        <source>synchronisation ended</source>
+        <translation>sincronização encerrada</translation>
+    </message>
+    <message>
+        <source>failure: %1</source>
+        <translation>falha: %1</translation>
+    </message>
+    <message>
+        <source>saved %1</source>
+        <translation>salvo %1</translation>
+    </message>
+    <message>
+        <source>failed %1: %2</source>
+        <translation>falhou %1: %2</translation>
+    </message>
+    <message>
+        <source>skipped %1: %2</source>
+        <translation>ignorado %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -265,6 +301,17 @@
     </message>
 </context>
 <context>
+    <name>Product</name>
+    <message>
+        <source>Access is not allowed for this user. Try again.</source>
+        <translation>Acesso não permitido a este usuário. Tente novamente.</translation>
+    </message>
+    <message>
+        <source>The folder is not set or no longer exists.</source>
+        <translation>A Pasta não configurada ou não existe mais.</translation>
+    </message>
+</context>
+<context>
     <name>Profile</name>
     <message>
         <source>it is not a JSON array</source>
@@ -285,6 +332,13 @@
     <message>
         <source>its first element is not an object</source>
         <translation>o primeiro elemento dela não é um objeto</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid time</source>
+        <translation>&apos;%1&apos; não é uma hora válida</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "app/FontFallback.h"
 
 #include "base/Translations.h"
+#include "base/Version.h"
 
 #include <QIcon>
 
@@ -10,7 +11,7 @@ QuivelApplication::QuivelApplication(int &argc, char **argv) : QApplication(argc
 {
     // No display name: Qt would append it to every window title, and the titles are exactly ours.
     setApplicationName(QStringLiteral("QUIVEL PR"));
-    setApplicationVersion(QStringLiteral("1.0.0.0"));
+    setApplicationVersion(quivel::version());
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // The main window lives hidden in the tray: closing the last visible window must not end the process.
     setQuitOnLastWindowClosed(false);

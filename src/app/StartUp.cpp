@@ -60,7 +60,7 @@ int runApplication(const ApplicationOptions &options)
         return FrmLogin.encerrarAplicacao();
     };
     steps.showStartFailure = [](QWidget *splash, const QString &message) {
-        ui::messageBox(splash, message, ui::MB_ICONERROR);
+        ui::messageBox(splash, message, ui::MessageKind::Error);
     };
     steps.runMainWindow = [&] {
         // The first showing may end with a quit ("Fechar" during the folder loop): the loop then

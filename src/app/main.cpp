@@ -14,10 +14,8 @@
 
 int main(int argc, char **argv)
 {
-    // The application reads no command line: Qt is given the program name only.
-    Q_UNUSED(argc);
-    int argcQt = 1;
-    QuivelApplication app(argcQt, argv);
+    // The application reads no options of its own; Qt takes its own (-platform, -style, ...) from these.
+    QuivelApplication app(argc, argv);
     quivel::app::ApplicationOptions options;
 
     // The end-to-end build: its own server, a quicker first check, a short wait for the network, and message
@@ -39,10 +37,11 @@ int main(int argc, char **argv)
     options.signInRetry.firstDelay = std::chrono::milliseconds(200);
 #endif
 #ifdef QUIVEL_ANSWER_BOXES_ON_STDERR
-    quivel::ui::setResponder([](const QString &text, int flags) {
-        std::fprintf(stderr, "message box [%d]: %s\n", flags, text.toLocal8Bit().constData());
+    quivel::ui::setResponder([](const QString &text, quivel::ui::MessageKind kind) {
+        static const char *const kinds[] = {"plain", "error", "warning", "question"};
+        std::fprintf(stderr, "message box [%s]: %s\n", kinds[int(kind)], text.toLocal8Bit().constData());
         std::fflush(stderr);
-        return int(flags == quivel::ui::MB_YESNO_QUESTION ? quivel::ui::ID_NO : quivel::ui::ID_OK);
+        return kind == quivel::ui::MessageKind::Question ? quivel::ui::Answer::No : quivel::ui::Answer::Ok;
     });
 #endif
 

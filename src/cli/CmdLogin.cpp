@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "account/U_Usuario.h"
+#include "base/ProductTexts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,7 +62,7 @@ int runLogin(const GlobalOptions &options, const QStringList &arguments)
 
     TUsuario &profile = openProfile(options);
     if (!profile.Login(email, password)) {
-        printErr(QStringLiteral("Acesso não permitido a este usuário. Tente novamente.\n"));
+        printErr(accessRefusedText() + u'\n');
         return Refused;
     }
     printOut(whoSignedIn(profile) + u'\n');

@@ -25,7 +25,8 @@ std::chrono::milliseconds takeInterval(QStringList &arguments, const QString &op
     bool ok = false;
     const int ms = at + 1 < arguments.size() ? arguments[at + 1].toInt(&ok) : 0;
     if (!ok || ms <= 0)
-        throw UsageError{QStringLiteral("%1 needs a positive number of milliseconds").arg(option)};
+        throw UsageError{
+            QCoreApplication::translate("Cli", "%1 needs a positive number of milliseconds").arg(option)};
     arguments.remove(at, 2);
     return std::chrono::milliseconds(ms);
 }
@@ -71,7 +72,8 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
             quit.request();
             return;
         }
-        printOut(QStringLiteral("encerrando após a sincronização em andamento\n"));
+        printOut(QCoreApplication::translate("Cli", "stopping after the synchronisation in progress") +
+                 u'\n');
     });
     QObject::connect(&run, &SyncRun::runningChanged, [&](bool running) {
         if (!running && stopping)
@@ -80,7 +82,9 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
 
     schedule.limpezaInicial();
     schedule.start();
-    printOut(QStringLiteral("vigiando %1\n").arg(QDir::toNativeSeparators(profile.Pasta())));
+    printOut(
+        QCoreApplication::translate("Cli", "watching %1").arg(QDir::toNativeSeparators(profile.Pasta())) +
+        u'\n');
     runEventLoopUntilQuit();
     return Success;
 }

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 
 #include "account/U_Usuario.h"
+#include "base/ProductTexts.h"
 
 #include "cli/Console.h"
 
@@ -60,7 +61,7 @@ std::optional<int> signInSilently(TUsuario &profile)
     if (!loadSavedProfile(profile))
         return Failed;
     if (!profile.Login(QString(), QString())) {
-        printErr(QStringLiteral("Acesso não permitido a este usuário. Tente novamente.\n"));
+        printErr(accessRefusedText() + u'\n');
         return Refused;
     }
     return std::nullopt;
@@ -93,15 +94,15 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
 {
     connect(&run, &SyncRun::runStarted, this, [this] {
         if (m_announceRuns)
-            printOut(QStringLiteral("sincronização iniciada\n"));
+            printOut(QCoreApplication::translate("Cli", "synchronisation started") + u'\n');
     });
     connect(&run, &SyncRun::runFinished, this, [this] {
         if (m_announceRuns)
-            printOut(QStringLiteral("sincronização encerrada\n"));
+            printOut(QCoreApplication::translate("Cli", "synchronisation ended") + u'\n');
     });
     connect(&run, &SyncRun::runFailed, this, [this](const QString &message) {
         if (m_announceRuns)
-            printOut(QStringLiteral("falha: %1\n").arg(oneLine(message)));
+            printOut(QCoreApplication::translate("Cli", "failure: %1").arg(oneLine(message)) + u'\n');
     });
     connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
         m_file = nome;
@@ -114,23 +115,28 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     connect(&run, &SyncRun::transferProgress, this,
             [this](qint64 received) { drawProgress(received, false); });
     connect(&run, &SyncRun::transferEnd, this, &RunReport::clearProgress);
-    connect(&run, &SyncRun::fileFinished, this,
-            [this](const QString &nome, FileOutcome outcome, const QString &reason) {
-                clearProgress();
-                ++m_listed;
-                switch (outcome) {
-                case FileOutcome::Saved:
-                    ++m_saved;
-                    printOut(QStringLiteral("salvo %1\n").arg(oneLine(nome)));
-                    break;
-                case FileOutcome::Failed:
-                    printOut(QStringLiteral("falhou %1: %2\n").arg(oneLine(nome), oneLine(reason)));
-                    break;
-                case FileOutcome::Refused:
-                    printOut(QStringLiteral("ignorado %1: %2\n").arg(oneLine(nome), oneLine(reason)));
-                    break;
-                }
-            });
+    connect(
+        &run, &SyncRun::fileFinished, this,
+        [this](const QString &nome, FileOutcome outcome, const QString &reason) {
+            clearProgress();
+            ++m_listed;
+            switch (outcome) {
+            case FileOutcome::Saved:
+                ++m_saved;
+                printOut(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
+                break;
+            case FileOutcome::Failed:
+                printOut(
+                    QCoreApplication::translate("Cli", "failed %1: %2").arg(oneLine(nome), oneLine(reason)) +
+                    u'\n');
+                break;
+            case FileOutcome::Refused:
+                printOut(
+                    QCoreApplication::translate("Cli", "skipped %1: %2").arg(oneLine(nome), oneLine(reason)) +
+                    u'\n');
+                break;
+            }
+        });
 }
 
 void RunReport::drawProgress(qint64 received, bool force)

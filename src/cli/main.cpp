@@ -1,8 +1,10 @@
 #include "cli/Commands.h"
 
+#include "account/DefaultServer.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
 #include "base/Translations.h"
+#include "base/Version.h"
 #include "console/LineEnds.h"
 #include "net/SecureTransport.h"
 
@@ -37,7 +39,7 @@ struct Parser {
     QCommandLineOption server{QStringLiteral("server"),
                               QCoreApplication::translate("Cli", "The service's address, http:// or https:// "
                                                                  "(default: %1).")
-                                  .arg(QStringLiteral(QUIVEL_SERVER_URL)),
+                                  .arg(quivel::defaultServerUrl()),
                               QStringLiteral("URL")};
     QCommandLineOption caFile{QStringLiteral("ca-file"),
                               QCoreApplication::translate("Cli",
@@ -104,7 +106,7 @@ int main(int argc, char **argv)
     quivel::keepLineEndsAsWritten();
     // The application's name, so that an installed companion shares the user's profile with it.
     QCoreApplication::setApplicationName(QStringLiteral("QUIVEL PR"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUIVEL_VERSION));
+    QCoreApplication::setApplicationVersion(quivel::version());
     quivel::installTextsFor(app, QLocale(QLocale::system().uiLanguages().value(0)));
 
     Parser cli;
@@ -115,12 +117,12 @@ int main(int argc, char **argv)
         return Success;
     }
     if (cli.parser.isSet(cli.version)) {
-        printOut(QStringLiteral("quivel-sync " QUIVEL_VERSION "\n"));
+        printOut(QStringLiteral("quivel-sync ") + quivel::version() + u'\n');
         return Success;
     }
 
     GlobalOptions options;
-    options.server = QUrl(QStringLiteral(QUIVEL_SERVER_URL));
+    options.server = QUrl(quivel::defaultServerUrl());
     if (cli.parser.isSet(cli.config))
         options.configPath = cli.parser.value(cli.config);
     if (cli.parser.isSet(cli.caFile)) {

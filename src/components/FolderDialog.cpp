@@ -17,6 +17,7 @@ namespace {
 constexpr std::array<quint32, 10> kFlags = {0x1000, 0x2000, 0x0002, 0x0008, 0x0001,
                                             0x0004, 0x0040, 0x0200, 0x0010, 0x8000};
 constexpr quint32 kNewDialogStyle = 0x0040;
+constexpr quint32 kNoNewFolderButton = 0x0200;
 constexpr quint32 kShareable = 0x8000;
 
 // The folder path as the dialog gives it, with no trailing separator except for a root.
@@ -95,6 +96,9 @@ bool TFolderDialog::Execute()
     if (!FCaption.isEmpty())
         dialog.setWindowTitle(FCaption);
     dialog.installEventFilter(this);
+    // The options Qt's dialog can honour: a "new folder" button only in the new style, unless refused.
+    const quint32 browse = flags();
+    dialog.setOption(QFileDialog::ReadOnly, !(browse & kNewDialogStyle) || (browse & kNoNewFolderButton));
 
     const bool accepted = quivel::ui::showModal(dialog) == QDialog::Accepted;
     if (!accepted)

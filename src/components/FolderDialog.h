@@ -90,6 +90,8 @@ public:
     void setVersion(const QString &) {}
 
     // The browse flags that the options ask for; shareable counts only with the new dialog style.
+    // Execute honours the two that Qt's dialog can: the "new folder" button needs fdoNewDialogStyle and
+    // is left out with fdoNoNewFolderButton. The others concern network and printer browsing.
     static quint32 flags(TFolderOptions options);
     quint32 flags() const { return flags(FOptions); }
 

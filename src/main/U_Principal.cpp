@@ -1,6 +1,7 @@
 #include "main/U_Principal.h"
 
 #include "account/U_Usuario.h"
+#include "base/ProductTexts.h"
 #include "base/QuitRequest.h"
 #include "main/TrayIcon.h"
 #include "sync/Schedule.h"
@@ -26,7 +27,6 @@
 namespace {
 
 const QString applicationTitle = QStringLiteral("QUIVEL PR");
-const QString folderMissingText = QStringLiteral("A Pasta não configurada ou não existe mais.");
 const QString closeQuestion = QStringLiteral("Deseja realmente fechar o sistema");
 
 } // namespace
@@ -195,7 +195,8 @@ void TFrmPrincipal::Fechar1Click()
 
 void TFrmPrincipal::btnFecharClick()
 {
-    if (quivel::ui::messageBox(this, closeQuestion, quivel::ui::MB_YESNO_QUESTION) != quivel::ui::ID_YES)
+    if (quivel::ui::messageBox(this, closeQuestion, quivel::ui::MessageKind::Question) !=
+        quivel::ui::Answer::Yes)
         return;
     quivel::QuitRequest::instance().request();
 }
@@ -238,7 +239,7 @@ void TFrmPrincipal::folderMissing()
     if (m_folderWarningOpen)
         return;
     m_folderWarningOpen = true;
-    quivel::ui::messageBox(this, folderMissingText, quivel::ui::MB_ICONWARNING);
+    quivel::ui::messageBox(this, quivel::folderMissingText(), quivel::ui::MessageKind::Warning);
     btnConfiguracoesClick();
     m_folderWarningOpen = false;
 }
@@ -259,26 +260,6 @@ void TFrmPrincipal::Sincronizar()
     } catch (...) {
         quivel::ui::showFailure(quivel::failureMessage(std::current_exception()));
     }
-}
-
-void TFrmPrincipal::BaixarAudio(const QString &nome)
-{
-    m_run->BaixarAudio(nome);
-}
-
-void TFrmPrincipal::VerificarHorario(bool recuperar)
-{
-    quivel::ui::reportFailures([&] { m_schedule->VerificarHorario(recuperar); });
-}
-
-void TFrmPrincipal::LimparAudios()
-{
-    quivel::ui::reportFailures([&] { m_schedule->LimparAudios(); });
-}
-
-void TFrmPrincipal::tmrPrimeiraVezTimer()
-{
-    quivel::ui::reportFailures([&] { m_schedule->tmrPrimeiraVezTimer(); });
 }
 
 void TFrmPrincipal::tmrBuscarAudiosTimer()

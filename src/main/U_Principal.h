@@ -84,10 +84,6 @@ public slots:
     void btnSincronizarClick();
 
     void Sincronizar();
-    void BaixarAudio(const QString &nome);
-    void VerificarHorario(bool recuperar);
-    void LimparAudios();
-    void tmrPrimeiraVezTimer();
     void tmrBuscarAudiosTimer();
 
     void IdHTTP1WorkBegin(qint64 total);

@@ -43,8 +43,9 @@ template <typename CharOf> QString decodeEachByte(const QByteArray &bytes, CharO
 
 QString decodeAscii(const QByteArray &bytes)
 {
-    return decodeEachByte(
-        bytes, [](unsigned char u) { return u < 0x80 ? QChar(u) : QChar(QChar::ReplacementCharacter); });
+    return decodeEachByte(bytes, [](unsigned char u) {
+        return u < 0x80 ? QChar(char16_t(u)) : QChar(QChar::ReplacementCharacter);
+    });
 }
 
 QString decodeUtf16(const QByteArray &bytes, QStringConverter::Encoding declared)
@@ -175,7 +176,7 @@ QByteArray toCp1252(const QString &text)
 QString fromCp1252(const QByteArray &bytes)
 {
     return decodeEachByte(bytes, [](unsigned char u) {
-        return (u >= 0x80 && u <= 0x9F) ? QChar(cp1252High[u - 0x80]) : QChar(u);
+        return (u >= 0x80 && u <= 0x9F) ? QChar(cp1252High[u - 0x80]) : QChar(char16_t(u));
     });
 }
 

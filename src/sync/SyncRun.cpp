@@ -2,6 +2,7 @@
 
 #include "account/U_Usuario.h"
 #include "base/FailureMessage.h"
+#include "base/ProductTexts.h"
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
 #include "sync/FileLink.h"
@@ -20,7 +21,7 @@
 
 namespace quivel {
 
-FolderMissing::FolderMissing() : Failure(QStringLiteral("A Pasta não configurada ou não existe mais.")) {}
+FolderMissing::FolderMissing() : Failure(folderMissingText()) {}
 
 FolderBusy::FolderBusy(const QString &pasta)
     : Failure(QCoreApplication::translate("SyncRun",

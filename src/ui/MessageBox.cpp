@@ -19,58 +19,50 @@ Responder &currentResponder()
 bool failureBoxOpen = false;
 QPointer<QWidget> failureOwner;
 
-// Flags in the manner of the original message boxes: the low nibble chooses the buttons, the next one
-// the icon.
-QMessageBox::Icon iconOf(int flags)
+QMessageBox::Icon iconOf(MessageKind kind)
 {
-    switch (flags & 0xF0) {
-    case 0x10:
+    switch (kind) {
+    case MessageKind::Error:
         return QMessageBox::Critical;
-    case 0x20:
-        return QMessageBox::Question;
-    case 0x30:
+    case MessageKind::Warning:
         return QMessageBox::Warning;
-    case 0x40:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
+    case MessageKind::Question:
+        return QMessageBox::Question;
+    case MessageKind::Plain:
+        break;
     }
+    return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons buttonsOf(int flags)
+QMessageBox::StandardButtons buttonsOf(MessageKind kind)
 {
-    switch (flags & 0x0F) {
-    case 4:
-        return QMessageBox::Yes | QMessageBox::No;
-    default:
-        return QMessageBox::Ok;
-    }
+    return kind == MessageKind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
 }
 
-int resultOf(QMessageBox::StandardButton button)
+Answer answerOf(QMessageBox::StandardButton button)
 {
     switch (button) {
     case QMessageBox::Yes:
-        return ID_YES;
+        return Answer::Yes;
     case QMessageBox::No:
-        return ID_NO;
+        return Answer::No;
     default:
-        return ID_OK;
+        return Answer::Ok;
     }
 }
 
 } // namespace
 
-int messageBox(QWidget *parent, const QString &text, int flags)
+Answer messageBox(QWidget *parent, const QString &text, MessageKind kind)
 {
     if (const Responder &responder = currentResponder())
-        return responder(text, flags);
+        return responder(text, kind);
 
-    QMessageBox box(iconOf(flags), QStringLiteral("QUIVEL PR"), text, buttonsOf(flags), parent);
+    QMessageBox box(iconOf(kind), QStringLiteral("QUIVEL PR"), text, buttonsOf(kind), parent);
     showModal(box);
     if (!box.clickedButton()) // closed without a button: a question's answer is then No
-        return (flags & 0x0F) == 4 ? ID_NO : ID_OK;
-    return resultOf(box.standardButton(box.clickedButton()));
+        return kind == MessageKind::Question ? Answer::No : Answer::Ok;
+    return answerOf(box.standardButton(box.clickedButton()));
 }
 
 void showFailure(const QString &message)
@@ -88,7 +80,7 @@ void showFailure(const QString &message)
     QWidget *owner = QApplication::activeModalWidget();
     if (!owner)
         owner = failureOwner;
-    messageBox(owner, message, MB_ICONERROR);
+    messageBox(owner, message, MessageKind::Error);
 }
 
 void setFailureOwner(QWidget *owner)

@@ -7,13 +7,14 @@ class QWidget;
 
 namespace quivel::ui {
 
-// The one way windows ask the user something: a QMessageBox with the caption "QUIVEL PR".
-// Flags as the windows pass them: 0 plain (OK), 16 error icon (OK), 48 warning icon (OK),
-// 36 Yes and No with the question icon. The result is the button pressed: 1 OK, 6 Yes, 7 No.
-enum MessageFlags { MB_OK = 0, MB_ICONERROR = 16, MB_ICONWARNING = 48, MB_YESNO_QUESTION = 36 };
-enum MessageResult { ID_OK = 1, ID_YES = 6, ID_NO = 7 };
+// What a box shows: no icon, the error or the warning icon with one OK button, or the question icon
+// with Yes and No.
+enum class MessageKind { Plain, Error, Warning, Question };
+// The button pressed. A question closed without a button (Esc, the title bar) answers No.
+enum class Answer { Ok, Yes, No };
 
-int messageBox(QWidget *parent, const QString &text, int flags);
+// The one way windows ask the user something: a QMessageBox with the caption "QUIVEL PR".
+Answer messageBox(QWidget *parent, const QString &text, MessageKind kind);
 
 // Shows a failure that left a handler in an error box. At most one such box is open at a time: a
 // failure reported while one is open is dropped, so repeated failures do not pile up boxes.
@@ -22,9 +23,9 @@ void showFailure(const QString &message);
 // The window a failure box belongs to when no modal window is open: the main window.
 void setFailureOwner(QWidget *owner);
 
-// Tests answer the boxes instead of a person: the responder gets every box's text and flags and
+// Tests answer the boxes instead of a person: the responder gets every box's text and kind and
 // returns the button. An empty responder restores the real boxes.
-using Responder = std::function<int(const QString &text, int flags)>;
+using Responder = std::function<Answer(const QString &text, MessageKind kind)>;
 void setResponder(Responder responder);
 
 } // namespace quivel::ui

@@ -8,6 +8,7 @@
 #include "widgets/BevelPanel.h"
 #include "widgets/Look.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -209,7 +210,8 @@ void TFrmConfiguracoes::FormShow()
         const QString padrao = QStringLiteral("08:00");
         hora = m_format.parseTime(padrao);
         if (!hora)
-            throw quivel::Failure(QStringLiteral("'%1' is not a valid time").arg(padrao));
+            throw quivel::Failure(
+                QCoreApplication::translate("Settings", "'%1' is not a valid time").arg(padrao));
     }
     m_seconds = hora->second();
     edtHora->setTime(*hora);
@@ -229,12 +231,12 @@ void TFrmConfiguracoes::btnSalvarClick()
     const QString pasta = edtPasta->text();
     if (stripped(pasta).isEmpty()) {
         quivel::ui::messageBox(this, QStringLiteral("A Pasta para salvar arquivos deve ser informada."),
-                               quivel::ui::MB_ICONWARNING);
+                               quivel::ui::MessageKind::Warning);
         return;
     }
     if (!QFileInfo(pasta).isDir()) {
         quivel::ui::messageBox(this, QStringLiteral("A Pasta para salvar arquivos não foi encontrada."),
-                               quivel::ui::MB_ICONWARNING);
+                               quivel::ui::MessageKind::Warning);
         return;
     }
     const QTime picked = edtHora->time();

@@ -2,11 +2,11 @@
 
 #include "account/U_Usuario.h"
 #include "base/FailureMessage.h"
+#include "base/ProductTexts.h"
 #include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
 
 #include <QBitmap>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -113,14 +113,6 @@ TFrmLogin::TFrmLogin(TUsuario &profile, QWidget *parent)
                                 QRect(280, 228, 124, 36), this);
     SBFechar = makeImageButton(QStringLiteral(":/icons/login-close.svg"), QSize(35, 35),
                                QRect(474, 9, 38, 38), this);
-
-    PanelIdioma = new QFrame(this);
-    PanelIdioma->setGeometry(549, 8, 233, 33);
-    lblAcessoNaoPermitidoEsteUsuarioTenteNovamente =
-        new QLabel(QStringLiteral("Acesso não permitido a este usuário. Tente novamente."), PanelIdioma);
-    lblAcessoNaoPermitidoEsteUsuarioTenteNovamente->setGeometry(8, 8, 269, 13);
-    lblAcessoNaoPermitidoEsteUsuarioTenteNovamente->hide();
-    PanelIdioma->hide();
 
     connect(EdUsuario, &QLineEdit::textChanged, this, &TFrmLogin::EdUsuarioPropertiesChange);
     connect(EdSenha, &QLineEdit::textChanged, this, &TFrmLogin::EdSenhaPropertiesChange);
@@ -271,7 +263,6 @@ bool TFrmLogin::FormClose()
     if (active)
         return true;
     if (!m_endApplication)
-        quivel::ui::messageBox(this, lblAcessoNaoPermitidoEsteUsuarioTenteNovamente->text(),
-                               quivel::ui::MB_OK);
+        quivel::ui::messageBox(this, quivel::accessRefusedText(), quivel::ui::MessageKind::Plain);
     return false;
 }

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QSvgRenderer;
@@ -33,8 +32,6 @@ public:
     QLineEdit *EdSenha = nullptr;
     QToolButton *btnEntrar = nullptr;
     QToolButton *SBFechar = nullptr;
-    QFrame *PanelIdioma = nullptr;
-    QLabel *lblAcessoNaoPermitidoEsteUsuarioTenteNovamente = nullptr;
 
 public slots:
     void btnEntrarClick();

@@ -12,7 +12,8 @@ namespace {
 
 const QByteArray signInPath = "/Get/AplicativoCliente.aspx";
 const QByteArray listPath = "/Get/AplicativoAudios.aspx";
-const QByteArray refusal = "Acesso n\xC3\xA3o permitido a este usu\xC3\xA1rio. Tente novamente.\n";
+// The tests run with LC_ALL=C.UTF-8: the companion speaks English.
+const QByteArray refusal = "Access is not allowed for this user. Try again.\n";
 
 using Outcome = CompanionOutcome;
 

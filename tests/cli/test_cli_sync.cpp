@@ -24,7 +24,8 @@ namespace {
 
 const QByteArray signInPath = "/Get/AplicativoCliente.aspx";
 const QByteArray listPath = "/Get/AplicativoAudios.aspx";
-const QByteArray refusal = "Acesso n\xC3\xA3o permitido a este usu\xC3\xA1rio. Tente novamente.\n";
+// The tests run with LC_ALL=C.UTF-8: the companion speaks English.
+const QByteArray refusal = "Access is not allowed for this user. Try again.\n";
 const QByteArray activeAnswer =
     R"([{"nome":"Rádio","sobrenome":"Central","email":"radio@example.com","cidade":"Natal","ativo":"S"}])";
 
@@ -172,7 +173,7 @@ private slots:
 
         const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
         QCOMPARE(outcome.exitCode, 0);
-        QCOMPARE(outcome.out, QByteArray("salvo a.mp3\nsalvo b.mp3\n"));
+        QCOMPARE(outcome.out, QByteArray("saved a.mp3\nsaved b.mp3\n"));
         QCOMPARE(readAll(m_folder + "/a.mp3"), audio('a'));
         QCOMPARE(readAll(m_folder + "/b.mp3"), audio('b'));
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('b'));
@@ -193,8 +194,18 @@ private slots:
         QVERIFY(!QFile::exists(m_folder + "/DORVENTILA.MP3"));
     }
 
+    void filesNotSavedGiveExit4_data()
+    {
+        QTest::addColumn<bool>("portuguese");
+        QTest::newRow("system in Portuguese") << true;
+        QTest::newRow("system in English") << false;
+    }
+
+    // Every line of one run is in one language, the system's: the per-file words, the reasons and the sum.
     void filesNotSavedGiveExit4()
     {
+        QFETCH(bool, portuguese);
+        const bool pt = speaksPortuguese(portuguese);
         serveSignIn();
         m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"pagina.mp3"},)"
                                                      R"({"arquivo":"../fora.mp3"},{"arquivo":"c.mp3"}])"));
@@ -206,18 +217,19 @@ private slots:
         const Outcome outcome =
             run(global(m_fixture->baseUrl()) << QStringLiteral("sync") << QStringLiteral("--retry-delays-ms")
                                              << QStringLiteral("10,10"),
-                true);
+                portuguese);
         QCOMPARE(outcome.exitCode, 4);
-        // The one line on stderr sums up what failed, in the system's language.
-        QCOMPARE(outcome.err, speaksPortuguese(true)
-                                  ? QByteArray("3 de 4 arquivos n\xC3\xA3o foram salvos.\n")
-                                  : QByteArray("3 of 4 files were not saved.\n"));
+        // The one line on stderr sums up what failed.
+        QCOMPARE(outcome.err, pt ? QByteArray("3 de 4 arquivos n\xC3\xA3o foram salvos.\n")
+                                 : QByteArray("3 of 4 files were not saved.\n"));
         const QList<QByteArray> lines = outcome.out.split('\n');
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0], QByteArray("salvo a.mp3"));
-        QVERIFY2(lines[1].startsWith("ignorado pagina.mp3: "), lines[1].constData());
-        QVERIFY2(lines[2].startsWith("ignorado ../fora.mp3: "), lines[2].constData());
-        QVERIFY2(lines[3].startsWith("falhou c.mp3: "), lines[3].constData());
+        QCOMPARE(lines[0], pt ? QByteArray("salvo a.mp3") : QByteArray("saved a.mp3"));
+        QCOMPARE(lines[1], pt ? QByteArray("ignorado pagina.mp3: a resposta n\xC3\xA3o \xC3\xA9 \xC3\xA1udio")
+                              : QByteArray("skipped pagina.mp3: the answer is not audio"));
+        QVERIFY2(lines[2].startsWith(pt ? "ignorado ../fora.mp3: " : "skipped ../fora.mp3: "),
+                 lines[2].constData());
+        QVERIFY2(lines[3].startsWith(pt ? "falhou c.mp3: " : "failed c.mp3: "), lines[3].constData());
         QCOMPARE(lines[4], QByteArray());
         // The passing failure was tried three times; the page and the unsafe name never reached disk.
         QCOMPARE(m_fixture->requestsFor("/Audios/c.mp3").size(), 3);
@@ -244,9 +256,9 @@ private slots:
         const QList<QByteArray> lines = outcome.out.split('\n');
         QCOMPARE(lines.size(), 4);
         QCOMPARE(outcome.err, QByteArray("3 of 3 files were not saved.\n"));
-        QVERIFY2(lines[0].startsWith("ignorado a\\x1b]0;x\\x07.mp3: "), lines[0].constData());
-        QVERIFY2(lines[1].startsWith("ignorado b\\nsalvo c.mp3: "), lines[1].constData());
-        QVERIFY2(lines[2].startsWith("ignorado d\\x9b2J.mp3: "), lines[2].constData());
+        QVERIFY2(lines[0].startsWith("skipped a\\x1b]0;x\\x07.mp3: "), lines[0].constData());
+        QVERIFY2(lines[1].startsWith("skipped b\\nsalvo c.mp3: "), lines[1].constData());
+        QVERIFY2(lines[2].startsWith("skipped d\\x9b2J.mp3: "), lines[2].constData());
         QCOMPARE(lines[3], QByteArray());
         QVERIFY(!outcome.out.contains('\x1b'));
         QVERIFY(!outcome.out.contains('\x07'));
@@ -280,7 +292,8 @@ private slots:
         QCOMPARE(outcome.out, QByteArray());
         QVERIFY(!outcome.err.trimmed().isEmpty());
         if (!listAsked)
-            QVERIFY2(outcome.err.contains("Pasta"), outcome.err.constData());
+            QVERIFY2(outcome.err.contains("The folder is not set or no longer exists."),
+                     outcome.err.constData());
         QCOMPARE(m_fixture->requestsFor(listPath).isEmpty(), !listAsked);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
     }
@@ -399,14 +412,14 @@ private slots:
 
         Running watch;
         startWatch(watch, QUrl(address.captured(1)));
-        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("sincroniza\xC3\xA7\xC3\xA3o encerrada\n"), 20000);
-        QVERIFY2(watch.out.contains("salvo a.mp3\n"), watch.out.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("synchronisation ended\n"), 20000);
+        QVERIFY2(watch.out.contains("saved a.mp3\n"), watch.out.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
         QCOMPARE(QFile::exists(m_folder + "/velho.mp3"), oldFileKept);
         if (!askToStop(watch))
             QSKIP(stopRequestsUndeliverable);
         stopWatch(watch);
-        QCOMPARE(watch.out.count("sincroniza\xC3\xA7\xC3\xA3o iniciada\n"), 1);
+        QCOMPARE(watch.out.count("synchronisation started\n"), 1);
 
         server.terminate();
         QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, 10000);
@@ -452,7 +465,7 @@ private slots:
             run(global(QUrl(address.captured(1)))
                 << QStringLiteral("--ca-file") << certificates.authorityFile() << QStringLiteral("sync"));
         QCOMPARE(synced.exitCode, 0);
-        QCOMPARE(synced.out, QByteArray("salvo a.mp3\n"));
+        QCOMPARE(synced.out, QByteArray("saved a.mp3\n"));
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
 
         server.terminate();
@@ -470,12 +483,12 @@ private slots:
 
         Running watch;
         startWatch(watch, m_fixture->baseUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("iniciada\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("started\n"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->requestsFor("/Audios/a.mp3").size(), 1, 10000);
         if (!askToStop(watch))
             QSKIP(stopRequestsUndeliverable);
         stopWatch(watch);
-        QVERIFY2(watch.out.contains("salvo a.mp3\n"), watch.out.constData());
+        QVERIFY2(watch.out.contains("saved a.mp3\n"), watch.out.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
     }
 
@@ -486,7 +499,7 @@ private slots:
         saveProfile(m_folder);
         Running watch;
         startWatch(watch, m_fixture->baseUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("falha: "), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("failure: "), 20000);
         QVERIFY(watch.process.state() == QProcess::Running);
         if (!askToStop(watch))
             QSKIP(stopRequestsUndeliverable);
@@ -518,7 +531,8 @@ private slots:
         if (exitCode == 3)
             QCOMPARE(outcome.err, refusal);
         if (!folderExists)
-            QVERIFY2(outcome.err.contains("Pasta"), outcome.err.constData());
+            QVERIFY2(outcome.err.contains("The folder is not set or no longer exists."),
+                     outcome.err.constData());
         QVERIFY(m_fixture->requestsFor(listPath).isEmpty());
     }
 };

@@ -232,7 +232,7 @@ void TestEndToEnd::unreachableServerEndsWithExitCodeOne()
     QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
     QVERIFY2(m_app->exitCode() == 1, qPrintable(err));
     // One error box carried the failure's own message, which names the server.
-    QVERIFY2(err.contains(QStringLiteral("[16]")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("message box [error]: ")), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("127.0.0.1")), qPrintable(err));
     // The main window never showed: its first showing would have cleared yesterday's audio.
     QVERIFY(QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));

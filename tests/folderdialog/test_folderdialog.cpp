@@ -319,6 +319,34 @@ private slots:
         QCOMPARE(shownLabel, title);
     }
 
+    void newFolderButtonFollowsTheOptions_data()
+    {
+        using F = TFolderDialog;
+        QTest::addColumn<Options>("options");
+        QTest::addColumn<bool>("newFolder");
+        QTest::newRow("new dialog style, as the settings window") << Options{F::fdoNewDialogStyle} << true;
+        QTest::newRow("old style") << Options{} << false;
+        QTest::newRow("no new folder button")
+            << Options{F::fdoNewDialogStyle, F::fdoNoNewFolderButton} << false;
+    }
+    void newFolderButtonFollowsTheOptions()
+    {
+        QFETCH(Options, options);
+        QFETCH(bool, newFolder);
+        TFolderDialog picker;
+        picker.setOptions(options);
+        bool readOnly = !newFolder;
+        bool buttonEnabled = !newFolder;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            readOnly = dialog->testOption(QFileDialog::ReadOnly);
+            if (auto *button = dialog->findChild<QWidget *>(QStringLiteral("newFolderButton")))
+                buttonEnabled = button->isEnabled() && !button->isHidden();
+            dialog->reject();
+        }));
+        QCOMPARE(readOnly, !newFolder);
+        QCOMPARE(buttonEnabled, newFolder);
+    }
+
     void placedWhenShown_data()
     {
         QTest::addColumn<int>("position");

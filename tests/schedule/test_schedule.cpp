@@ -307,8 +307,9 @@ void TestSchedule::missingFolderInATickIsSignalled()
     s.schedule->tmrBuscarAudiosTimer();
 
     QCOMPARE(missing.size(), 1);
+    // The core's source text; the windows show its Portuguese.
     QCOMPARE(missing.first().first().toString(),
-             QStringLiteral("A Pasta não configurada ou não existe mais."));
+             QStringLiteral("The folder is not set or no longer exists."));
     QCOMPARE(failed.size(), 0);
     QCOMPARE(s.server.requests().size(), 0);
 }

@@ -675,7 +675,8 @@ void TestSync::folderMissing()
         s.sync->Sincronizar();
     } catch (const quivel::FolderMissing &failure) {
         thrown = true;
-        QCOMPARE(failure.message(), QStringLiteral("A Pasta não configurada ou não existe mais."));
+        // The core's source text; the windows show its Portuguese.
+        QCOMPARE(failure.message(), QStringLiteral("The folder is not set or no longer exists."));
     }
     QVERIFY(thrown);
     QCOMPARE(failed.size(), 1);

@@ -1,5 +1,6 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
+#include "base/Translations.h"
 #include "ui/MessageBox.h"
 #include "ui/U_Login.h"
 
@@ -32,7 +33,7 @@ HttpFixture::Answer refusedAnswer()
 
 struct Box {
     QString text;
-    int flags;
+    quivel::ui::MessageKind kind;
 };
 
 } // namespace
@@ -41,6 +42,7 @@ class TestLogin : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -56,8 +58,7 @@ private slots:
     void escapeInFieldDoesNotClose();
     void everyCloseRequestIsOneAttempt_data();
     void everyCloseRequestIsOneAttempt();
-    void refusalShowsLabelTextAndKeepsTexts();
-    void refusalTextComesFromTheHiddenLabel();
+    void refusalShowsTheSentenceAndKeepsTexts();
     void correctedSecondAttemptSucceeds();
     void failureShowsErrorAndKeepsWindow_data();
     void failureShowsErrorAndKeepsWindow();
@@ -77,6 +78,12 @@ private:
     QList<Box> m_boxes;
 };
 
+// The window program always speaks Portuguese: its start-up installs these texts.
+void TestLogin::initTestCase()
+{
+    QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance()));
+}
+
 void TestLogin::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -86,9 +93,9 @@ void TestLogin::init()
     m_profile->setServidor(m_server->baseUrl());
     m_profile->setTimeouts({std::chrono::seconds(2), std::chrono::seconds(2)});
     m_boxes.clear();
-    quivel::ui::setResponder([this](const QString &text, int flags) {
-        m_boxes.append({text, flags});
-        return int(quivel::ui::ID_OK);
+    quivel::ui::setResponder([this](const QString &text, quivel::ui::MessageKind kind) {
+        m_boxes.append({text, kind});
+        return quivel::ui::Answer::Ok;
     });
     m_login = std::make_unique<TFrmLogin>(*m_profile);
     m_login->show();
@@ -276,7 +283,7 @@ void TestLogin::everyCloseRequestIsOneAttempt()
     QCOMPARE(m_profile->Nome(), QStringLiteral("Ana"));
 }
 
-void TestLogin::refusalShowsLabelTextAndKeepsTexts()
+void TestLogin::refusalShowsTheSentenceAndKeepsTexts()
 {
     m_server->route(signInPath, refusedAnswer());
     QTest::keyClicks(m_login->EdUsuario, QStringLiteral("ana@radio.example"));
@@ -287,22 +294,11 @@ void TestLogin::refusalShowsLabelTextAndKeepsTexts()
     QCOMPARE(m_server->requestsFor(signInPath).size(), 1);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text, refusalText);
-    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_OK));
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Plain);
     QVERIFY(m_login->isVisible());
     QCOMPARE(m_login->EdUsuario->text(), QStringLiteral("ana@radio.example"));
     QCOMPARE(m_login->EdSenha->text(), QStringLiteral("errada"));
     QCOMPARE(m_login->focusWidget(), m_login->EdSenha);
-    QVERIFY(!m_login->lblAcessoNaoPermitidoEsteUsuarioTenteNovamente->isVisible());
-}
-
-void TestLogin::refusalTextComesFromTheHiddenLabel()
-{
-    m_server->route(signInPath, refusedAnswer());
-    m_login->lblAcessoNaoPermitidoEsteUsuarioTenteNovamente->setText(QStringLiteral("Access denied."));
-    m_login->EdUsuario->setText(QStringLiteral("ana@radio.example"));
-    m_login->btnEntrarClick();
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Access denied."));
 }
 
 void TestLogin::correctedSecondAttemptSucceeds()
@@ -353,7 +349,7 @@ void TestLogin::failureShowsErrorAndKeepsWindow()
     m_login->btnEntrarClick();
 
     QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
     QVERIFY(!m_boxes.at(0).text.isEmpty());
     QVERIFY(m_boxes.at(0).text != refusalText);
     QVERIFY(m_login->isVisible());

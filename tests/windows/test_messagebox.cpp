@@ -37,32 +37,35 @@ private slots:
 
     void realBox_data()
     {
-        QTest::addColumn<int>("flags");
+        QTest::addColumn<MessageKind>("kind");
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("buttons");
         QTest::addColumn<int>("press"); // a standard button, or 0 for Esc
-        QTest::addColumn<int>("result");
-        QTest::newRow("plain") << 0 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok)
-                               << int(QMessageBox::Ok) << 1;
-        QTest::newRow("error") << 16 << int(QMessageBox::Critical) << int(QMessageBox::Ok)
-                               << int(QMessageBox::Ok) << 1;
-        QTest::newRow("warning") << 48 << int(QMessageBox::Warning) << int(QMessageBox::Ok)
-                                 << int(QMessageBox::Ok) << 1;
+        QTest::addColumn<Answer>("result");
+        QTest::newRow("plain") << MessageKind::Plain << int(QMessageBox::NoIcon) << int(QMessageBox::Ok)
+                               << int(QMessageBox::Ok) << Answer::Ok;
+        QTest::newRow("error") << MessageKind::Error << int(QMessageBox::Critical) << int(QMessageBox::Ok)
+                               << int(QMessageBox::Ok) << Answer::Ok;
+        QTest::newRow("warning") << MessageKind::Warning << int(QMessageBox::Warning) << int(QMessageBox::Ok)
+                                 << int(QMessageBox::Ok) << Answer::Ok;
+        QTest::newRow("warning, escape")
+            << MessageKind::Warning << int(QMessageBox::Warning) << int(QMessageBox::Ok) << 0 << Answer::Ok;
         QTest::newRow("question, yes")
-            << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
-            << int(QMessageBox::Yes) << 6;
-        QTest::newRow("question, no") << 36 << int(QMessageBox::Question)
-                                      << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No) << 7;
-        QTest::newRow("question, escape")
-            << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No) << 0 << 7;
+            << MessageKind::Question << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+            << int(QMessageBox::Yes) << Answer::Yes;
+        QTest::newRow("question, no")
+            << MessageKind::Question << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+            << int(QMessageBox::No) << Answer::No;
+        QTest::newRow("question, escape") << MessageKind::Question << int(QMessageBox::Question)
+                                          << int(QMessageBox::Yes | QMessageBox::No) << 0 << Answer::No;
     }
     void realBox()
     {
-        QFETCH(int, flags);
+        QFETCH(MessageKind, kind);
         QFETCH(int, icon);
         QFETCH(int, buttons);
         QFETCH(int, press);
-        QFETCH(int, result);
+        QFETCH(Answer, result);
         QString title;
         QString text;
         int shownIcon = -1;
@@ -77,7 +80,7 @@ private slots:
             else
                 QTest::keyClick(box, Qt::Key_Escape);
         });
-        QCOMPARE(messageBox(nullptr, QStringLiteral("Deseja realmente fechar o sistema"), flags), result);
+        QCOMPARE(messageBox(nullptr, QStringLiteral("Deseja realmente fechar o sistema"), kind), result);
         QCOMPARE(title, QStringLiteral("QUIVEL PR"));
         QCOMPARE(text, QStringLiteral("Deseja realmente fechar o sistema"));
         QCOMPARE(shownIcon, icon);
@@ -87,29 +90,29 @@ private slots:
     void responderAnswersInstead()
     {
         QString seen;
-        int seenFlags = -1;
-        setResponder([&](const QString &text, int flags) {
+        MessageKind seenKind = MessageKind::Plain;
+        setResponder([&](const QString &text, MessageKind kind) {
             seen = text;
-            seenFlags = flags;
-            return int(ID_NO);
+            seenKind = kind;
+            return Answer::No;
         });
-        QCOMPARE(messageBox(nullptr, QStringLiteral("Pergunta"), MB_YESNO_QUESTION), int(ID_NO));
+        QCOMPARE(messageBox(nullptr, QStringLiteral("Pergunta"), MessageKind::Question), Answer::No);
         QCOMPARE(seen, QStringLiteral("Pergunta"));
-        QCOMPARE(seenFlags, 36);
+        QCOMPARE(seenKind, MessageKind::Question);
         QVERIFY(openBoxes().isEmpty());
     }
 
     void failureWhileOneIsOpenIsDropped()
     {
         QStringList shown;
-        setResponder([&](const QString &text, int flags) {
+        setResponder([&](const QString &text, MessageKind kind) {
             shown << text;
-            if (flags != MB_ICONERROR)
+            if (kind != MessageKind::Error)
                 qWarning("failure shown without the error icon");
             if (shown.size() == 1) // the next failures arrive while this box is open
                 for (int i = 0; i < 3; ++i)
                     showFailure(QStringLiteral("repetida"));
-            return int(ID_OK);
+            return Answer::Ok;
         });
         showFailure(QStringLiteral("primeira"));
         QCOMPARE(shown, QStringList{QStringLiteral("primeira")});
@@ -121,10 +124,10 @@ private slots:
     void failureBoxReopensAfterAnErrorInside()
     {
         int calls = 0;
-        setResponder([&](const QString &, int) -> int {
+        setResponder([&](const QString &, MessageKind) -> Answer {
             if (++calls == 1)
                 throw std::runtime_error("responder failed");
-            return ID_OK;
+            return Answer::Ok;
         });
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, showFailure(QStringLiteral("a")));
         showFailure(QStringLiteral("b"));

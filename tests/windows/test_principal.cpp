@@ -2,6 +2,7 @@
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
 #include "base/QuitRequest.h"
+#include "base/Translations.h"
 #include "main/TrayIcon.h"
 #include "main/U_Principal.h"
 #include "sync/Schedule.h"
@@ -32,7 +33,7 @@ namespace {
 
 struct Box {
     QString text;
-    int flags;
+    quivel::ui::MessageKind kind;
 };
 
 // Answers every settings window that opens with act(window, how many have opened), then closes it.
@@ -121,6 +122,7 @@ class TestPrincipal : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -182,10 +184,16 @@ private:
     std::unique_ptr<TUsuario> m_perfil;
     QString m_pasta;
     QList<Box> m_boxes;
-    QList<int> m_answers;
+    QList<quivel::ui::Answer> m_answers;
     std::function<void()> m_duringBox; // runs once, inside the next box
     QList<QUrl> m_opened;
 };
+
+// The window program always speaks Portuguese: its start-up installs these texts.
+void TestPrincipal::initTestCase()
+{
+    QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance()));
+}
 
 void TestPrincipal::init()
 {
@@ -204,13 +212,13 @@ void TestPrincipal::init()
     m_answers.clear();
     m_opened.clear();
     m_duringBox = {};
-    quivel::ui::setResponder([this](const QString &text, int flags) {
-        m_boxes.append({text, flags});
+    quivel::ui::setResponder([this](const QString &text, quivel::ui::MessageKind kind) {
+        m_boxes.append({text, kind});
         if (auto during = std::exchange(m_duringBox, {}))
             during();
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
-        return flags == quivel::ui::MB_YESNO_QUESTION ? int(quivel::ui::ID_NO) : int(quivel::ui::ID_OK);
+        return kind == quivel::ui::MessageKind::Question ? quivel::ui::Answer::No : quivel::ui::Answer::Ok;
     });
 }
 
@@ -424,7 +432,7 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
     QFETCH(bool, throughFechar);
     QFETCH(bool, shownInsideTheLoop);
     m_perfil->setPasta(m_dir->filePath("sumiu"));
-    m_answers = {quivel::ui::ID_YES};
+    m_answers = {quivel::ui::Answer::Yes};
     auto w = window();
     bool settingsClosedByTheQuit = false;
     SettingsDriver driver([&](QDialog *settings, int) {
@@ -583,17 +591,17 @@ void TestPrincipal::hideButton()
 void TestPrincipal::closeAsksFirst_data()
 {
     QTest::addColumn<bool>("fromMenu");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("close button, No") << false << int(quivel::ui::ID_NO);
-    QTest::newRow("close button, Yes") << false << int(quivel::ui::ID_YES);
-    QTest::newRow("menu Fechar, No") << true << int(quivel::ui::ID_NO);
-    QTest::newRow("menu Fechar, Yes") << true << int(quivel::ui::ID_YES);
+    QTest::addColumn<quivel::ui::Answer>("answer");
+    QTest::newRow("close button, No") << false << quivel::ui::Answer::No;
+    QTest::newRow("close button, Yes") << false << quivel::ui::Answer::Yes;
+    QTest::newRow("menu Fechar, No") << true << quivel::ui::Answer::No;
+    QTest::newRow("menu Fechar, Yes") << true << quivel::ui::Answer::Yes;
 }
 
 void TestPrincipal::closeAsksFirst()
 {
     QFETCH(bool, fromMenu);
-    QFETCH(int, answer);
+    QFETCH(quivel::ui::Answer, answer);
     m_perfil->setEmail(QString());
     m_answers = {answer};
     auto w = window();
@@ -612,8 +620,8 @@ void TestPrincipal::closeAsksFirst()
     const int rc = quivel::runEventLoopUntilQuit();
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text, QStringLiteral("Deseja realmente fechar o sistema"));
-    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_YESNO_QUESTION));
-    if (answer == quivel::ui::ID_YES) {
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Question);
+    if (answer == quivel::ui::Answer::Yes) {
         QCOMPARE(rc, 0);
         QVERIFY(w->encerramentoPedido());
     } else {
@@ -718,7 +726,7 @@ void TestPrincipal::verArquivosWithoutFolderWarnsThenOpensSettings()
     QTest::mouseClick(w->btnVerPasta, Qt::LeftButton);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text, QStringLiteral("A Pasta não configurada ou não existe mais."));
-    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONWARNING));
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Warning);
     QCOMPARE(driver.opened(), 1);
     QCOMPARE(boxesBeforeSettings, 1);
     QVERIFY(m_opened.isEmpty());
@@ -759,7 +767,7 @@ void TestPrincipal::failureInAHandlerStopsAtItsEdge()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text,
              throughTheShowing ? QStringLiteral("relógio parado") : QStringLiteral("Sem explorador"));
-    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
     QVERIFY(w->isVisible());
 }
 
@@ -1015,7 +1023,7 @@ void TestPrincipal::runWithoutFolderWarnsThenOpensSettings()
         QTest::mouseClick(w->btnSincronizar, Qt::LeftButton);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.at(0).text, QStringLiteral("A Pasta não configurada ou não existe mais."));
-    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONWARNING));
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Warning);
     QCOMPARE(driver.opened(), 1);
     QVERIFY(m_http->requests().isEmpty());
     QVERIFY(w->btnSincronizar->isEnabled());
@@ -1042,7 +1050,7 @@ void TestPrincipal::failedRunIsReported()
         w->btnSincronizarClick();
     QCOMPARE(m_http->requestsFor("/Get/AplicativoAudios.aspx").size(), 2);
     QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
     QVERIFY(!m_boxes.at(0).text.isEmpty());
     QVERIFY(w->btnSincronizar->isEnabled());
 }

@@ -20,7 +20,7 @@ namespace {
 
 struct Message {
     QString text;
-    int flags;
+    quivel::ui::MessageKind kind;
 };
 
 QByteArray fileBytes(const QString &path)
@@ -91,9 +91,9 @@ private slots:
         m_profile->setUltimaData(QStringLiteral("05/03/2024 07:00:00"));
         m_profile->setPasta(makeFolder(QStringLiteral("audios")));
         m_messages.clear();
-        quivel::ui::setResponder([this](const QString &text, int flags) {
-            m_messages.append({text, flags});
-            return int(quivel::ui::ID_OK);
+        quivel::ui::setResponder([this](const QString &text, quivel::ui::MessageKind kind) {
+            m_messages.append({text, kind});
+            return quivel::ui::Answer::Ok;
         });
     }
     void cleanup()
@@ -246,7 +246,7 @@ private slots:
         QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, QStringLiteral("A Pasta para salvar arquivos deve ser informada."));
-        QCOMPARE(m_messages[0].flags, 48);
+        QCOMPARE(m_messages[0].kind, quivel::ui::MessageKind::Warning);
         QVERIFY(window->isVisible());
         QCOMPARE(m_profile->Pasta(), pastaBefore);
         QCOMPARE(fileBytes(iniPath()), before);
@@ -285,7 +285,7 @@ private slots:
         QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, QStringLiteral("A Pasta para salvar arquivos não foi encontrada."));
-        QCOMPARE(m_messages[0].flags, 48);
+        QCOMPARE(m_messages[0].kind, quivel::ui::MessageKind::Warning);
         QVERIFY(window->isVisible());
         QCOMPARE(m_profile->Pasta(), pastaBefore);
         QCOMPARE(m_profile->Hora(), QStringLiteral("10:00:00"));
@@ -396,7 +396,7 @@ private slots:
         QTest::mouseClick(window.btnSalvar, Qt::LeftButton);
 
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].flags, int(quivel::ui::MB_ICONERROR));
+        QCOMPARE(m_messages[0].kind, quivel::ui::MessageKind::Error);
         QVERIFY(m_messages[0].text.contains(QStringLiteral("cfg.ini")));
         QVERIFY(window.isVisible());
         // Not saved, so not in force: the runs go on with what cfg.ini holds.

@@ -222,12 +222,12 @@ void TestStartUp::failureMessageOfAnyException()
 
 void TestStartUp::handlerFailuresAreReportedOneBoxAtATime()
 {
-    QList<std::pair<QString, int>> boxes;
-    quivel::ui::setResponder([&](const QString &text, int flags) {
-        boxes.append({text, flags});
+    QList<std::pair<QString, quivel::ui::MessageKind>> boxes;
+    quivel::ui::setResponder([&](const QString &text, quivel::ui::MessageKind kind) {
+        boxes.append({text, kind});
         // A second failure while the first box is open is dropped, not stacked.
         quivel::ui::reportFailures([] { throw std::runtime_error("second"); });
-        return int(quivel::ui::ID_OK);
+        return quivel::ui::Answer::Ok;
     });
     // A handler connected through the edge: its failure stops at the edge, the signal's emitter and
     // the event loop never see it.
@@ -250,7 +250,7 @@ void TestStartUp::handlerFailuresAreReportedOneBoxAtATime()
 
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes.at(0).first, QStringLiteral("Servidor indisponível"));
-    QCOMPARE(boxes.at(0).second, int(quivel::ui::MB_ICONERROR));
+    QCOMPARE(boxes.at(0).second, quivel::ui::MessageKind::Error);
 }
 
 void TestStartUp::signInWaitsForTheNetwork_data()

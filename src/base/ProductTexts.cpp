@@ -1,0 +1,17 @@
+#include "base/ProductTexts.h"
+
+#include <QCoreApplication>
+
+namespace quivel {
+
+QString accessRefusedText()
+{
+    return QCoreApplication::translate("Product", "Access is not allowed for this user. Try again.");
+}
+
+QString folderMissingText()
+{
+    return QCoreApplication::translate("Product", "The folder is not set or no longer exists.");
+}
+
+} // namespace quivel

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace quivel {
+
+// The sentences both programs say, each written once. Like every text the companion prints they are
+// English in the code and translated; the window program always shows their Portuguese.
+
+// A sign-in the service refused: "Acesso não permitido a este usuário. Tente novamente."
+QString accessRefusedText();
+
+// No usable destination folder: "A Pasta não configurada ou não existe mais."
+QString folderMissingText();
+
+} // namespace quivel
