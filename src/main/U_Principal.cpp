@@ -3,6 +3,7 @@
 #include "account/U_Usuario.h"
 #include "base/QuitRequest.h"
 #include "main/TrayIcon.h"
+#include "sync/RunJournal.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 #include "ui/HandlerBoundary.h"
@@ -46,6 +47,12 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
         m_run->setRetryDelays(*m_options.retryDelays);
     if (m_options.clock)
         m_run->setClock(m_options.clock);
+    // Every run leaves its record beside cfg.ini.
+    m_journal =
+        new quivel::RunJournal(*m_run, m_profile, quivel::Journal::pathBeside(m_profile.enderecoIni()),
+                               QStringLiteral("QuivelPR"), this);
+    if (m_options.clock)
+        m_journal->setClock(m_options.clock);
 
     m_schedule = std::make_unique<quivel::Schedule>(m_profile, *m_run);
     m_schedule->setIntervals(m_options.primeiraVezInterval, m_options.buscarAudiosInterval);

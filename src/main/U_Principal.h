@@ -18,6 +18,7 @@ class QToolButton;
 class TUsuario;
 
 namespace quivel {
+class RunJournal;
 class Schedule;
 class SyncRun;
 namespace ui {
@@ -116,6 +117,7 @@ private:
     quivel::FormatSettings m_format;
     std::unique_ptr<quivel::SyncRun> m_run;
     std::unique_ptr<quivel::Schedule> m_schedule;
+    quivel::RunJournal *m_journal = nullptr;
     quivel::ui::TrayIcon *m_tray = nullptr;
     qint64 m_transferTotal = 0;
     bool FPrimeiraExibicao = true;
