@@ -344,7 +344,9 @@ void TestPrincipal::firstShowingPutsTheIconAndStartsTheScheduleWithAFolder()
     SettingsDriver driver([](QDialog *, int) {});
     w->show();
     QVERIFY(w->trayIcon());
-    QCOMPARE(w->trayIcon()->toolTip(), QStringLiteral("QUIVEL PR"));
+    // The product's name, then one line of state.
+    QVERIFY2(w->trayIcon()->toolTip().startsWith(QStringLiteral("QUIVEL PR\n")),
+             qPrintable(w->trayIcon()->toolTip()));
     QVERIFY(w->trayIcon()->isVisible());
     QVERIFY(!w->windowIcon().isNull());
     QVERIFY(w->lblArquivo->text().isEmpty());
@@ -522,12 +524,13 @@ void TestPrincipal::rightPressOpensTheMenuLate()
     QCOMPARE(w->isVisible(), visible);
 
     const QList<QAction *> items = w->tray().PopupTrayIcon->actions();
-    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.size(), 4);
     QCOMPARE(items.at(0)->text(), caption);
     QCOMPARE(iconImage(items.at(0)->icon()), iconImage(QIcon(image)));
-    QVERIFY(items.at(1)->isSeparator());
-    QCOMPARE(items.at(2)->text(), QStringLiteral("Fechar"));
-    QCOMPARE(iconImage(items.at(2)->icon()), iconImage(QIcon(":/icons/menu-close.svg")));
+    QCOMPARE(items.at(1)->text(), QStringLiteral("Histórico"));
+    QVERIFY(items.at(2)->isSeparator());
+    QCOMPARE(items.at(3)->text(), QStringLiteral("Fechar"));
+    QCOMPARE(iconImage(items.at(3)->icon()), iconImage(QIcon(":/icons/menu-close.svg")));
     QVERIFY(iconImage(QIcon(":/icons/menu-hide.svg")) != iconImage(QIcon(":/icons/menu-restore.svg")));
     w->tray().PopupTrayIcon->close();
 }
