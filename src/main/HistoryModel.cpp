@@ -17,6 +17,9 @@ QString filesSummary(const RunRecord &run)
 {
     const int saved = run.savedCount();
     const qsizetype notSaved = run.files.size() - saved;
+    // A run that failed before any file says why where its files would be.
+    if (run.files.isEmpty() && !run.failure.isEmpty())
+        return run.failure.split(u'\n', Qt::SkipEmptyParts).join(u' ');
     if (run.files.isEmpty())
         return QStringLiteral("nenhum arquivo");
     QString text = saved == 1 ? QStringLiteral("1 salvo") : QStringLiteral("%1 salvos").arg(saved);

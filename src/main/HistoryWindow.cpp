@@ -4,9 +4,11 @@
 #include "widgets/Look.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -47,6 +49,9 @@ HistoryWindow::HistoryWindow(const QString &journalPath, const QString &pasta, Q
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     setFont(Look::font(12));
     resize(760, 560);
+    // Centred on the work area, as the product's other windows, so none sits under the taskbar.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +84,13 @@ HistoryWindow::HistoryWindow(const QString &journalPath, const QString &pasta, Q
     gridExecucoes->horizontalHeader()->setSectionResizeMode(HistoryModel::Files, QHeaderView::Stretch);
     bodyLayout->addWidget(gridExecucoes, 3);
     bodyLayout->addWidget(caption(body, QStringLiteral("Arquivos da sincronização selecionada"), 13, true));
+    lblFalha = new QLabel(body);
+    lblFalha->setFont(Look::font(12, true));
+    lblFalha->setStyleSheet(QStringLiteral("color: #8b0000;"));
+    lblFalha->setWordWrap(true);
+    lblFalha->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblFalha->hide();
+    bodyLayout->addWidget(lblFalha);
     gridArquivos = table(body, &m_files);
     gridArquivos->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
     bodyLayout->addWidget(gridArquivos, 2);
@@ -121,7 +133,11 @@ void HistoryWindow::reload()
 
 void HistoryWindow::selectionChanged()
 {
-    m_files.setRun(m_runs.run(gridExecucoes->currentIndex().row()));
+    const RunRecord *run = m_runs.run(gridExecucoes->currentIndex().row());
+    m_files.setRun(run);
+    const bool failed = run && !run->failure.isEmpty();
+    lblFalha->setText(failed ? QStringLiteral("Falha: %1").arg(run->failure) : QString());
+    lblFalha->setVisible(failed);
     gridArquivos->resizeColumnsToContents();
     gridArquivos->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
 }

@@ -28,6 +28,7 @@ public:
     void reload();
 
     QLabel *lblNoAr = nullptr;
+    QLabel *lblFalha = nullptr; // the selected run's failure, when it failed
     QTableView *gridExecucoes = nullptr;
     QTableView *gridArquivos = nullptr;
     HistoryModel &runs() { return m_runs; }

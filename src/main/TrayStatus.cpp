@@ -14,11 +14,9 @@ namespace quivel::ui {
 
 TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &perfil, QWidget &window,
                        QObject *parent)
-    : QObject(parent), m_tray(tray), m_perfil(perfil), m_window(window)
+    : QObject(parent), m_tray(tray), m_journal(journal.journal()), m_perfil(perfil), m_window(window)
 {
-    const QList<RunRecord> records = journal.journal().read();
-    if (!records.isEmpty())
-        m_facts.lastRun = records.last();
+    readJournalIfChanged();
 
     connect(&run, &SyncRun::runStarted, this, [this] {
         m_progress = RunProgress{true, {}, 0, -1};
@@ -58,8 +56,22 @@ void TrayStatus::recorded(const RunRecord &record)
     refresh();
 }
 
+void TrayStatus::readJournalIfChanged()
+{
+    const QFileInfo file(m_journal.path());
+    const qint64 size = file.exists() ? file.size() : -1;
+    if (size == m_journalSize && file.lastModified() == m_journalModified)
+        return;
+    m_journalSize = size;
+    m_journalModified = file.lastModified();
+    const QList<RunRecord> records = m_journal.read();
+    if (!records.isEmpty())
+        m_facts.lastRun = records.last();
+}
+
 void TrayStatus::refresh()
 {
+    readJournalIfChanged();
     const QString pasta = m_perfil.Pasta();
     m_facts.profileSaved = true;
     m_facts.account = m_perfil.Email();

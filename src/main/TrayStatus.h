@@ -2,6 +2,7 @@
 
 #include "main/TrayTip.h"
 #include "sync/FormatSettings.h"
+#include "sync/Journal.h"
 #include "sync/RunRecord.h"
 #include "sync/RunState.h"
 
@@ -50,8 +51,13 @@ private:
     void show();
     void notify(const QString &text);
     void recorded(const RunRecord &record);
+    // The companion's runs reach the journal too: its newest record, when the file changed.
+    void readJournalIfChanged();
 
     TrayIcon &m_tray;
+    const Journal &m_journal;
+    QDateTime m_journalModified;
+    qint64 m_journalSize = -1;
     TUsuario &m_perfil;
     QWidget &m_window;
     FormatSettings m_format = FormatSettings::fromSystem();

@@ -234,7 +234,7 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("13/12/2026 07:00"));
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("Sincronizar Agora"));
     QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("falhou"));
-    QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("nenhum arquivo"));
+    QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Sem conexão"));
     QCOMPARE(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), QStringLiteral("Sem conexão"));
     QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("quivel-sync"));
     QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("com falhas"));
@@ -292,6 +292,11 @@ void TestTrayStatus::historyWindowFollowsTheJournal()
     QTRY_COMPARE(window.runs().rowCount(), 3);
     QCOMPARE(window.gridExecucoes->currentIndex().row(), 2);
     QCOMPARE(window.files().rowCount(), 1);
+    QVERIFY(window.lblFalha->isHidden());
+    window.gridExecucoes->selectRow(0);
+    QCOMPARE(window.files().rowCount(), 0);
+    QVERIFY(!window.lblFalha->isHidden());
+    QCOMPARE(window.lblFalha->text(), QStringLiteral("Falha: x"));
 }
 
 QTEST_MAIN(TestTrayStatus)
