@@ -37,8 +37,13 @@ QString lineOf(const RunRecord &run)
         parts << QStringLiteral("no ar: %1").arg(run.onAir);
     if (!run.failure.isEmpty())
         parts << QStringLiteral("falha: %1").arg(run.failure);
-    // A text from the server must not break the one line per run.
-    return parts.join(QStringLiteral(" | ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    // A text from the server must neither break the one line per run nor reach the terminal as a command.
+    QString line = parts.join(QStringLiteral(" | "));
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = c == u'\n' || c == u'\r' || c == u'\t' ? u' ' : u'?';
+    }
+    return line;
 }
 
 } // namespace

@@ -47,7 +47,12 @@ OnAir onAirIn(const QString &folder)
         if (file.size() == fixed.size() && file.lastModified() == onAir.modified)
             candidates.append(file.filePath());
     }
-    // Equal size and time are not proof: a file left from another day may match by chance.
+    // One file with the same size and last-write time (to the millisecond) is the one: the minute's
+    // looks stay a directory listing. Several are told apart by their bytes.
+    if (candidates.size() == 1) {
+        onAir.name = QFileInfo(candidates.first()).fileName();
+        return onAir;
+    }
     for (const QString &candidate : candidates) {
         if (sameBytes(candidate, fixed.filePath())) {
             onAir.name = QFileInfo(candidate).fileName();

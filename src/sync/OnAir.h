@@ -13,7 +13,7 @@ struct OnAir {
 };
 
 // A publication keeps the saved file's size and last-write time (a hard link or a copy): the saved file
-// is the one with both and the same bytes.
+// is the one with both; several such are told apart by their bytes.
 OnAir onAirIn(const QString &folder);
 
 } // namespace quivel

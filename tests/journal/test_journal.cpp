@@ -116,11 +116,13 @@ RunRecord record(const QString &program, int files = 0)
     return r;
 }
 
+// The lines that hold something: an append that looks at the file's last byte while another process's
+// append is still being copied in may start its record on a line of its own, leaving a blank line that
+// readers skip.
 QList<QByteArray> linesOf(const QString &path)
 {
     QList<QByteArray> lines = readAll(path).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    lines.removeAll(QByteArray());
     return lines;
 }
 
@@ -311,8 +313,11 @@ void TestJournal::onAirIsTheSavedFileItWasPublishedFrom()
     QVERIFY(onAir.present);
     QCOMPARE(onAir.name, QStringLiteral("b.mp3"));
     QCOMPARE(onAir.modified, when);
-    // The saved file purged: the fixed file is still on air, from a file no longer there.
+    // The saved file purged: the fixed file is still on air, from a file no longer there (a.mp3 has the
+    // same size and time but other bytes).
     QVERIFY(QFile::remove(s.pasta + QStringLiteral("/b.mp3")));
+    QVERIFY(QFile::remove(s.pasta + QStringLiteral("/c.mp3")));
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/a.mp3"), "ID3aaaa", when.addSecs(60)));
     QVERIFY(quivel::onAirIn(s.pasta).present);
     QCOMPARE(quivel::onAirIn(s.pasta).name, QString());
 }
