@@ -29,6 +29,8 @@ QTableView *table(QWidget *parent, QAbstractItemModel *model)
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setHighlightSections(false);
     view->setFont(Look::font(12));
+    // A full journal holds thousands of runs: the widths are taken from the first rows only.
+    view->horizontalHeader()->setResizeContentsPrecision(200);
     return view;
 }
 

@@ -105,6 +105,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
 
 TFrmPrincipal::~TFrmPrincipal()
 {
+    delete m_history; // a window of its own, gone with the main one
     qApp->removeEventFilter(this);
 }
 

@@ -2,8 +2,10 @@
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
 #include "base/QuitRequest.h"
+#include "main/HistoryWindow.h"
 #include "main/TrayIcon.h"
 #include "main/U_Principal.h"
+#include "sync/Journal.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 #include "ui/MessageBox.h"
@@ -166,6 +168,7 @@ private slots:
     void runWithoutFolderWarnsThenOpensSettings();
     void failedRunIsReported_data();
     void failedRunIsReported();
+    void historyOpensOnce();
     void chosenFormatSurvivesALocaleChange();
 
 private:
@@ -984,6 +987,34 @@ void TestPrincipal::failedRunIsReported()
     QCOMPARE(m_boxes.at(0).flags, int(quivel::ui::MB_ICONERROR));
     QVERIFY(!m_boxes.at(0).text.isEmpty());
     QVERIFY(w->btnSincronizar->isEnabled());
+
+    // Both runs are in the journal beside cfg.ini, with what started them; the tray says the failure.
+    const QList<quivel::RunRecord> runs =
+        quivel::Journal(quivel::Journal::pathBeside(m_perfil->enderecoIni())).read();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(0).trigger, fromTick ? quivel::RunTrigger::Check : quivel::RunTrigger::Button);
+    QCOMPARE(runs.at(1).trigger, quivel::RunTrigger::Check);
+    QCOMPARE(runs.at(0).result, quivel::RunResult::Failed);
+    QCOMPARE(runs.at(0).failure, m_boxes.at(0).text);
+    QVERIFY2(w->trayIcon()->toolTip().startsWith(QStringLiteral("QUIVEL PR\nFalha às ")),
+             qPrintable(w->trayIcon()->toolTip()));
+    QVERIFY(w->tray().warningShown());
+}
+
+void TestPrincipal::historyOpensOnce()
+{
+    auto w = window();
+    w->show();
+    const auto historyWindows = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += qobject_cast<quivel::ui::HistoryWindow *>(widget) && widget->isVisible() ? 1 : 0;
+        return count;
+    };
+    w->tray().MenuHistorico->trigger();
+    QCOMPARE(historyWindows(), 1);
+    w->tray().MenuHistorico->trigger();
+    QCOMPARE(historyWindows(), 1);
 }
 
 void TestPrincipal::chosenFormatSurvivesALocaleChange()
