@@ -200,7 +200,8 @@ private slots:
         QCOMPARE(record.value("result").toString(), QStringLiteral("ok"));
         QCOMPARE(record.value("onAir").toString(), QStringLiteral("b.mp3"));
         QCOMPARE(record.value("files").toArray().size(), 2);
-        QCOMPARE(record.value("files").toArray().at(0).toObject().value("bytes").toInteger(), audio('a').size());
+        QCOMPARE(record.value("files").toArray().at(0).toObject().value("bytes").toInteger(),
+                 audio('a').size());
 
         const Outcome log = run(global(m_fixture->baseUrl()) << QStringLiteral("log"));
         QCOMPARE(log.exitCode, 0);
@@ -229,6 +230,24 @@ private slots:
         QCOMPARE(state.value("state").toString(), QStringLiteral("warning"));
         QCOMPARE(state.value("lastRun").toObject().value("result").toString(), QStringLiteral("failed"));
         QCOMPARE(state.value("onAir").toObject().value("file").toString(), QStringLiteral("b.mp3"));
+    }
+
+    // A journal that cannot be written costs the record only: the run succeeds and says so once.
+    void unwritableJournalIsSaidOnce()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        saveProfile(m_folder);
+        const QString journal = m_dir.filePath(QStringLiteral("journal.jsonl"));
+        QVERIFY(QDir().mkpath(journal)); // a folder where the file should be
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QVERIFY(QDir(journal).removeRecursively());
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray("salvo a.mp3\n"));
+        QCOMPARE(outcome.err.count('\n'), 1);
+        QVERIFY2(outcome.err.contains(QDir::toNativeSeparators(journal).toUtf8()), outcome.err.constData());
+        QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
     }
 
     void statusWithoutProfileIsUnknown()
