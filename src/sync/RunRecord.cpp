@@ -142,18 +142,26 @@ QByteArray RunRecord::toJsonLine() const
             item.insert(QStringLiteral("reason"), file.reason);
         list.append(item);
     }
-    QJsonObject object{{QStringLiteral("start"), isoWithOffset(start)},
-                       {QStringLiteral("end"), isoWithOffset(end)},
-                       {QStringLiteral("trigger"), triggerKey(trigger)},
-                       {QStringLiteral("program"), program},
-                       {QStringLiteral("folder"), folder},
-                       {QStringLiteral("result"), resultKey(result)},
-                       {QStringLiteral("files"), list},
-                       {QStringLiteral("onAir"), onAir}};
+    // Written in this order, the start first, for a person who reads the file (Qt's objects sort keys).
+    QList<std::pair<const char *, QJsonValue>> fields{{"start", isoWithOffset(start)},
+                                                      {"end", isoWithOffset(end)},
+                                                      {"trigger", triggerKey(trigger)},
+                                                      {"program", program},
+                                                      {"folder", folder},
+                                                      {"result", resultKey(result)}};
     if (!failure.isEmpty())
-        object.insert(QStringLiteral("failure"), failure);
-    // Compact JSON escapes every line break inside a text, so a record is always one line.
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+        fields.append({"failure", failure});
+    fields.append({"files", list});
+    fields.append({"onAir", onAir});
+    QByteArray line = "{";
+    for (const auto &[key, value] : fields) {
+        if (line.size() > 1)
+            line += ',';
+        // Compact JSON escapes every line break inside a text, so a record is always one line.
+        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        line += '"' + QByteArray(key) + "\":" + text.sliced(1, text.size() - 2);
+    }
+    return line + "}\n";
 }
 
 std::optional<RunRecord> RunRecord::fromJsonLine(const QByteArray &line)
