@@ -56,7 +56,7 @@ private:
     // waits, or when it was just published: that tick neither purges nor starts a run.
     bool publicarPendente();
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
-    void sincronizar(RunTrigger trigger);
+    void sincronizar(RunTrigger trigger = RunTrigger::Check);
     void reportingFailures(const std::function<void()> &tick);
 
     TUsuario &m_perfil;
