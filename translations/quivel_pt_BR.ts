@@ -71,10 +71,6 @@
         <translation>Mantém a pasta da rádio abastecida com os áudios do serviço, sem janela.</translation>
     </message>
     <message>
-        <source>login, list, sync or watch.</source>
-        <translation>login, list, sync ou watch.</translation>
-    </message>
-    <message>
         <source>command [arguments]</source>
         <translation>comando [argumentos]</translation>
     </message>
@@ -133,6 +129,32 @@
     <message>
         <source>skipped %1: %2</source>
         <translation>ignorado %1: %2</translation>
+    </message>
+    <message>
+        <source>--since: &quot;%1&quot; is not a date (YYYY-MM-DD)</source>
+        <translation>--since: &quot;%1&quot; não é uma data (AAAA-MM-DD)</translation>
+    </message>
+    <message>
+        <source>--since needs a date (YYYY-MM-DD)</source>
+        <translation>--since precisa de uma data (AAAA-MM-DD)</translation>
+    </message>
+    <message>
+        <source>log: unexpected argument &quot;%1&quot;</source>
+        <translation>log: argumento inesperado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>status: unexpected argument &quot;%1&quot;</source>
+        <translation>status: argumento inesperado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>login, list, sync, watch, status or log.</source>
+        <translation>login, list, sync, watch, status ou log.</translation>
+    </message>
+    <message>
+        <source>status: the state in the form monitoring tools read (Nagios/Icinga plugins): a first line &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; or &quot;UNKNOWN - ...&quot;, then the account, the folder, the daily time, the last run, the file on air and the next run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON object.
+log: the recorded runs, oldest first, one a line; --since YYYY-MM-DD from that day on; --json, one JSON object a line.</source>
+        <translation>status: o estado na forma que as ferramentas de monitoramento leem (plugins do Nagios/Icinga): uma primeira linha &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; ou &quot;UNKNOWN - ...&quot;, depois a conta, a pasta, o horário diário, a última sincronização, o arquivo no ar e a próxima sincronização. Código de saída 0 (ok), 1 (aviso), 2 (crítico) ou 3 (desconhecido). Com --json, um objeto JSON.
+log: as sincronizações registradas, da mais antiga à mais recente, uma por linha; --since AAAA-MM-DD a partir desse dia; --json, um objeto JSON por linha.</translation>
     </message>
 </context>
 <context>
@@ -339,6 +361,13 @@
     <message>
         <source>&apos;%1&apos; is not a valid time</source>
         <translation>&apos;%1&apos; não é uma hora válida</translation>
+    </message>
+</context>
+<context>
+    <name>RunJournal</name>
+    <message>
+        <source>The run could not be recorded in %1: %2</source>
+        <translation>Não foi possível registrar a sincronização em %1: %2</translation>
     </message>
 </context>
 <context>

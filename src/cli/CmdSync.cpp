@@ -28,7 +28,7 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
     SyncRun &run = reported.run;
     RunReport &report = reported.report;
     // A failed list request or a missing folder throws after the run's closing steps; main reports it.
-    run.Sincronizar();
+    run.Sincronizar(RunTrigger::Companion);
     if (report.notSaved() == 0)
         return Success;
     // The per-file lines on stdout say which and why; the last line on stderr sums it up.

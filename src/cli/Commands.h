@@ -33,6 +33,8 @@ int runLogin(const GlobalOptions &options, const QStringList &arguments);
 int runList(const GlobalOptions &options, const QStringList &arguments);
 int runSync(const GlobalOptions &options, const QStringList &arguments);
 int runWatch(const GlobalOptions &options, const QStringList &arguments);
+int runStatus(const GlobalOptions &options, const QStringList &arguments);
+int runLog(const GlobalOptions &options, const QStringList &arguments);
 
 // The process's profile over the chosen cfg.ini, talking to the chosen server.
 TUsuario &openProfile(const GlobalOptions &options);

@@ -49,8 +49,11 @@ FormatSettings companionFormat()
 
 ReportedRun::ReportedRun(TUsuario &profile,
                          const std::optional<QList<std::chrono::milliseconds>> &retryDelays)
-    : run(profile), report(run, companionFormat(), stderrIsTerminal())
+    : run(profile), report(run, companionFormat(), stderrIsTerminal()),
+      journal(run, profile, Journal::pathBeside(profile.enderecoIni()), QStringLiteral("quivel-sync"))
 {
+    QObject::connect(&journal, &RunJournal::journalUnwritable,
+                     [](const QString &message) { printErr(message + u'\n'); });
     run.setFormatSettings(companionFormat());
     if (retryDelays)
         run.setRetryDelays(*retryDelays);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/FormatSettings.h"
+#include "sync/RunJournal.h"
 #include "sync/SyncRun.h"
 
 #include <QElapsedTimer>
@@ -45,11 +46,13 @@ private:
 };
 
 // A run over the profile as the companion's commands set it up: the companion's regional settings, the
-// retry delays asked for, and its report.
+// retry delays asked for, its report, and its record in the profile's journal (a journal that cannot be
+// written is said once on stderr).
 struct ReportedRun {
     ReportedRun(TUsuario &profile, const std::optional<QList<std::chrono::milliseconds>> &retryDelays);
     SyncRun run;
     RunReport report;
+    RunJournal journal;
 };
 
 // True when stderr is a terminal a person is watching.

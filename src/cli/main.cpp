@@ -25,6 +25,8 @@ const Command commands[] = {
     {"list", runList, "list"},
     {"sync", runSync, "sync"},
     {"watch", runWatch, "watch"},
+    {"status", runStatus, "status [--json]"},
+    {"log", runLog, "log [--since YYYY-MM-DD] [--json]"},
 };
 
 // The options before the command's name; the command's own arguments follow it and are the command's.
@@ -58,9 +60,10 @@ struct Parser {
         // "login --email E": what follows the command's name is left to the command.
         parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
         parser.addOptions({config, server, caFile, help, version});
-        parser.addPositionalArgument(QStringLiteral("command"),
-                                     QCoreApplication::translate("Cli", "login, list, sync or watch."),
-                                     QCoreApplication::translate("Cli", "command [arguments]"));
+        parser.addPositionalArgument(
+            QStringLiteral("command"),
+            QCoreApplication::translate("Cli", "login, list, sync, watch, status or log."),
+            QCoreApplication::translate("Cli", "command [arguments]"));
     }
 
     QString usage() const
@@ -70,6 +73,16 @@ struct Parser {
         for (const Command &command : commands)
             text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] [--ca-file FILE] ") +
                     QLatin1String(command.synopsis) + u'\n';
+        text += u'\n' +
+                QCoreApplication::translate(
+                    "Cli",
+                    "status: the state in the form monitoring tools read (Nagios/Icinga plugins): a first "
+                    "line \"OK - ...\", \"WARNING - ...\", \"CRITICAL - ...\" or \"UNKNOWN - ...\", then "
+                    "the account, the folder, the daily time, the last run, the file on air and the next "
+                    "run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON "
+                    "object.\nlog: the recorded runs, oldest first, one a line; --since YYYY-MM-DD from "
+                    "that day on; --json, one JSON object a line.") +
+                u'\n';
         return text;
     }
 

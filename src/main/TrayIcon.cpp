@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,10 +21,13 @@ TrayIcon::TrayIcon(QWidget &window, QObject *parent) : QObject(parent), m_window
     // is open, and the menu must work then. Deleted with this object.
     PopupTrayIcon = new QMenu;
     MenuOcultar_Restaurar = PopupTrayIcon->addAction(ListaImagemTray.at(1), QStringLiteral("Ocultar"));
+    MenuHistorico = PopupTrayIcon->addAction(QIcon(QStringLiteral(":/icons/menu-history.svg")),
+                                             QStringLiteral("Histórico"));
     N1 = PopupTrayIcon->addSeparator();
     Fechar1 = PopupTrayIcon->addAction(ListaImagemTray.at(0), QStringLiteral("Fechar"));
     connect(PopupTrayIcon, &QMenu::aboutToShow, this, handler(this, &TrayIcon::PopupTrayIconPopup));
     connect(MenuOcultar_Restaurar, &QAction::triggered, this, &TrayIcon::hideOrRestoreChosen);
+    connect(MenuHistorico, &QAction::triggered, this, &TrayIcon::historyChosen);
     connect(Fechar1, &QAction::triggered, this, &TrayIcon::closeChosen);
 
     TimerPopup = new QTimer(this);
@@ -42,10 +47,55 @@ void TrayIcon::show()
 {
     m_icon = new QSystemTrayIcon(m_window.windowIcon(), this);
     m_icon->setToolTip(m_window.windowTitle());
+    applyState();
     // The menu is ours to pop up, late, from the right press: a context menu set on the icon would
     // open at once.
     connect(m_icon, &QSystemTrayIcon::activated, this, handler(this, &TrayIcon::WMIconeBandeja));
     m_icon->show();
+}
+
+void TrayIcon::setState(const QString &tip, bool warning)
+{
+    const bool changed = tip != m_tip || warning != m_warning;
+    m_tip = tip;
+    m_warning = warning;
+    if (changed)
+        applyState();
+}
+
+void TrayIcon::applyState()
+{
+    if (!m_icon)
+        return;
+    if (!m_tip.isEmpty())
+        m_icon->setToolTip(m_tip);
+    m_icon->setIcon(m_warning ? markedIcon(m_window.windowIcon()) : m_window.windowIcon());
+}
+
+void TrayIcon::notify(const QString &text)
+{
+    if (m_icon && QSystemTrayIcon::supportsMessages())
+        m_icon->showMessage(QStringLiteral("QUIVEL PR"), text, QSystemTrayIcon::Information);
+}
+
+QIcon TrayIcon::markedIcon(const QIcon &base)
+{
+    QIcon marked;
+    const QIcon mark(QStringLiteral(":/icons/warning-mark.svg"));
+    for (const int size : {16, 20, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap = base.pixmap(size, size);
+        if (pixmap.isNull()) {
+            pixmap = QPixmap(size, size);
+            pixmap.fill(Qt::transparent);
+        }
+        QPainter painter(&pixmap);
+        // Large enough to be seen at 16 pixels, small enough to leave the product's mark readable.
+        const int side = (size * 5 + 7) / 8;
+        painter.drawPixmap(size - side, size - side, mark.pixmap(side, side));
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
 }
 
 void TrayIcon::WMIconeBandeja(QSystemTrayIcon::ActivationReason reason)

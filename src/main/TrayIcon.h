@@ -12,8 +12,9 @@ class QWidget;
 
 namespace quivel::ui {
 
-// The main window's icon in the notification area and its menu ("Ocultar"/"Restaurar", "Fechar"). A
-// left click asks to show or hide the window; a right press pops the menu up a moment later.
+// The main window's icon in the notification area and its menu ("Ocultar"/"Restaurar", "Histórico",
+// "Fechar"). A left click asks to show or hide the window; a right press pops the menu up a moment later.
+// The tip and a warning mark on the icon tell the state; notifications appear beside it.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +26,17 @@ public:
     void show();
     QSystemTrayIcon *icon() const { return m_icon; }
 
+    // The tip's text, and whether the icon carries the warning mark; kept until show() when called before.
+    void setState(const QString &tip, bool warning);
+    bool warningShown() const { return m_warning; }
+    // A notification beside the icon, where the desktop shows them.
+    void notify(const QString &text);
+    // The window's icon with a small warning mark in its lower right corner.
+    static QIcon markedIcon(const QIcon &base);
+
     QMenu *PopupTrayIcon = nullptr;
     QAction *MenuOcultar_Restaurar = nullptr;
+    QAction *MenuHistorico = nullptr;
     QAction *N1 = nullptr;
     QAction *Fechar1 = nullptr;
     QList<QIcon> ListaImagemTray; // 0 "Fechar", 1 "Ocultar", 2 "Restaurar"
@@ -42,12 +52,18 @@ signals:
     void clicked();
     // "Ocultar" or "Restaurar" from the menu.
     void hideOrRestoreChosen();
+    // "Histórico" from the menu.
+    void historyChosen();
     // "Fechar" from the menu.
     void closeChosen();
 
 private:
     QWidget &m_window;
+    void applyState();
+
     QSystemTrayIcon *m_icon = nullptr;
+    QString m_tip;
+    bool m_warning = false;
 };
 
 } // namespace quivel::ui

@@ -3,7 +3,10 @@
 #include "account/U_Usuario.h"
 #include "base/ProductTexts.h"
 #include "base/QuitRequest.h"
+#include "main/HistoryWindow.h"
 #include "main/TrayIcon.h"
+#include "main/TrayStatus.h"
+#include "sync/RunJournal.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 #include "ui/HandlerBoundary.h"
@@ -46,6 +49,12 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
         m_run->setRetryDelays(*m_options.retryDelays);
     if (m_options.clock)
         m_run->setClock(m_options.clock);
+    // Every run leaves its record beside cfg.ini.
+    m_journal =
+        new quivel::RunJournal(*m_run, m_profile, quivel::Journal::pathBeside(m_profile.enderecoIni()),
+                               QStringLiteral("QuivelPR"), this);
+    if (m_options.clock)
+        m_journal->setClock(m_options.clock);
 
     m_schedule = std::make_unique<quivel::Schedule>(m_profile, *m_run);
     m_schedule->setIntervals(m_options.primeiraVezInterval, m_options.buscarAudiosInterval);
@@ -64,6 +73,11 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     connect(m_tray, &quivel::ui::TrayIcon::hideOrRestoreChosen, this,
             handler(this, &TFrmPrincipal::MenuOcultar_RestaurarClick));
     connect(m_tray, &quivel::ui::TrayIcon::closeChosen, this, handler(this, &TFrmPrincipal::Fechar1Click));
+    connect(m_tray, &quivel::ui::TrayIcon::historyChosen, this, handler(this, &TFrmPrincipal::showHistory));
+    // The state where the operator looks: the icon's tip, its warning mark and notifications.
+    m_status = new quivel::ui::TrayStatus(*m_tray, *m_run, *m_journal, m_profile, *this, this);
+    if (m_options.clock)
+        m_status->setClock(m_options.clock);
 
     connect(m_run.get(), &quivel::SyncRun::runningChanged, this,
             [this](bool running) { btnSincronizar->setEnabled(!running); });
@@ -91,6 +105,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
 
 TFrmPrincipal::~TFrmPrincipal()
 {
+    delete m_history; // a window of its own, gone with the main one
     qApp->removeEventFilter(this);
 }
 
@@ -99,6 +114,8 @@ void TFrmPrincipal::applyFormat(const quivel::FormatSettings &format)
     m_format = format;
     m_run->setFormatSettings(format);
     m_schedule->setFormatSettings(format);
+    if (m_status)
+        m_status->setFormatSettings(format);
 }
 
 QSystemTrayIcon *TFrmPrincipal::trayIcon() const
@@ -137,6 +154,7 @@ void TFrmPrincipal::FormShow()
     LimparProgresso();
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     m_tray->show();
+    m_status->refresh();
 
     if (m_profile.Email().isEmpty())
         return;
@@ -174,6 +192,20 @@ void TFrmPrincipal::hideToTray()
         hide();
     else
         showMinimized();
+}
+
+void TFrmPrincipal::showHistory()
+{
+    // One window, raised when asked for again; it follows the journal while open.
+    if (!m_history) {
+        m_history = new quivel::ui::HistoryWindow(m_journal->journal().path(), m_profile.Pasta());
+        m_history->setAttribute(Qt::WA_DeleteOnClose);
+        if (m_options.clock)
+            m_history->setClock(m_options.clock);
+    }
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
 }
 
 void TFrmPrincipal::showAgain()

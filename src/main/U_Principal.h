@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWidget>
@@ -18,6 +19,7 @@ class QToolButton;
 class TUsuario;
 
 namespace quivel {
+class RunJournal;
 class Schedule;
 class SyncRun;
 namespace ui {
@@ -25,6 +27,8 @@ class BevelPanel;
 class ProgressBar;
 class SvgPicture;
 class TrayIcon;
+class TrayStatus;
+class HistoryWindow;
 } // namespace ui
 } // namespace quivel
 
@@ -57,6 +61,7 @@ public:
     quivel::Schedule &schedule() { return *m_schedule; }
     // The icon appears at the first showing; until then trayIcon() is null.
     quivel::ui::TrayIcon &tray() { return *m_tray; }
+    quivel::ui::TrayStatus &trayStatus() { return *m_status; }
     QSystemTrayIcon *trayIcon() const;
     // True once a quit was requested; the first showing then stops asking for a folder.
     bool encerramentoPedido() const;
@@ -108,12 +113,16 @@ private:
     void showAgain();
     void emptyBar();
     void showFileName(const QString &nome);
+    void showHistory();
 
     TUsuario &m_profile;
     PrincipalOptions m_options;
     quivel::FormatSettings m_format;
     std::unique_ptr<quivel::SyncRun> m_run;
     std::unique_ptr<quivel::Schedule> m_schedule;
+    quivel::RunJournal *m_journal = nullptr;
+    quivel::ui::TrayStatus *m_status = nullptr;
+    QPointer<quivel::ui::HistoryWindow> m_history;
     quivel::ui::TrayIcon *m_tray = nullptr;
     qint64 m_transferTotal = 0;
     bool FPrimeiraExibicao = true;

@@ -40,7 +40,7 @@ void Schedule::VerificarHorario(bool recuperar)
     // Compared as texts: the order of the times only when the hour has two digits on a 24-hour clock.
     if (configurado == relogio ||
         (recuperar && QString::compare(relogio, configurado, Qt::CaseSensitive) > 0))
-        sincronizar();
+        sincronizar(RunTrigger::Daily);
 }
 
 void Schedule::tmrPrimeiraVezTimer()
@@ -55,11 +55,11 @@ void Schedule::tmrBuscarAudiosTimer()
         return;
     switch (publishedState(m_perfil.Pasta(), m_now().toLocalTime().date())) {
     case PublishedState::Missing:
-        sincronizar();
+        sincronizar(RunTrigger::Check);
         break;
     case PublishedState::OtherDay:
         LimparAudios();
-        sincronizar();
+        sincronizar(RunTrigger::Check);
         break;
     case PublishedState::Today:
         break;
@@ -84,10 +84,10 @@ void Schedule::limpezaInicial()
         LimparAudios();
 }
 
-void Schedule::sincronizar()
+void Schedule::sincronizar(RunTrigger trigger)
 {
     try {
-        m_run.Sincronizar();
+        m_run.Sincronizar(trigger);
     } catch (const FolderMissing &failure) {
         emit folderMissing(failure.message());
     } catch (...) {

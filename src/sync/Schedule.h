@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/FormatSettings.h"
+#include "sync/RunRecord.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -55,7 +56,7 @@ private:
     // waits, or when it was just published: that tick neither purges nor starts a run.
     bool publicarPendente();
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
-    void sincronizar();
+    void sincronizar(RunTrigger trigger = RunTrigger::Check);
     void reportingFailures(const std::function<void()> &tick);
 
     TUsuario &m_perfil;

@@ -74,11 +74,12 @@ SyncRun::SyncRun(TUsuario &perfil, QObject *parent) : QObject(parent), m_perfil(
 
 SyncRun::~SyncRun() = default;
 
-void SyncRun::Sincronizar()
+void SyncRun::Sincronizar(RunTrigger trigger)
 {
     if (m_running)
         return;
     m_running = true;
+    m_trigger = trigger;
     m_fixedInUse = false;
     emit runningChanged(true);
     emit runStarted();
@@ -128,6 +129,7 @@ void SyncRun::Sincronizar()
 
     m_running = false;
     emit runningChanged(false);
+    emit runEnded(failure ? failureMessage(failure) : QString());
     emit runFinished();
     if (failure) {
         emit runFailed(failureMessage(failure));

@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "sync/FormatSettings.h"
 #include "sync/PendingPublication.h"
+#include "sync/RunRecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -52,7 +53,9 @@ public:
 
     // One run; returns at once, changing nothing, while a run is in progress. After the closing steps
     // (stamp when decided, cfg.ini saved, guard released) it throws the failure that ended the run.
-    void Sincronizar();
+    void Sincronizar(quivel::RunTrigger trigger = RunTrigger::Button);
+    // What started the run in progress, or the last one.
+    RunTrigger trigger() const { return m_trigger; }
     // Downloads and publishes one listed name; never throws. reason says why when it was not saved.
     FileOutcome BaixarAudio(const QString &nome, QString *reason = nullptr);
 
@@ -72,6 +75,8 @@ signals:
     void runningChanged(bool running);
     void runStarted();
     void runFinished();
+    // Just before runFinished, with the failure's text (empty when the run did not fail).
+    void runEnded(const QString &failure);
     void fileStarted(const QString &nome);
     void transferBegin(qint64 total); // -1 when the server announces no length
     void transferProgress(qint64 received);
@@ -89,6 +94,7 @@ private:
     TUsuario &m_perfil;
     bool m_running = false;
     bool m_fixedInUse = false; // during this run
+    RunTrigger m_trigger = RunTrigger::Button;
     PendingPublication m_pending;
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };

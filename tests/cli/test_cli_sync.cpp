@@ -151,6 +151,7 @@ private slots:
     {
         m_ini = m_dir.filePath(QStringLiteral("cfg.ini"));
         QFile::remove(m_ini);
+        QFile::remove(m_dir.filePath(QStringLiteral("journal.jsonl")));
         m_folder = m_dir.filePath(QStringLiteral("destino"));
         QDir(m_folder).removeRecursively();
         QVERIFY(QDir().mkpath(m_folder));
@@ -180,6 +181,83 @@ private slots:
         // Not a terminal: no progress line.
         QVERIFY2(outcome.err.isEmpty(), outcome.err.constData());
         QVERIFY(savedStamp() != QStringLiteral("01/01/2000"));
+    }
+
+    // The companion's run leaves its record beside cfg.ini; log and status read it.
+    void syncIsRecordedAndStatusReadsTheRecord()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"b.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        m_fixture->route("/Audios/b.mp3", audioAnswer(audio('b')));
+        saveProfile(m_folder);
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 0);
+
+        const QList<QByteArray> lines = readAll(m_dir.filePath(QStringLiteral("journal.jsonl"))).split('\n');
+        QCOMPARE(lines.size(), 2); // one record and the line end
+        const QJsonObject record = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(record.value("trigger").toString(), QStringLiteral("companion"));
+        QCOMPARE(record.value("program").toString(), QStringLiteral("quivel-sync"));
+        QCOMPARE(record.value("result").toString(), QStringLiteral("ok"));
+        QCOMPARE(record.value("onAir").toString(), QStringLiteral("b.mp3"));
+        QCOMPARE(record.value("files").toArray().size(), 2);
+        QCOMPARE(record.value("files").toArray().at(0).toObject().value("bytes").toInteger(),
+                 audio('a').size());
+
+        const Outcome log = run(global(m_fixture->baseUrl()) << QStringLiteral("log"));
+        QCOMPARE(log.exitCode, 0);
+        QCOMPARE(log.out.count('\n'), 1);
+        QVERIFY2(log.out.contains("quivel-sync | ok | salvo a.mp3, salvo b.mp3 | no ar: b.mp3"), log.out);
+        const Outcome logJson =
+            run(global(m_fixture->baseUrl()) << QStringLiteral("log") << QStringLiteral("--json"));
+        QCOMPARE(logJson.out, lines.first() + '\n');
+        const Outcome future =
+            run(global(m_fixture->baseUrl())
+                << QStringLiteral("log") << QStringLiteral("--since") << QStringLiteral("2999-01-01"));
+        QCOMPARE(future.exitCode, 0);
+        QCOMPARE(future.out, QByteArray());
+
+        Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 0);
+        QVERIFY2(status.out.startsWith("OK - "), status.out);
+        QVERIFY2(status.out.contains("DORVENTILA.MP3 = b.mp3"), status.out);
+
+        // A failed run while today's audio is still on air: a warning.
+        m_fixture->route(listPath, HttpFixture::status(500, "x"));
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 1);
+        status = run(global(m_fixture->baseUrl()) << QStringLiteral("status") << QStringLiteral("--json"));
+        QCOMPARE(status.exitCode, 1);
+        const QJsonObject state = QJsonDocument::fromJson(status.out).object();
+        QCOMPARE(state.value("state").toString(), QStringLiteral("warning"));
+        QCOMPARE(state.value("lastRun").toObject().value("result").toString(), QStringLiteral("failed"));
+        QCOMPARE(state.value("onAir").toObject().value("file").toString(), QStringLiteral("b.mp3"));
+    }
+
+    // A journal that cannot be written costs the record only: the run succeeds and says so once.
+    void unwritableJournalIsSaidOnce()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        saveProfile(m_folder);
+        const QString journal = m_dir.filePath(QStringLiteral("journal.jsonl"));
+        QVERIFY(QDir().mkpath(journal)); // a folder where the file should be
+        const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QVERIFY(QDir(journal).removeRecursively());
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray("salvo a.mp3\n"));
+        QCOMPARE(outcome.err.count('\n'), 1);
+        QVERIFY2(outcome.err.contains(QDir::toNativeSeparators(journal).toUtf8()), outcome.err.constData());
+        QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
+    }
+
+    void statusWithoutProfileIsUnknown()
+    {
+        const Outcome status =
+            run(global(QUrl(QStringLiteral("http://127.0.0.1:9"))) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 3);
+        QVERIFY2(status.out.startsWith("UNKNOWN - "), status.out);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("journal.jsonl"))));
     }
 
     void emptyListIsSuccess()

@@ -3,8 +3,10 @@
 #include "base/Failure.h"
 #include "base/QuitRequest.h"
 #include "base/Translations.h"
+#include "main/HistoryWindow.h"
 #include "main/TrayIcon.h"
 #include "main/U_Principal.h"
+#include "sync/Journal.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 #include "ui/MessageBox.h"
@@ -171,6 +173,7 @@ private slots:
     void runWithoutFolderWarnsThenOpensSettings();
     void failedRunIsReported_data();
     void failedRunIsReported();
+    void historyOpensOnce();
     void chosenFormatSurvivesALocaleChange();
 
 private:
@@ -355,7 +358,9 @@ void TestPrincipal::firstShowingPutsTheIconAndStartsTheScheduleWithAFolder()
     SettingsDriver driver([](QDialog *, int) {});
     w->show();
     QVERIFY(w->trayIcon());
-    QCOMPARE(w->trayIcon()->toolTip(), QStringLiteral("QUIVEL PR"));
+    // The product's name, then one line of state.
+    QVERIFY2(w->trayIcon()->toolTip().startsWith(QStringLiteral("QUIVEL PR\n")),
+             qPrintable(w->trayIcon()->toolTip()));
     QVERIFY(w->trayIcon()->isVisible());
     QVERIFY(!w->windowIcon().isNull());
     QVERIFY(w->lblArquivo->text().isEmpty());
@@ -533,12 +538,13 @@ void TestPrincipal::rightPressOpensTheMenuLate()
     QCOMPARE(w->isVisible(), visible);
 
     const QList<QAction *> items = w->tray().PopupTrayIcon->actions();
-    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.size(), 4);
     QCOMPARE(items.at(0)->text(), caption);
     QCOMPARE(iconImage(items.at(0)->icon()), iconImage(QIcon(image)));
-    QVERIFY(items.at(1)->isSeparator());
-    QCOMPARE(items.at(2)->text(), QStringLiteral("Fechar"));
-    QCOMPARE(iconImage(items.at(2)->icon()), iconImage(QIcon(":/icons/menu-close.svg")));
+    QCOMPARE(items.at(1)->text(), QStringLiteral("Histórico"));
+    QVERIFY(items.at(2)->isSeparator());
+    QCOMPARE(items.at(3)->text(), QStringLiteral("Fechar"));
+    QCOMPARE(iconImage(items.at(3)->icon()), iconImage(QIcon(":/icons/menu-close.svg")));
     QVERIFY(iconImage(QIcon(":/icons/menu-hide.svg")) != iconImage(QIcon(":/icons/menu-restore.svg")));
     w->tray().PopupTrayIcon->close();
 }
@@ -1053,6 +1059,34 @@ void TestPrincipal::failedRunIsReported()
     QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
     QVERIFY(!m_boxes.at(0).text.isEmpty());
     QVERIFY(w->btnSincronizar->isEnabled());
+
+    // Both runs are in the journal beside cfg.ini, with what started them; the tray says the failure.
+    const QList<quivel::RunRecord> runs =
+        quivel::Journal(quivel::Journal::pathBeside(m_perfil->enderecoIni())).read();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(0).trigger, fromTick ? quivel::RunTrigger::Check : quivel::RunTrigger::Button);
+    QCOMPARE(runs.at(1).trigger, quivel::RunTrigger::Check);
+    QCOMPARE(runs.at(0).result, quivel::RunResult::Failed);
+    QCOMPARE(runs.at(0).failure, m_boxes.at(0).text);
+    QVERIFY2(w->trayIcon()->toolTip().startsWith(QStringLiteral("QUIVEL PR\nFalha às ")),
+             qPrintable(w->trayIcon()->toolTip()));
+    QVERIFY(w->tray().warningShown());
+}
+
+void TestPrincipal::historyOpensOnce()
+{
+    auto w = window();
+    w->show();
+    const auto historyWindows = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += qobject_cast<quivel::ui::HistoryWindow *>(widget) && widget->isVisible() ? 1 : 0;
+        return count;
+    };
+    w->tray().MenuHistorico->trigger();
+    QCOMPARE(historyWindows(), 1);
+    w->tray().MenuHistorico->trigger();
+    QCOMPARE(historyWindows(), 1);
 }
 
 void TestPrincipal::chosenFormatSurvivesALocaleChange()

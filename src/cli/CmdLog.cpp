@@ -1,0 +1,75 @@
+#include "cli/Commands.h"
+
+#include "account/U_Usuario.h"
+#include "sync/Journal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace quivel::cli {
+
+namespace {
+
+// A date ("2026-12-01", from its midnight) or a time ("2026-12-01T06:00"), in ISO 8601.
+QDateTime sinceOf(const QString &text)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    if (moment.isValid())
+        return moment;
+    throw UsageError{
+        QCoreApplication::translate("Cli", "--since: \"%1\" is not a date (YYYY-MM-DD)").arg(text)};
+}
+
+// One run on one line: when, what started it, the result, the files, what is on air, the failure.
+QString lineOf(const RunRecord &run)
+{
+    QStringList parts{run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      triggerText(run.trigger), resultText(run.result)};
+    QStringList files;
+    for (const FileRecord &file : run.files)
+        files << QStringLiteral("%1 %2").arg(fileResultText(file.result), file.name) +
+                     (file.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(file.reason));
+    parts << (files.isEmpty() ? QStringLiteral("nenhum arquivo") : files.join(QStringLiteral(", ")));
+    if (!run.onAir.isEmpty())
+        parts << QStringLiteral("no ar: %1").arg(run.onAir);
+    if (!run.failure.isEmpty())
+        parts << QStringLiteral("falha: %1").arg(run.failure);
+    // A text from the server must neither break the one line per run nor reach the terminal as a command.
+    QString line = parts.join(QStringLiteral(" | "));
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = c == u'\n' || c == u'\r' || c == u'\t' ? u' ' : u'?';
+    }
+    return line;
+}
+
+} // namespace
+
+int runLog(const GlobalOptions &options, const QStringList &commandArguments)
+{
+    QStringList arguments = commandArguments;
+    const bool asJson = arguments.removeAll(QStringLiteral("--json")) > 0;
+    QDateTime since;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--since")); at >= 0) {
+        if (at + 1 >= arguments.size())
+            throw UsageError{QCoreApplication::translate("Cli", "--since needs a date (YYYY-MM-DD)")};
+        since = sinceOf(arguments.at(at + 1));
+        arguments.remove(at, 2);
+    }
+    if (!arguments.isEmpty())
+        throw UsageError{
+            QCoreApplication::translate("Cli", "log: unexpected argument \"%1\"").arg(arguments.first())};
+
+    TUsuario &profile = openProfile(options);
+    const Journal journal(Journal::pathBeside(profile.enderecoIni()));
+    QString out;
+    for (const RunRecord &run : journal.read(since))
+        out += asJson ? QString::fromUtf8(run.toJsonLine()) : lineOf(run) + u'\n';
+    printOut(out);
+    return Success;
+}
+
+} // namespace quivel::cli

@@ -1,0 +1,132 @@
+#include "cli/Commands.h"
+#include "cli/RunReport.h"
+
+#include "account/U_Usuario.h"
+#include "sync/Journal.h"
+#include "sync/RunState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quivel::cli {
+
+namespace {
+
+// The hidden --now ISO-TIME option, for tests only: the state as it would be at that time.
+QDateTime takeNow(QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--now"));
+    if (at < 0)
+        return QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::fromString(arguments.value(at + 1), Qt::ISODate);
+    if (!now.isValid())
+        throw UsageError{QStringLiteral("--now needs an ISO 8601 time")};
+    arguments.remove(at, 2);
+    return now.toLocalTime();
+}
+
+QString when(const QDateTime &moment)
+{
+    return moment.isValid() ? moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+}
+
+QString lastRunLine(const RunRecord &run)
+{
+    QString line =
+        QStringLiteral("%1 (%2): %3").arg(when(run.start), triggerText(run.trigger), resultText(run.result));
+    const int notSaved = int(run.files.size()) - run.savedCount();
+    line += QStringLiteral(", %1 salvo(s)").arg(run.savedCount());
+    if (notSaved > 0)
+        line += QStringLiteral(", %1 não salvo(s)").arg(notSaved);
+    return line;
+}
+
+QString text(const StationFacts &facts, const StationState &state)
+{
+    QStringList lines{healthWord(state.health) + QStringLiteral(" - ") + state.summary};
+    if (!facts.account.isEmpty())
+        lines << QStringLiteral("Conta: %1").arg(facts.account);
+    if (facts.profileSaved) {
+        lines << QStringLiteral("Pasta: %1").arg(QDir::toNativeSeparators(facts.folder));
+        lines << QStringLiteral("Horário diário: %1")
+                     .arg(facts.dailyTime ? facts.dailyTime->toString(QStringLiteral("HH:mm")) : QString());
+    }
+    if (facts.lastRun) {
+        lines << QStringLiteral("Última sincronização: %1").arg(lastRunLine(*facts.lastRun));
+        if (!facts.lastRun->failure.isEmpty())
+            lines << QStringLiteral("Falha: %1")
+                         .arg(facts.lastRun->failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+    } else if (facts.profileSaved) {
+        lines << QStringLiteral("Última sincronização: nenhuma registrada");
+    }
+    if (facts.onAir.present)
+        lines << QStringLiteral("No ar: DORVENTILA.MP3 = %1 desde %2")
+                     .arg(facts.onAir.name.isEmpty() ? QStringLiteral("?") : facts.onAir.name,
+                          when(facts.onAir.modified));
+    else if (facts.folderExists)
+        lines << QStringLiteral("No ar: nada (DORVENTILA.MP3 não existe)");
+    if (facts.profileSaved && facts.dailyTime)
+        lines << QStringLiteral("Próxima sincronização: %1").arg(when(facts.nextDailyRun()));
+    return lines.join(u'\n') + u'\n';
+}
+
+QJsonObject json(const StationFacts &facts, const StationState &state)
+{
+    QJsonObject object{{QStringLiteral("state"), healthKey(state.health)},
+                       {QStringLiteral("summary"), state.summary},
+                       {QStringLiteral("account"), facts.account},
+                       {QStringLiteral("folder"), QDir::toNativeSeparators(facts.folder)},
+                       {QStringLiteral("folderExists"), facts.folderExists},
+                       {QStringLiteral("todayOnAir"), facts.todayOnAir()}};
+    object.insert(QStringLiteral("dailyTime"),
+                  facts.dailyTime ? QJsonValue(facts.dailyTime->toString(QStringLiteral("HH:mm")))
+                                  : QJsonValue());
+    object.insert(QStringLiteral("lastRun"),
+                  facts.lastRun ? QJsonValue(QJsonDocument::fromJson(facts.lastRun->toJsonLine()).object())
+                                : QJsonValue());
+    object.insert(QStringLiteral("onAir"),
+                  facts.onAir.present ? QJsonValue(QJsonObject{
+                                            {QStringLiteral("file"), facts.onAir.name},
+                                            {QStringLiteral("since"), isoWithOffset(facts.onAir.modified)}})
+                                      : QJsonValue());
+    object.insert(QStringLiteral("nextRun"), facts.profileSaved && facts.dailyTime
+                                                 ? QJsonValue(isoWithOffset(facts.nextDailyRun()))
+                                                 : QJsonValue());
+    return object;
+}
+
+} // namespace
+
+int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
+{
+    QStringList arguments = commandArguments;
+    const bool asJson = arguments.removeAll(QStringLiteral("--json")) > 0;
+    QDateTime now;
+    try {
+        now = takeNow(arguments);
+        if (!arguments.isEmpty())
+            throw UsageError{QCoreApplication::translate("Cli", "status: unexpected argument \"%1\"")
+                                 .arg(arguments.first())};
+    } catch (const UsageError &error) {
+        // A monitoring tool reads a wrong command line as the plugin's unknown state.
+        printOut(QStringLiteral("UNKNOWN - %1\n").arg(error.reason));
+        return int(Health::Unknown);
+    }
+
+    TUsuario &profile = openProfile(options);
+    const bool saved = profile.carregarPerfil();
+    const std::optional<QTime> dailyTime =
+        saved ? companionFormat().parseTime(profile.Hora()) : std::optional<QTime>();
+    const StationFacts facts = gatherFacts(saved, profile.Email(), profile.Pasta(), dailyTime,
+                                           Journal::pathBeside(profile.enderecoIni()), now);
+    const StationState state = judgeStation(facts);
+    if (asJson)
+        printOut(QString::fromUtf8(QJsonDocument(json(facts, state)).toJson(QJsonDocument::Compact)) + u'\n');
+    else
+        printOut(text(facts, state));
+    return int(state.health);
+}
+
+} // namespace quivel::cli

@@ -1,0 +1,201 @@
+#include "main/HistoryModel.h"
+
+#include "main/TrayTip.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QLocale>
+
+namespace quivel::ui {
+
+namespace {
+
+const QColor failedColour(176, 0, 0);
+const QColor partialColour(150, 90, 0);
+
+QString filesSummary(const RunRecord &run)
+{
+    const int saved = run.savedCount();
+    const qsizetype notSaved = run.files.size() - saved;
+    // A run that failed before any file says why where its files would be.
+    if (run.files.isEmpty() && !run.failure.isEmpty())
+        return run.failure.split(u'\n', Qt::SkipEmptyParts).join(u' ');
+    if (run.files.isEmpty())
+        return QStringLiteral("nenhum arquivo");
+    QString text = saved == 1 ? QStringLiteral("1 salvo") : QStringLiteral("%1 salvos").arg(saved);
+    if (notSaved > 0)
+        text += QStringLiteral(", %1 não salvo%2").arg(notSaved).arg(notSaved == 1 ? "" : "s");
+    return text;
+}
+
+} // namespace
+
+HistoryModel::HistoryModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void HistoryModel::setRecords(const QList<RunRecord> &records, const QDateTime &now)
+{
+    beginResetModel();
+    m_runs.clear();
+    const QDateTime since = now.addDays(-days);
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        if (it->start >= since)
+            m_runs.append(*it);
+    }
+    // Two processes append in the order their runs end: newest first by start, whatever the file's order.
+    std::stable_sort(m_runs.begin(), m_runs.end(),
+                     [](const RunRecord &a, const RunRecord &b) { return a.start > b.start; });
+    endResetModel();
+}
+
+const RunRecord *HistoryModel::run(int row) const
+{
+    return row >= 0 && row < m_runs.size() ? &m_runs.at(row) : nullptr;
+}
+
+int HistoryModel::rowOf(const QDateTime &start) const
+{
+    for (qsizetype i = 0; i < m_runs.size(); ++i) {
+        if (m_runs.at(i).start == start)
+            return int(i);
+    }
+    return -1;
+}
+
+int HistoryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_runs.size());
+}
+
+int HistoryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant HistoryModel::data(const QModelIndex &index, int role) const
+{
+    const RunRecord *r = run(index.row());
+    if (!r)
+        return {};
+    if (role == Qt::ForegroundRole && index.column() == Result && r->result != RunResult::Ok)
+        return QBrush(r->result == RunResult::Failed ? failedColour : partialColour);
+    if (role == Qt::ToolTipRole && !r->failure.isEmpty())
+        return r->failure;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case When:
+        return r->start.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    case Trigger:
+        return triggerText(r->trigger);
+    case Result:
+        return resultText(r->result);
+    case Files:
+        return filesSummary(*r);
+    default:
+        return {};
+    }
+}
+
+QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case When:
+        return QStringLiteral("Início");
+    case Trigger:
+        return QStringLiteral("Origem");
+    case Result:
+        return QStringLiteral("Resultado");
+    case Files:
+        return QStringLiteral("Arquivos");
+    default:
+        return {};
+    }
+}
+
+RunFilesModel::RunFilesModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void RunFilesModel::setRun(const RunRecord *run)
+{
+    beginResetModel();
+    m_files = run ? run->files : QList<FileRecord>();
+    endResetModel();
+}
+
+int RunFilesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_files.size());
+}
+
+int RunFilesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant RunFilesModel::data(const QModelIndex &index, int role) const
+{
+    if (index.row() < 0 || index.row() >= m_files.size())
+        return {};
+    const FileRecord &file = m_files.at(index.row());
+    if (role == Qt::ForegroundRole && index.column() == Outcome && file.result != FileResult::Saved)
+        return QBrush(file.result == FileResult::Failed ? failedColour : partialColour);
+    if (role == Qt::TextAlignmentRole && index.column() == Bytes)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && index.column() == Reason)
+        return file.reason;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Name:
+        return file.name;
+    case Bytes:
+        return sizeText(file.bytes);
+    case Outcome:
+        return fileResultText(file.result);
+    case Reason:
+        return file.reason.split(u'\n', Qt::SkipEmptyParts).join(u' ');
+    default:
+        return {};
+    }
+}
+
+QVariant RunFilesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Name:
+        return QStringLiteral("Arquivo");
+    case Bytes:
+        return QStringLiteral("Tamanho");
+    case Outcome:
+        return QStringLiteral("Resultado");
+    case Reason:
+        return QStringLiteral("Motivo");
+    default:
+        return {};
+    }
+}
+
+QString onAirText(const OnAir &onAir, const QDateTime &now)
+{
+    if (!onAir.present)
+        return QStringLiteral("No ar: nada (DORVENTILA.MP3 não existe)");
+    const QString name =
+        onAir.name.isEmpty() ? QStringLiteral("arquivo que não está mais na pasta") : onAir.name;
+    return QStringLiteral("No ar: DORVENTILA.MP3 = %1, desde %2")
+        .arg(name, relativeTime(onAir.modified, now));
+}
+
+QString sizeText(qint64 bytes)
+{
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    if (bytes >= 1024 * 1024)
+        return QStringLiteral("%1 MB").arg(brazil.toString(double(bytes) / (1024 * 1024), 'f', 2));
+    if (bytes >= 1024)
+        return QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+} // namespace quivel::ui

@@ -1,0 +1,172 @@
+#include "main/HistoryWindow.h"
+
+#include "sync/OnAir.h"
+#include "widgets/Look.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quivel::ui {
+
+namespace {
+
+QTableView *table(QWidget *parent, QAbstractItemModel *model)
+{
+    auto *view = new QTableView(parent);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(22);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setFont(Look::font(12));
+    // A full journal holds thousands of runs: the widths are taken from the first rows only.
+    view->horizontalHeader()->setResizeContentsPrecision(200);
+    return view;
+}
+
+QLabel *caption(QWidget *parent, const QString &text, int pixels, bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Look::font(pixels, bold));
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    return label;
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(const QString &journalPath, const QString &pasta, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_journal(journalPath), m_pasta(pasta)
+{
+    setWindowTitle(QStringLiteral("Histórico"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    setFont(Look::font(12));
+    resize(760, 560);
+    // Centred on the work area, as the product's other windows, so none sits under the taskbar.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setAutoFillBackground(true);
+    QPalette headerPalette = header->palette();
+    headerPalette.setColor(QPalette::Window, Look::headerColour());
+    header->setPalette(headerPalette);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(14, 10, 14, 10);
+    headerLayout->addWidget(caption(header, QStringLiteral("Histórico de sincronizações"), 18, true));
+    lblNoAr = caption(header, QString(), 14, true);
+    lblNoAr->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    headerLayout->addWidget(lblNoAr);
+    layout->addWidget(header);
+
+    auto *body = new QWidget(this);
+    body->setAutoFillBackground(true);
+    QPalette bodyPalette = body->palette();
+    bodyPalette.setColor(QPalette::Window, Look::bodyColour());
+    body->setPalette(bodyPalette);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(14, 10, 14, 14);
+    bodyLayout->setSpacing(6);
+    bodyLayout->addWidget(caption(
+        body, QStringLiteral("Sincronizações dos últimos %1 dias").arg(HistoryModel::days), 13, true));
+    gridExecucoes = table(body, &m_runs);
+    gridExecucoes->horizontalHeader()->setSectionResizeMode(HistoryModel::Files, QHeaderView::Stretch);
+    bodyLayout->addWidget(gridExecucoes, 3);
+    bodyLayout->addWidget(caption(body, QStringLiteral("Arquivos da sincronização selecionada"), 13, true));
+    lblFalha = new QLabel(body);
+    lblFalha->setFont(Look::font(12, true));
+    lblFalha->setStyleSheet(QStringLiteral("color: #8b0000;"));
+    lblFalha->setWordWrap(true);
+    lblFalha->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblFalha->hide();
+    bodyLayout->addWidget(lblFalha);
+    gridArquivos = table(body, &m_files);
+    gridArquivos->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
+    bodyLayout->addWidget(gridArquivos, 2);
+    layout->addWidget(body, 1);
+
+    connect(gridExecucoes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &HistoryWindow::selectionChanged);
+    m_poll.setInterval(std::chrono::seconds(2));
+    connect(&m_poll, &QTimer::timeout, this, &HistoryWindow::poll);
+    reload();
+}
+
+void HistoryWindow::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    reload();
+}
+
+void HistoryWindow::reload()
+{
+    const QDateTime now = m_now();
+    const RunRecord *selected = m_runs.run(gridExecucoes->currentIndex().row());
+    const QDateTime selectedStart = selected ? selected->start : QDateTime();
+    const QFileInfo current(m_journal.path());
+    m_seenModified = current.lastModified();
+    m_seenSize = current.exists() ? current.size() : -1;
+
+    m_runs.setRecords(m_journal.read(now.addDays(-HistoryModel::days)), now);
+    lblNoAr->setText(onAirText(onAirIn(m_pasta), now));
+    // The selection stays on the run it was on; a new window starts on the newest run.
+    const int row = selectedStart.isValid() ? std::max(0, m_runs.rowOf(selectedStart)) : 0;
+    if (m_runs.rowCount() > 0) {
+        gridExecucoes->selectRow(row);
+        gridExecucoes->setCurrentIndex(m_runs.index(row, 0));
+    }
+    selectionChanged();
+    gridExecucoes->resizeColumnsToContents();
+    gridExecucoes->horizontalHeader()->setSectionResizeMode(HistoryModel::Files, QHeaderView::Stretch);
+}
+
+void HistoryWindow::selectionChanged()
+{
+    const RunRecord *run = m_runs.run(gridExecucoes->currentIndex().row());
+    m_files.setRun(run);
+    const bool failed = run && !run->failure.isEmpty();
+    lblFalha->setText(failed ? QStringLiteral("Falha: %1").arg(run->failure) : QString());
+    lblFalha->setVisible(failed);
+    gridArquivos->resizeColumnsToContents();
+    gridArquivos->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
+}
+
+void HistoryWindow::poll()
+{
+    // A stat of the journal each time; it is read again only when it changed. The folder's state (a
+    // publication or a purge without a run) is refreshed with it.
+    const QFileInfo current(m_journal.path());
+    const qint64 size = current.exists() ? current.size() : -1;
+    if (size != m_seenSize || current.lastModified() != m_seenModified)
+        reload();
+    else
+        lblNoAr->setText(onAirText(onAirIn(m_pasta), m_now()));
+}
+
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reload();
+    m_poll.start();
+}
+
+void HistoryWindow::hideEvent(QHideEvent *event)
+{
+    m_poll.stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace quivel::ui

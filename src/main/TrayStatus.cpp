@@ -1,0 +1,109 @@
+#include "main/TrayStatus.h"
+
+#include "account/U_Usuario.h"
+#include "main/TrayIcon.h"
+#include "sync/Journal.h"
+#include "sync/OnAir.h"
+#include "sync/RunJournal.h"
+#include "sync/SyncRun.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace quivel::ui {
+
+TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &perfil, QWidget &window,
+                       QObject *parent)
+    : QObject(parent), m_tray(tray), m_journal(journal.journal()), m_perfil(perfil), m_window(window)
+{
+    readJournalIfChanged();
+
+    connect(&run, &SyncRun::runStarted, this, [this] {
+        m_progress = RunProgress{true, {}, 0, -1};
+        show();
+    });
+    connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
+        m_progress.file = nome;
+        m_progress.received = 0;
+        m_progress.total = -1;
+        show();
+    });
+    connect(&run, &SyncRun::transferBegin, this, [this](qint64 total) {
+        m_progress.total = total;
+        show();
+    });
+    connect(&run, &SyncRun::transferProgress, this, [this](qint64 received) {
+        // The tip changes with the whole percentage only.
+        const RunProgress before = m_progress;
+        m_progress.received = received;
+        if (before.total <= 0 || before.received * 100 / before.total != received * 100 / before.total)
+            show();
+    });
+    connect(&journal, &RunJournal::recorded, this, &TrayStatus::recorded);
+    connect(&journal, &RunJournal::journalUnwritable, this, &TrayStatus::notify);
+
+    m_refresh.setInterval(std::chrono::seconds(60));
+    connect(&m_refresh, &QTimer::timeout, this, &TrayStatus::refresh);
+    m_refresh.start();
+}
+
+void TrayStatus::recorded(const RunRecord &record)
+{
+    m_progress = RunProgress();
+    m_facts.lastRun = record;
+    if (record.result == RunResult::Failed && !m_window.isVisible())
+        notify(record.failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+    refresh();
+}
+
+void TrayStatus::readJournalIfChanged()
+{
+    const QFileInfo file(m_journal.path());
+    const qint64 size = file.exists() ? file.size() : -1;
+    if (size == m_journalSize && file.lastModified() == m_journalModified)
+        return;
+    m_journalSize = size;
+    m_journalModified = file.lastModified();
+    const QList<RunRecord> records = m_journal.read();
+    if (!records.isEmpty())
+        m_facts.lastRun = records.last();
+}
+
+void TrayStatus::refresh()
+{
+    readJournalIfChanged();
+    const QString pasta = m_perfil.Pasta();
+    m_facts.profileSaved = true;
+    m_facts.account = m_perfil.Email();
+    m_facts.folder = pasta;
+    m_facts.folderExists = !pasta.isEmpty() && QFileInfo(pasta).isDir();
+    m_facts.dailyTime = m_format.parseTime(m_perfil.Hora());
+    m_facts.now = m_now();
+    m_facts.onAir = m_facts.folderExists ? onAirIn(pasta) : OnAir();
+    // News only when it changed since an earlier look: not at start, and not a purge (nothing on air).
+    const QString name = m_facts.onAir.name;
+    if (m_looked && !name.isEmpty() && name != m_onAirSeen)
+        notify(QStringLiteral("Novo áudio no ar: %1").arg(name));
+    m_onAirSeen = name;
+    m_looked = true;
+    show();
+}
+
+void TrayStatus::show()
+{
+    if (m_progress.running)
+        m_facts.now = m_now();
+    m_tray.setState(trayTipText(m_facts, m_progress), !m_progress.running && trayWarning(m_facts));
+}
+
+void TrayStatus::notify(const QString &text)
+{
+    const QDateTime now = m_now();
+    if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < 60)
+        return;
+    m_lastNotice = now;
+    m_tray.notify(text);
+    emit notified(text);
+}
+
+} // namespace quivel::ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "main/TrayTip.h"
+#include "sync/FormatSettings.h"
+#include "sync/Journal.h"
+#include "sync/RunRecord.h"
+#include "sync/RunState.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+class QWidget;
+class TUsuario;
+
+namespace quivel {
+class RunJournal;
+class SyncRun;
+} // namespace quivel
+
+namespace quivel::ui {
+
+class TrayIcon;
+
+// Keeps the tray icon telling the state: the tip, the warning mark, and notifications ("Novo áudio no
+// ar: …" when DORVENTILA.MP3 changes, the failure's text when a run fails while the window is hidden),
+// not more than one a minute. It reads the journal's last record once, then follows the run.
+class TrayStatus : public QObject {
+    Q_OBJECT
+public:
+    TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &perfil, QWidget &window,
+               QObject *parent = nullptr);
+
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setFormatSettings(const FormatSettings &settings) { m_format = settings; }
+    // How often the state is looked at afresh without a run (a new day, the daily time passing).
+    void setRefreshInterval(std::chrono::milliseconds interval) { m_refresh.setInterval(interval); }
+
+    // Looks at the folder again and updates the tip and the mark.
+    void refresh();
+    const StationFacts &facts() const { return m_facts; }
+    const RunProgress &progress() const { return m_progress; }
+
+signals:
+    // A notification was shown (or would have been, where the desktop shows none).
+    void notified(const QString &text);
+
+private:
+    void show();
+    void notify(const QString &text);
+    void recorded(const RunRecord &record);
+    // The companion's runs reach the journal too: its newest record, when the file changed.
+    void readJournalIfChanged();
+
+    TrayIcon &m_tray;
+    const Journal &m_journal;
+    QDateTime m_journalModified;
+    qint64 m_journalSize = -1;
+    TUsuario &m_perfil;
+    QWidget &m_window;
+    FormatSettings m_format = FormatSettings::fromSystem();
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    StationFacts m_facts;
+    RunProgress m_progress;
+    QString m_onAirSeen; // the file on air at the last look; a change is news
+    bool m_looked = false;
+    QDateTime m_lastNotice;
+    QTimer m_refresh;
+};
+
+} // namespace quivel::ui

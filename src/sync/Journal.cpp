@@ -1,0 +1,94 @@
+#include "sync/Journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace quivel {
+
+Journal::Journal(QString path, qint64 limit) : m_path(std::move(path)), m_limit(limit) {}
+
+QString Journal::pathBeside(const QString &iniPath)
+{
+    const QFileInfo ini(iniPath);
+    const QString name = ini.fileName().compare(QLatin1String("cfg.ini"), Qt::CaseInsensitive) == 0
+                             ? QStringLiteral("journal.jsonl")
+                             : ini.completeBaseName() + QStringLiteral(".journal.jsonl");
+    return ini.dir().filePath(name);
+}
+
+QString Journal::olderPath() const
+{
+    QString older = m_path;
+    if (older.endsWith(QLatin1String(".jsonl")))
+        older.chop(6);
+    return older + QStringLiteral(".1.jsonl");
+}
+
+namespace {
+
+// A last line cut short (a power cut mid-write) must not swallow the next record: it starts on a line
+// of its own.
+bool endsMidLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1))
+        return false;
+    char last = '\n';
+    return file.getChar(&last) && last != '\n';
+}
+
+} // namespace
+
+bool Journal::append(const RunRecord &record, QString *error) const
+{
+    QByteArray line = record.toJsonLine();
+    rotateIfFull(line.size());
+    if (endsMidLine(m_path))
+        line.prepend('\n');
+    return appendLine(m_path, line, error);
+}
+
+void Journal::rotateIfFull(qint64 adding) const
+{
+    if (QFileInfo(m_path).size() + adding <= m_limit)
+        return;
+    // Under a lock, so that two processes that both find the journal full do not rotate twice and drop a
+    // whole file of records. A busy lock (or none possible) skips the rotation: the next append rotates.
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(int(m_rotationWait.count())))
+        return;
+    if (QFileInfo(m_path).size() + adding <= m_limit)
+        return; // the other process rotated meanwhile
+    const QString older = olderPath();
+    QFile::remove(older);
+    QFile::rename(m_path, older);
+}
+
+QList<RunRecord> Journal::read(const QDateTime &since) const
+{
+    QList<RunRecord> records;
+    for (const QString &path : {olderPath(), m_path}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        qsizetype from = 0;
+        while (from < bytes.size()) {
+            qsizetype to = bytes.indexOf('\n', from);
+            if (to < 0)
+                to = bytes.size();
+            const QByteArray line = bytes.sliced(from, to - from).trimmed();
+            from = to + 1;
+            if (line.isEmpty())
+                continue;
+            std::optional<RunRecord> record = RunRecord::fromJsonLine(line);
+            if (record && (!since.isValid() || record->start >= since))
+                records.append(std::move(*record));
+        }
+    }
+    return records;
+}
+
+} // namespace quivel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "sync/RunRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <chrono>
+
+namespace quivel {
+
+// The record of past runs beside a profile's cfg.ini: one JSON object a line, appended with one write,
+// so that the application and the companion can both append at once. It is kept to two files: when the
+// current one passes the limit it becomes the older one ("journal.1.jsonl") and the older one is dropped.
+class Journal {
+public:
+    static constexpr qint64 defaultLimit = 1024 * 1024;
+
+    explicit Journal(QString path, qint64 limit = defaultLimit);
+
+    // "journal.jsonl" beside cfg.ini; a profile file with another name gets "<name>.journal.jsonl", so two
+    // profiles in one folder keep their own.
+    static QString pathBeside(const QString &iniPath);
+
+    const QString &path() const { return m_path; }
+    QString olderPath() const;
+
+    // Appends one record; false with the reason when it could not be written. Never throws.
+    bool append(const RunRecord &record, QString *error = nullptr) const;
+    // The records whose start is at or after `since` (all for an invalid one), oldest first. Lines that
+    // do not parse (a record torn by a power cut) are skipped.
+    QList<RunRecord> read(const QDateTime &since = {}) const;
+
+    // How long an append waits for another process that rotates; busy longer, it appends without rotating.
+    void setRotationWait(std::chrono::milliseconds wait) { m_rotationWait = wait; }
+
+private:
+    void rotateIfFull(qint64 adding) const;
+
+    QString m_path;
+    qint64 m_limit;
+    std::chrono::milliseconds m_rotationWait{200};
+};
+
+// One write of the whole line in append mode (atomic between processes on a local disk), then flushed to
+// the system. Per platform.
+bool appendLine(const QString &path, const QByteArray &line, QString *error);
+
+} // namespace quivel

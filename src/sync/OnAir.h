@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace quivel {
+
+// What the playout system finds in the folder: DORVENTILA.MP3, and which saved file it is a copy of.
+struct OnAir {
+    bool present = false;
+    QString name;       // the saved file it was published from; empty when none is left in the folder
+    QDateTime modified; // the fixed file's last-write time (the saved file's, kept by the publication)
+};
+
+// A publication keeps the saved file's size and last-write time (a hard link or a copy): the saved file
+// is the one with both; several such are told apart by their bytes.
+OnAir onAirIn(const QString &folder);
+
+} // namespace quivel

@@ -1,0 +1,76 @@
+#include "sync/RunJournal.h"
+
+#include "account/U_Usuario.h"
+#include "sync/OnAir.h"
+#include "sync/SyncRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace quivel {
+
+RunJournal::RunJournal(SyncRun &run, TUsuario &perfil, const QString &journalPath, QString program,
+                       QObject *parent)
+    : QObject(parent), m_run(run), m_perfil(perfil), m_journal(journalPath), m_program(std::move(program))
+{
+    connect(&run, &SyncRun::runStarted, this, &RunJournal::started);
+    connect(&run, &SyncRun::fileStarted, this, [this] { m_received = 0; });
+    connect(&run, &SyncRun::transferProgress, this, [this](qint64 received) { m_received = received; });
+    connect(&run, &SyncRun::fileFinished, this,
+            [this](const QString &nome, FileOutcome outcome, const QString &reason) {
+                fileFinished(nome, int(outcome), reason);
+            });
+    connect(&run, &SyncRun::runEnded, this, &RunJournal::ended);
+}
+
+void RunJournal::started()
+{
+    m_record = RunRecord();
+    m_record.start = m_now();
+    m_record.trigger = m_run.trigger();
+    m_record.program = m_program;
+    m_received = 0;
+}
+
+void RunJournal::fileFinished(const QString &nome, int outcome, const QString &reason)
+{
+    FileRecord file;
+    file.name = nome;
+    switch (FileOutcome(outcome)) {
+    case FileOutcome::Saved:
+        file.result = FileResult::Saved;
+        break;
+    case FileOutcome::Refused:
+        file.result = FileResult::Refused;
+        break;
+    case FileOutcome::Failed:
+        file.result = FileResult::Failed;
+        break;
+    }
+    file.reason = reason;
+    // A saved file's size is what arrived whole; otherwise what the last try brought.
+    const QFileInfo saved(QDir(m_perfil.Pasta()).filePath(nome));
+    file.bytes = file.result == FileResult::Saved && saved.isFile() ? saved.size() : m_received;
+    m_record.files.append(file);
+    m_received = 0;
+}
+
+void RunJournal::ended(const QString &failure)
+{
+    m_record.end = m_now();
+    m_record.folder = QDir::toNativeSeparators(m_perfil.Pasta());
+    m_record.failure = failure;
+    m_record.result = resultOf(failure, m_record.files);
+    m_record.onAir = onAirIn(m_perfil.Pasta()).name;
+    QString error;
+    if (!m_journal.append(m_record, &error) && !m_unwritableSaid) {
+        m_unwritableSaid = true;
+        emit journalUnwritable(
+            QCoreApplication::translate("RunJournal", "The run could not be recorded in %1: %2")
+                .arg(QDir::toNativeSeparators(m_journal.path()), error));
+    }
+    emit recorded(m_record);
+}
+
+} // namespace quivel

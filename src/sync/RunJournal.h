@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sync/Journal.h"
+#include "sync/RunRecord.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TUsuario;
+
+namespace quivel {
+
+class SyncRun;
+
+// Watches a run and appends its record to the journal when it ends. A journal that cannot be written
+// costs the record only: the run goes on as if there were none, and journalUnwritable is emitted once.
+class RunJournal : public QObject {
+    Q_OBJECT
+public:
+    // program names who ran ("QuivelPR", "quivel-sync").
+    RunJournal(SyncRun &run, TUsuario &perfil, const QString &journalPath, QString program,
+               QObject *parent = nullptr);
+
+    const Journal &journal() const { return m_journal; }
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+signals:
+    // The record just appended (or that could not be).
+    void recorded(const quivel::RunRecord &record);
+    // Once per RunJournal: the journal could not be written, and why.
+    void journalUnwritable(const QString &message);
+
+private:
+    void started();
+    void fileFinished(const QString &nome, int outcome, const QString &reason);
+    void ended(const QString &failure);
+
+    SyncRun &m_run;
+    TUsuario &m_perfil;
+    Journal m_journal;
+    QString m_program;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    RunRecord m_record;
+    qint64 m_received = 0;
+    bool m_unwritableSaid = false;
+};
+
+} // namespace quivel

@@ -1,0 +1,199 @@
+#include "sync/RunRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <array>
+#include <utility>
+
+namespace quivel {
+
+namespace {
+
+template <typename E, std::size_t N>
+std::optional<E> fromKey(const std::array<std::pair<E, const char *>, N> &table, const QString &key)
+{
+    for (const auto &[value, text] : table) {
+        if (key == QLatin1String(text))
+            return value;
+    }
+    return std::nullopt;
+}
+
+template <typename E, std::size_t N>
+QString toKey(const std::array<std::pair<E, const char *>, N> &table, E value)
+{
+    for (const auto &[v, text] : table) {
+        if (v == value)
+            return QLatin1String(text);
+    }
+    return {};
+}
+
+constexpr std::array<std::pair<RunTrigger, const char *>, 4> triggers{{
+    {RunTrigger::Daily, "daily"},
+    {RunTrigger::Check, "check"},
+    {RunTrigger::Button, "button"},
+    {RunTrigger::Companion, "companion"},
+}};
+constexpr std::array<std::pair<RunResult, const char *>, 3> results{{
+    {RunResult::Ok, "ok"},
+    {RunResult::Partial, "partial"},
+    {RunResult::Failed, "failed"},
+}};
+constexpr std::array<std::pair<FileResult, const char *>, 3> fileResults{{
+    {FileResult::Saved, "saved"},
+    {FileResult::Refused, "refused"},
+    {FileResult::Failed, "failed"},
+}};
+
+} // namespace
+
+QString triggerKey(RunTrigger trigger)
+{
+    return toKey(triggers, trigger);
+}
+
+QString resultKey(RunResult result)
+{
+    return toKey(results, result);
+}
+
+QString fileResultKey(FileResult result)
+{
+    return toKey(fileResults, result);
+}
+
+QString triggerText(RunTrigger trigger)
+{
+    switch (trigger) {
+    case RunTrigger::Daily:
+        return QStringLiteral("horário diário");
+    case RunTrigger::Check:
+        return QStringLiteral("verificação");
+    case RunTrigger::Button:
+        return QStringLiteral("Sincronizar Agora");
+    case RunTrigger::Companion:
+        break;
+    }
+    return QStringLiteral("quivel-sync");
+}
+
+QString resultText(RunResult result)
+{
+    switch (result) {
+    case RunResult::Ok:
+        return QStringLiteral("ok");
+    case RunResult::Partial:
+        return QStringLiteral("com falhas");
+    case RunResult::Failed:
+        break;
+    }
+    return QStringLiteral("falhou");
+}
+
+QString fileResultText(FileResult result)
+{
+    switch (result) {
+    case FileResult::Saved:
+        return QStringLiteral("salvo");
+    case FileResult::Refused:
+        return QStringLiteral("recusado");
+    case FileResult::Failed:
+        break;
+    }
+    return QStringLiteral("falhou");
+}
+
+QString isoWithOffset(const QDateTime &moment)
+{
+    const QDateTime local = moment.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+RunResult resultOf(const QString &failure, const QList<FileRecord> &files)
+{
+    if (!failure.isEmpty())
+        return RunResult::Failed;
+    for (const FileRecord &file : files) {
+        if (file.result != FileResult::Saved)
+            return RunResult::Partial;
+    }
+    return RunResult::Ok;
+}
+
+int RunRecord::savedCount() const
+{
+    int count = 0;
+    for (const FileRecord &file : files)
+        count += file.result == FileResult::Saved ? 1 : 0;
+    return count;
+}
+
+QByteArray RunRecord::toJsonLine() const
+{
+    QJsonArray list;
+    for (const FileRecord &file : files) {
+        QJsonObject item{{QStringLiteral("name"), file.name},
+                         {QStringLiteral("bytes"), file.bytes},
+                         {QStringLiteral("outcome"), fileResultKey(file.result)}};
+        if (!file.reason.isEmpty())
+            item.insert(QStringLiteral("reason"), file.reason);
+        list.append(item);
+    }
+    // Written in this order, the start first, for a person who reads the file (Qt's objects sort keys).
+    QList<std::pair<const char *, QJsonValue>> fields{{"start", isoWithOffset(start)},
+                                                      {"end", isoWithOffset(end)},
+                                                      {"trigger", triggerKey(trigger)},
+                                                      {"program", program},
+                                                      {"folder", folder},
+                                                      {"result", resultKey(result)}};
+    if (!failure.isEmpty())
+        fields.append({"failure", failure});
+    fields.append({"files", list});
+    fields.append({"onAir", onAir});
+    QByteArray line = "{";
+    for (const auto &[key, value] : fields) {
+        if (line.size() > 1)
+            line += ',';
+        // Compact JSON escapes every line break inside a text, so a record is always one line.
+        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        line += '"' + QByteArray(key) + "\":" + text.sliced(1, text.size() - 2);
+    }
+    return line + "}\n";
+}
+
+std::optional<RunRecord> RunRecord::fromJsonLine(const QByteArray &line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    RunRecord record;
+    record.start = QDateTime::fromString(object.value(QStringLiteral("start")).toString(), Qt::ISODate);
+    record.end = QDateTime::fromString(object.value(QStringLiteral("end")).toString(), Qt::ISODate);
+    const auto trigger = fromKey(triggers, object.value(QStringLiteral("trigger")).toString());
+    const auto result = fromKey(results, object.value(QStringLiteral("result")).toString());
+    if (!record.start.isValid() || !record.end.isValid() || !trigger || !result)
+        return std::nullopt;
+    record.trigger = *trigger;
+    record.result = *result;
+    record.program = object.value(QStringLiteral("program")).toString();
+    record.folder = object.value(QStringLiteral("folder")).toString();
+    record.failure = object.value(QStringLiteral("failure")).toString();
+    record.onAir = object.value(QStringLiteral("onAir")).toString();
+    for (const QJsonValue &value : object.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject item = value.toObject();
+        const auto fileResult = fromKey(fileResults, item.value(QStringLiteral("outcome")).toString());
+        if (!fileResult)
+            return std::nullopt;
+        record.files.append({item.value(QStringLiteral("name")).toString(),
+                             item.value(QStringLiteral("bytes")).toInteger(), *fileResult,
+                             item.value(QStringLiteral("reason")).toString()});
+    }
+    return record;
+}
+
+} // namespace quivel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace quivel {
+
+// What started a run.
+enum class RunTrigger {
+    Daily,     // the daily time (or the catch-up check after start)
+    Check,     // the minute's check: no audio of today in the folder
+    Button,    // "Sincronizar Agora"
+    Companion, // quivel-sync sync
+};
+
+// How a run ended: every listed file saved, some not saved (failed or refused), or the run itself failed.
+enum class RunResult { Ok, Partial, Failed };
+
+enum class FileResult { Saved, Refused, Failed };
+
+struct FileRecord {
+    QString name;
+    qint64 bytes = 0;
+    FileResult result = FileResult::Saved;
+    QString reason; // why it was not saved
+};
+
+// One run as the journal keeps it. Nothing secret: no password, no scrambled ID, no request query.
+struct RunRecord {
+    QDateTime start;
+    QDateTime end;
+    RunTrigger trigger = RunTrigger::Button;
+    QString program; // "QuivelPR" or "quivel-sync"
+    QString folder;
+    RunResult result = RunResult::Ok;
+    QString failure;
+    QList<FileRecord> files;
+    QString onAir; // the file DORVENTILA.MP3 is a copy of afterwards; empty when none or unknown
+
+    int savedCount() const;
+    // One JSON object, no line break inside, keys in English; times are ISO 8601 local time with offset.
+    QByteArray toJsonLine() const;
+    // nullopt for a line that is not a whole record (a line torn by a power cut, a stranger's text).
+    static std::optional<RunRecord> fromJsonLine(const QByteArray &line);
+};
+
+// The result a run's end and its files make.
+RunResult resultOf(const QString &failure, const QList<FileRecord> &files);
+
+QString triggerKey(RunTrigger trigger);
+QString resultKey(RunResult result);
+QString fileResultKey(FileResult result);
+
+// What the operator reads: "horário diário", "verificação", "Sincronizar Agora", "quivel-sync"; "ok",
+// "com falhas", "falhou"; "salvo", "recusado", "falhou".
+QString triggerText(RunTrigger trigger);
+QString resultText(RunResult result);
+QString fileResultText(FileResult result);
+
+// The time with its offset from UTC, e.g. "2026-12-13T06:00:00-03:00".
+QString isoWithOffset(const QDateTime &moment);
+
+} // namespace quivel

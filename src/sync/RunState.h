@@ -1,0 +1,53 @@
+#pragma once
+
+#include "sync/OnAir.h"
+#include "sync/RunRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+namespace quivel {
+
+// The state of a station as monitoring tools read it; the words and the exit codes (0 to 3) are those
+// of the Nagios/Icinga plugins.
+enum class Health { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
+
+// What the state is judged from; gathered from the profile, the folder and the journal.
+struct StationFacts {
+    bool profileSaved = false; // cfg.ini holds a profile
+    QString account;           // empty: never signed in
+    QString folder;
+    bool folderExists = false;
+    std::optional<QTime> dailyTime;   // nullopt when cfg.ini holds no time that reads as one
+    std::optional<RunRecord> lastRun; // the journal's newest record
+    OnAir onAir;
+    QDateTime now;
+
+    // DORVENTILA.MP3 is there and dates from today.
+    bool todayOnAir() const;
+    bool pastDailyTime() const;
+    // The next run of the daily time after now.
+    QDateTime nextDailyRun() const;
+};
+
+struct StationState {
+    Health health = Health::Unknown;
+    QString summary; // the text after "OK - ", in Portuguese
+};
+
+// The rules, in order: unknown without a profile or an account; critical when the folder is missing,
+// when the daily time has passed with no audio of today on air, or when the last run failed and nothing
+// of today is on air; a warning when the last run had failures; otherwise ok.
+StationState judgeStation(const StationFacts &facts);
+
+// "ok", "warning", "critical", "unknown"; and "OK", "WARNING", … for the plugin's first line.
+QString healthKey(Health health);
+QString healthWord(Health health);
+
+// The facts as they are now for a profile's folder, daily time and journal.
+StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,
+                         std::optional<QTime> dailyTime, const QString &journalPath, const QDateTime &now);
+
+} // namespace quivel

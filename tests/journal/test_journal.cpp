@@ -1,0 +1,460 @@
+#include "HttpFixture.h"
+#include "TestFiles.h"
+#include "account/U_Usuario.h"
+#include "sync/Journal.h"
+#include "sync/OnAir.h"
+#include "sync/RunJournal.h"
+#include "sync/RunRecord.h"
+#include "sync/SyncRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+using quivel::FileResult;
+using quivel::Journal;
+using quivel::RunRecord;
+using quivel::RunResult;
+using quivel::RunTrigger;
+using Answer = HttpFixture::Answer;
+
+Q_DECLARE_METATYPE(quivel::RunTrigger)
+
+namespace {
+
+const QByteArray listPath = "/Get/AplicativoAudios.aspx";
+const QString secret = QStringLiteral("Senha-Secreta-42");
+const QDateTime startTime(QDate(2026, 12, 13), QTime(6, 0, 0));
+
+Answer audio(const QByteArray &tag)
+{
+    Answer answer;
+    answer.body = "ID3" + tag.repeated(100);
+    answer.contentType = "audio/mpeg";
+    return answer;
+}
+
+// "audio", "html" (refused: not audio), "500" (failed after its retries), "404" (refused for good).
+Answer answerOf(const QString &kind, const QByteArray &tag)
+{
+    if (kind == u"audio")
+        return audio(tag);
+    if (kind == u"html")
+        return HttpFixture::status(200, "<html>erro</html>", "text/html");
+    return HttpFixture::status(kind.toInt(), "x");
+}
+
+QByteArray listBody(const QStringList &names)
+{
+    QJsonArray array;
+    for (const QString &name : names)
+        array.append(QJsonObject{{QStringLiteral("arquivo"), name}});
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// A profile over a temporary cfg.ini and folder, a run, and its journal beside cfg.ini.
+struct Setup {
+    QTemporaryDir root;
+    QString pasta;
+    HttpFixture server;
+    std::unique_ptr<TUsuario> perfil;
+    std::unique_ptr<quivel::SyncRun> run;
+    std::unique_ptr<quivel::RunJournal> journal;
+    int tick = 0;
+
+    explicit Setup(const QString &journalPath = {})
+    {
+        pasta = root.filePath(QStringLiteral("destino"));
+        QDir().mkpath(pasta);
+        perfil = std::make_unique<TUsuario>(root.filePath(QStringLiteral("cfg.ini")));
+        perfil->setServidor(server.baseUrl());
+        perfil->setEmail(QStringLiteral("radio@example.com"));
+        perfil->setSenha(secret);
+        perfil->setPasta(pasta);
+        perfil->setUltimaData(QStringLiteral("01/01/2000 00:00:00"));
+        perfil->setTimeouts({2000ms, 300ms});
+        run = std::make_unique<quivel::SyncRun>(*perfil);
+        run->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
+        run->setRetryDelays({5ms, 5ms});
+        journal = std::make_unique<quivel::RunJournal>(
+            *run, *perfil, journalPath.isEmpty() ? Journal::pathBeside(perfil->enderecoIni()) : journalPath,
+            QStringLiteral("QuivelPR"));
+        // Each reading of the clock a minute later: the start and the end are told apart.
+        journal->setClock([this] { return startTime.addSecs(60 * tick++); });
+    }
+
+    QString runCatching(RunTrigger trigger)
+    {
+        try {
+            run->Sincronizar(trigger);
+        } catch (const quivel::Failure &failure) {
+            return failure.message();
+        }
+        return {};
+    }
+};
+
+RunRecord record(const QString &program, int files = 0)
+{
+    RunRecord r;
+    r.start = r.end = startTime;
+    r.program = program;
+    for (int i = 0; i < files; ++i)
+        r.files.append({QStringLiteral("f%1.mp3").arg(i), 1234, FileResult::Saved, QString()});
+    return r;
+}
+
+// The lines that hold something: an append that looks at the file's last byte while another process's
+// append is still being copied in may start its record on a line of its own, leaving a blank line that
+// readers skip.
+QList<QByteArray> linesOf(const QString &path)
+{
+    QList<QByteArray> lines = readAll(path).split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+} // namespace
+
+class TestJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void recordOfEachRun_data();
+    void recordOfEachRun();
+    void recordReadsBack();
+    void journalBesideTheProfile_data();
+    void journalBesideTheProfile();
+    void onAirIsTheSavedFileItWasPublishedFrom();
+    void twoProcessesAppendAtOnce_data();
+    void twoProcessesAppendAtOnce();
+    void tornLineCostsThatRecordOnly();
+    void rotationKeepsTwoFiles();
+    void busyRotationLockAppendsWithoutRotating();
+    void unwritableJournalDoesNotFailTheRun();
+    void readSince();
+};
+
+void TestJournal::recordOfEachRun_data()
+{
+    QTest::addColumn<RunTrigger>("trigger");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("answers"); // per name; "list500" as the first: the list request fails
+    QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QString>("onAir");
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("daily, all saved")
+        << RunTrigger::Daily << QStringList{"a.mp3", "b.mp3"} << QStringList{"audio", "audio"} << false
+        << "ok" << QStringList{"saved", "saved"} << "b.mp3" << false;
+    QTest::newRow("check, one refused as not audio")
+        << RunTrigger::Check << QStringList{"a.mp3", "erro.mp3"} << QStringList{"audio", "html"} << false
+        << "partial" << QStringList{"saved", "refused"} << "a.mp3" << false;
+    QTest::newRow("button, one failed")
+        << RunTrigger::Button << QStringList{"a.mp3", "b.mp3"} << QStringList{"audio", "500"} << false
+        << "partial" << QStringList{"saved", "failed"} << "a.mp3" << false;
+    QTest::newRow("button, refused for good (404)")
+        << RunTrigger::Button << QStringList{"x.mp3"} << QStringList{"404"} << false << "partial"
+        << QStringList{"refused"} << "" << false;
+    QTest::newRow("companion, list request fails")
+        << RunTrigger::Companion << QStringList{} << QStringList{"list500"} << false << "failed"
+        << QStringList{} << "" << true;
+    QTest::newRow("daily, folder missing") << RunTrigger::Daily << QStringList{} << QStringList{} << true
+                                           << "failed" << QStringList{} << "" << true;
+    QTest::newRow("check, nothing new") << RunTrigger::Check << QStringList{} << QStringList{} << false
+                                        << "ok" << QStringList{} << "" << false;
+}
+
+void TestJournal::recordOfEachRun()
+{
+    QFETCH(RunTrigger, trigger);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, folderMissing);
+    QFETCH(QString, result);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QString, onAir);
+    QFETCH(bool, failed);
+
+    Setup s;
+    if (answers.value(0) == u"list500")
+        s.server.route(listPath, HttpFixture::status(500, "x"));
+    else
+        s.server.route(listPath, HttpFixture::json(listBody(names)));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        s.server.route("/Audios/" + names.at(i).toUtf8(), answerOf(answers.at(i), names.at(i).toUtf8()));
+    if (folderMissing)
+        QVERIFY(QDir(s.pasta).removeRecursively());
+
+    QSignalSpy recorded(s.journal.get(), &quivel::RunJournal::recorded);
+    const QString failure = s.runCatching(trigger);
+    QCOMPARE(!failure.isEmpty(), failed);
+    QCOMPARE(recorded.size(), 1);
+
+    const QString path = QDir(s.root.path()).filePath(QStringLiteral("journal.jsonl"));
+    const QList<QByteArray> lines = linesOf(path);
+    QCOMPARE(lines.size(), 1);
+    const QJsonObject object = QJsonDocument::fromJson(lines.first()).object();
+    QCOMPARE(object.value("trigger").toString(), quivel::triggerKey(trigger));
+    QCOMPARE(object.value("program").toString(), QStringLiteral("QuivelPR"));
+    QCOMPARE(object.value("result").toString(), result);
+    QCOMPARE(object.value("failure").toString(), failure);
+    QCOMPARE(object.value("onAir").toString(), onAir);
+    QCOMPARE(QDateTime::fromString(object.value("start").toString(), Qt::ISODate), startTime);
+    QCOMPARE(QDateTime::fromString(object.value("end").toString(), Qt::ISODate), startTime.addSecs(60));
+    // The offset is written: the time reads back the same in another zone.
+    QVERIFY(QRegularExpression(QStringLiteral("(Z|[+-]\\d\\d:\\d\\d)$"))
+                .match(object.value("start").toString())
+                .hasMatch());
+
+    const QJsonArray files = object.value("files").toArray();
+    QCOMPARE(files.size(), outcomes.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QJsonObject file = files.at(i).toObject();
+        QCOMPARE(file.value("name").toString(), names.at(i));
+        QCOMPARE(file.value("outcome").toString(), outcomes.at(i));
+        QCOMPARE(file.value("reason").toString().isEmpty(), outcomes.at(i) == u"saved");
+        if (outcomes.at(i) == u"saved")
+            QCOMPARE(file.value("bytes").toInteger(), QFileInfo(s.pasta + u'/' + names.at(i)).size());
+    }
+
+    // Nothing secret: neither the password nor its scrambled form in cfg.ini.
+    QVERIFY(!lines.first().contains(secret.toUtf8()));
+    const QByteArray ini = readAll(s.perfil->enderecoIni());
+    const qsizetype id = ini.indexOf("ID=");
+    if (id >= 0) {
+        const QByteArray scrambled = ini.mid(id + 3, ini.indexOf('\r', id) - id - 3).trimmed();
+        QVERIFY(scrambled.isEmpty() || !lines.first().contains(scrambled));
+    }
+}
+
+void TestJournal::recordReadsBack()
+{
+    RunRecord written;
+    written.start = startTime;
+    written.end = startTime.addSecs(75);
+    written.trigger = RunTrigger::Check;
+    written.program = QStringLiteral("quivel-sync");
+    written.folder = QStringLiteral("D:\\Rádio\\Áudios");
+    written.result = RunResult::Partial;
+    written.failure = QStringLiteral("linha um\nlinha dois");
+    written.files = {{QStringLiteral("manhã.mp3"), 5000, FileResult::Saved, {}},
+                     {QStringLiteral("b\".mp3"), 10, FileResult::Failed, QStringLiteral("sem conexão")}};
+    written.onAir = QStringLiteral("manhã.mp3");
+    const QByteArray line = written.toJsonLine();
+    QCOMPARE(line.count('\n'), 1); // a line break in a text cannot split the record
+    QVERIFY(line.endsWith('\n'));
+
+    const std::optional<RunRecord> read = RunRecord::fromJsonLine(line);
+    QVERIFY(read);
+    QCOMPARE(read->start, written.start);
+    QCOMPARE(read->end, written.end);
+    QCOMPARE(read->trigger, written.trigger);
+    QCOMPARE(read->program, written.program);
+    QCOMPARE(read->folder, written.folder);
+    QCOMPARE(read->result, written.result);
+    QCOMPARE(read->failure, written.failure);
+    QCOMPARE(read->onAir, written.onAir);
+    QCOMPARE(read->files.size(), 2);
+    QCOMPARE(read->files.at(1).name, written.files.at(1).name);
+    QCOMPARE(read->files.at(1).bytes, 10);
+    QCOMPARE(read->files.at(1).result, FileResult::Failed);
+    QCOMPARE(read->files.at(1).reason, written.files.at(1).reason);
+
+    QVERIFY(!RunRecord::fromJsonLine(line.left(line.size() / 2)));
+    QVERIFY(!RunRecord::fromJsonLine("{\"start\":\"ontem\"}"));
+    QVERIFY(!RunRecord::fromJsonLine("[]"));
+}
+
+void TestJournal::journalBesideTheProfile_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("cfg.ini") << "perfil/cfg.ini"
+                             << "perfil/journal.jsonl";
+    QTest::newRow("CFG.INI") << "perfil/CFG.INI"
+                             << "perfil/journal.jsonl";
+    QTest::newRow("another profile's name") << "perfil/estudio2.ini"
+                                            << "perfil/estudio2.journal.jsonl";
+}
+
+void TestJournal::journalBesideTheProfile()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, journal);
+    QCOMPARE(Journal::pathBeside(ini), journal);
+    QCOMPARE(Journal(journal).olderPath(), journal.chopped(6) + QStringLiteral(".1.jsonl"));
+}
+
+void TestJournal::onAirIsTheSavedFileItWasPublishedFrom()
+{
+    Setup s;
+    // Two files of one size and time: only the bytes tell which one is on air.
+    const QDateTime when = startTime;
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/a.mp3"), "ID3aaaa", when));
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/b.mp3"), "ID3bbbb", when));
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/c.mp3"), "ID3bbbb", when.addSecs(-3600)));
+    QCOMPARE(quivel::onAirIn(s.pasta).present, false);
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3bbbb", when));
+    const quivel::OnAir onAir = quivel::onAirIn(s.pasta);
+    QVERIFY(onAir.present);
+    QCOMPARE(onAir.name, QStringLiteral("b.mp3"));
+    QCOMPARE(onAir.modified, when);
+    // The saved file purged: the fixed file is still on air, from a file no longer there (a.mp3 has the
+    // same size and time but other bytes).
+    QVERIFY(QFile::remove(s.pasta + QStringLiteral("/b.mp3")));
+    QVERIFY(QFile::remove(s.pasta + QStringLiteral("/c.mp3")));
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/a.mp3"), "ID3aaaa", when.addSecs(60)));
+    QVERIFY(quivel::onAirIn(s.pasta).present);
+    QCOMPARE(quivel::onAirIn(s.pasta).name, QString());
+}
+
+void TestJournal::twoProcessesAppendAtOnce_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("no rotation") << qint64(1024 * 1024 * 64);
+    QTest::newRow("rotating on the way") << qint64(256 * 1024);
+}
+
+void TestJournal::twoProcessesAppendAtOnce()
+{
+    QFETCH(qint64, limit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.jsonl"));
+    constexpr int count = 400;
+    QProcess first;
+    QProcess second;
+    const QStringList common{path, QString::number(count)};
+    first.start(QStringLiteral(QUIVEL_JOURNAL_WRITER), common + QStringList{"um", QString::number(limit)});
+    second.start(QStringLiteral(QUIVEL_JOURNAL_WRITER), common + QStringList{"dois", QString::number(limit)});
+    QVERIFY(first.waitForFinished(60000));
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+
+    const Journal journal(path, limit);
+    QList<QByteArray> lines = linesOf(journal.olderPath()) + linesOf(path);
+    QSet<QString> seen;
+    for (const QByteArray &line : lines) {
+        const std::optional<RunRecord> record = RunRecord::fromJsonLine(line);
+        QVERIFY2(record, line.left(200).constData()); // no two appends ran into each other
+        QCOMPARE(record->files.size(), 20);
+        const QString id = record->files.first().name;
+        QVERIFY2(!seen.contains(id), qPrintable(id));
+        seen.insert(id);
+    }
+    if (limit > 1024 * 1024) {
+        QCOMPARE(lines.size(), 2 * count);
+    } else {
+        // Rotation dropped the oldest; what is kept stays within two files and the last records remain.
+        QVERIFY(QFileInfo(path).size() <= limit + 8 * 1024);
+        QVERIFY(seen.contains(QStringLiteral("um-%1-0.mp3").arg(count - 1)));
+        QVERIFY(seen.contains(QStringLiteral("dois-%1-0.mp3").arg(count - 1)));
+    }
+}
+
+void TestJournal::tornLineCostsThatRecordOnly()
+{
+    QTemporaryDir dir;
+    const Journal journal(dir.filePath(QStringLiteral("journal.jsonl")));
+    QVERIFY(journal.append(record(QStringLiteral("antes"))));
+    // A power cut in the middle of the next append.
+    const QByteArray torn = record(QStringLiteral("cortado"), 3).toJsonLine();
+    QFile file(journal.path());
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write(torn.left(torn.size() / 2)) > 0);
+    file.close();
+    QVERIFY(journal.append(record(QStringLiteral("depois"))));
+
+    const QList<RunRecord> records = journal.read();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).program, QStringLiteral("antes"));
+    QCOMPARE(records.at(1).program, QStringLiteral("depois"));
+}
+
+void TestJournal::rotationKeepsTwoFiles()
+{
+    QTemporaryDir dir;
+    const qsizetype lineSize = record(QStringLiteral("r00")).toJsonLine().size();
+    const qint64 limit = 5 * lineSize; // five records a file
+    const Journal journal(dir.filePath(QStringLiteral("journal.jsonl")), limit);
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(journal.append(record(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')))));
+    // r00..r04 became the older file, then were dropped when r05..r09 became it.
+    QVERIFY(QFileInfo(journal.path()).size() <= limit);
+    QVERIFY(QFileInfo(journal.olderPath()).size() <= limit);
+    const QList<RunRecord> records = journal.read();
+    QStringList programs;
+    for (const RunRecord &r : records)
+        programs << r.program;
+    QCOMPARE(programs, (QStringList{"r05", "r06", "r07", "r08", "r09", "r10", "r11"}));
+    QVERIFY(!QFile::exists(journal.path() + QStringLiteral(".lock")));
+}
+
+void TestJournal::busyRotationLockAppendsWithoutRotating()
+{
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal.jsonl")), 10);
+    journal.setRotationWait(10ms);
+    QVERIFY(journal.append(record(QStringLiteral("um"))));
+    QLockFile other(journal.path() + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock(0));
+    QVERIFY(journal.append(record(QStringLiteral("dois"))));
+    QCOMPARE(journal.read().size(), 2);
+    QVERIFY(!QFile::exists(journal.olderPath()));
+    other.unlock();
+    QVERIFY(journal.append(record(QStringLiteral("tres"))));
+    QVERIFY(QFile::exists(journal.olderPath()));
+    QCOMPARE(journal.read().size(), 3);
+}
+
+void TestJournal::unwritableJournalDoesNotFailTheRun()
+{
+    QTemporaryDir elsewhere;
+    // A folder where the journal's file should be: no system lets a line be appended to it.
+    const QString path = elsewhere.filePath(QStringLiteral("journal.jsonl"));
+    QVERIFY(QDir().mkpath(path));
+    Setup s(path);
+    s.server.route(listPath, HttpFixture::json(listBody({QStringLiteral("a.mp3")})));
+    s.server.route("/Audios/a.mp3", audio("a"));
+    QSignalSpy unwritable(s.journal.get(), &quivel::RunJournal::journalUnwritable);
+
+    QCOMPARE(s.runCatching(RunTrigger::Button), QString());
+    QVERIFY(QFile::exists(s.pasta + QStringLiteral("/DORVENTILA.MP3")));
+    QCOMPARE(unwritable.size(), 1);
+    QVERIFY(unwritable.first().first().toString().contains(QDir::toNativeSeparators(path)));
+    // Said once, not at every run.
+    QCOMPARE(s.runCatching(RunTrigger::Check), QString());
+    QCOMPARE(unwritable.size(), 1);
+}
+
+void TestJournal::readSince()
+{
+    QTemporaryDir dir;
+    const Journal journal(dir.filePath(QStringLiteral("journal.jsonl")));
+    for (int day = 0; day < 5; ++day) {
+        RunRecord r = record(QString::number(day));
+        r.start = r.end = startTime.addDays(day);
+        QVERIFY(journal.append(r));
+    }
+    QCOMPARE(journal.read().size(), 5);
+    const QList<RunRecord> recent = journal.read(startTime.addDays(3));
+    QCOMPARE(recent.size(), 2);
+    QCOMPARE(recent.first().program, QStringLiteral("3"));
+}
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "test_journal.moc"

@@ -1,0 +1,117 @@
+#include "sync/RunState.h"
+
+#include <QTest>
+
+using quivel::Health;
+using quivel::RunResult;
+using quivel::StationFacts;
+
+Q_DECLARE_METATYPE(quivel::Health)
+
+namespace {
+
+const QDate today(2026, 12, 13);
+
+enum class OnAirKind { None, Today, Yesterday };
+enum class Last { None, Ok, Partial, Failed };
+
+} // namespace
+
+Q_DECLARE_METATYPE(OnAirKind)
+Q_DECLARE_METATYPE(Last)
+
+class TestStationState : public QObject {
+    Q_OBJECT
+private slots:
+    void rules_data();
+    void rules();
+    void nextDailyRun();
+};
+
+void TestStationState::rules_data()
+{
+    QTest::addColumn<bool>("profileSaved");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<Last>("last");
+    QTest::addColumn<OnAirKind>("onAir");
+    QTest::addColumn<Health>("health");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("summary");
+
+    const QTime before(5, 30);
+    const QTime after(6, 30);
+    const QString acc = QStringLiteral("radio@example.com");
+    // clang-format off
+    QTest::newRow("no profile") << false << QString() << false << after << Last::None << OnAirKind::None << Health::Unknown << 3 << "Nenhum perfil salvo";
+    QTest::newRow("never signed in") << true << QString() << true << after << Last::None << OnAirKind::None << Health::Unknown << 3 << "Nenhuma conta conectada";
+    QTest::newRow("folder missing") << true << acc << false << before << Last::Ok << OnAirKind::Today << Health::Critical << 2 << "A Pasta não existe mais: ";
+    QTest::newRow("ok, today's audio on air") << true << acc << true << after << Last::Ok << OnAirKind::Today << Health::Ok << 0 << "Áudio de hoje no ar: manha.mp3";
+    QTest::newRow("ok, before the daily time") << true << acc << true << before << Last::Ok << OnAirKind::Yesterday << Health::Ok << 0 << "Aguardando o horário diário (06:00)";
+    QTest::newRow("ok, before the daily time, never ran") << true << acc << true << before << Last::None << OnAirKind::None << Health::Ok << 0 << "Aguardando";
+    QTest::newRow("after the daily time, yesterday's on air") << true << acc << true << after << Last::Ok << OnAirKind::Yesterday << Health::Critical << 2 << "Sem áudio de hoje no ar";
+    QTest::newRow("after the daily time, nothing on air") << true << acc << true << after << Last::None << OnAirKind::None << Health::Critical << 2 << "Sem áudio de hoje no ar";
+    QTest::newRow("failed, nothing of today, before the time") << true << acc << true << before << Last::Failed << OnAirKind::Yesterday << Health::Critical << 2 << "A última sincronização falhou e não há áudio de hoje no ar";
+    QTest::newRow("failed, nothing of today, after the time") << true << acc << true << after << Last::Failed << OnAirKind::None << Health::Critical << 2 << "A última sincronização falhou";
+    QTest::newRow("failed, today's on air") << true << acc << true << after << Last::Failed << OnAirKind::Today << Health::Warning << 1 << "Áudio de hoje no ar, mas a última sincronização falhou";
+    QTest::newRow("some files failed, today's on air") << true << acc << true << after << Last::Partial << OnAirKind::Today << Health::Warning << 1 << "Áudio de hoje no ar, mas a última sincronização teve arquivos com falha";
+    QTest::newRow("some files failed, before the time") << true << acc << true << before << Last::Partial << OnAirKind::None << Health::Warning << 1 << "A última sincronização teve arquivos com falha";
+    QTest::newRow("some files failed, after the time, nothing of today") << true << acc << true << after << Last::Partial << OnAirKind::Yesterday << Health::Critical << 2 << "Sem áudio de hoje no ar";
+    // clang-format on
+}
+
+void TestStationState::rules()
+{
+    QFETCH(bool, profileSaved);
+    QFETCH(QString, account);
+    QFETCH(bool, folderExists);
+    QFETCH(QTime, now);
+    QFETCH(Last, last);
+    QFETCH(OnAirKind, onAir);
+    QFETCH(Health, health);
+    QFETCH(int, exitCode);
+    QFETCH(QString, summary);
+
+    StationFacts facts;
+    facts.profileSaved = profileSaved;
+    facts.account = account;
+    facts.folder = profileSaved ? QStringLiteral("pasta") : QString();
+    facts.folderExists = folderExists;
+    facts.dailyTime = QTime(6, 0);
+    facts.now = QDateTime(today, now);
+    if (last != Last::None) {
+        quivel::RunRecord run;
+        run.start = run.end = QDateTime(today.addDays(-1), QTime(6, 0));
+        run.result = last == Last::Ok        ? RunResult::Ok
+                     : last == Last::Partial ? RunResult::Partial
+                                             : RunResult::Failed;
+        facts.lastRun = run;
+    }
+    if (onAir != OnAirKind::None) {
+        facts.onAir.present = true;
+        facts.onAir.name = QStringLiteral("manha.mp3");
+        facts.onAir.modified = QDateTime(onAir == OnAirKind::Today ? today : today.addDays(-1), QTime(5, 59));
+    }
+
+    const quivel::StationState state = quivel::judgeStation(facts);
+    QCOMPARE(state.health, health);
+    QCOMPARE(int(state.health), exitCode);
+    QVERIFY2(state.summary.startsWith(summary), qPrintable(state.summary));
+    QCOMPARE(quivel::healthWord(state.health), quivel::healthKey(state.health).toUpper());
+}
+
+void TestStationState::nextDailyRun()
+{
+    StationFacts facts;
+    facts.dailyTime = QTime(6, 0);
+    facts.now = QDateTime(today, QTime(5, 59));
+    QCOMPARE(facts.nextDailyRun(), QDateTime(today, QTime(6, 0)));
+    facts.now = QDateTime(today, QTime(6, 0));
+    QCOMPARE(facts.nextDailyRun(), QDateTime(today.addDays(1), QTime(6, 0)));
+    facts.dailyTime.reset();
+    QVERIFY(!facts.nextDailyRun().isValid());
+}
+
+QTEST_GUILESS_MAIN(TestStationState)
+#include "test_station_state.moc"

@@ -1,0 +1,303 @@
+#include "TestFiles.h"
+#include "account/U_Usuario.h"
+#include "main/HistoryModel.h"
+#include "main/HistoryWindow.h"
+#include "main/TrayIcon.h"
+#include "main/TrayStatus.h"
+#include "main/TrayTip.h"
+#include "sync/Journal.h"
+#include "sync/RunJournal.h"
+#include "sync/SyncRun.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using quivel::FileResult;
+using quivel::RunRecord;
+using quivel::RunResult;
+using quivel::RunTrigger;
+using quivel::StationFacts;
+using quivel::ui::RunProgress;
+
+namespace {
+
+const QDate today(2026, 12, 13);
+const QDateTime morning(today, QTime(6, 0));
+
+RunRecord runAt(const QDateTime &start, RunResult result, int saved, int failed = 0,
+                const QString &failure = {})
+{
+    RunRecord run;
+    run.start = start;
+    run.end = start.addSecs(40);
+    run.trigger = RunTrigger::Daily;
+    run.result = result;
+    run.failure = failure;
+    for (int i = 0; i < saved; ++i)
+        run.files.append({QStringLiteral("novo%1.mp3").arg(i), 2048 * 1024, FileResult::Saved, {}});
+    for (int i = 0; i < failed; ++i)
+        run.files.append({QStringLiteral("falho%1.mp3").arg(i), 100, FileResult::Failed,
+                          QStringLiteral("Sem conexão com o servidor")});
+    return run;
+}
+
+enum class OnAirKind { None, Today, Yesterday };
+
+} // namespace
+
+Q_DECLARE_METATYPE(OnAirKind)
+Q_DECLARE_METATYPE(std::optional<RunRecord>)
+Q_DECLARE_METATYPE(RunProgress)
+
+class TestTrayStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void tipText_data();
+    void tipText();
+    void notificationsAtMostOneAMinute();
+    void newAudioOnAirIsNews();
+    void historyModelKeepsThirtyDaysNewestFirst();
+    void historyWindowFollowsTheJournal();
+};
+
+void TestTrayStatus::tipText_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<std::optional<RunRecord>>("last");
+    QTest::addColumn<OnAirKind>("onAir");
+    QTest::addColumn<RunProgress>("progress");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("warning");
+
+    const RunProgress idle;
+    const QTime after(9, 15);
+    const QTime before(5, 0);
+    const std::optional<RunRecord> none;
+    const QString noConnection = QStringLiteral("Sem conexão com o servidor 127.0.0.1:8080.");
+    // clang-format off
+    QTest::newRow("ok today") << after << std::optional(runAt(morning, RunResult::Ok, 3)) << OnAirKind::Today << idle
+                              << "Última sincronização: hoje às 06:00 — 3 arquivos novos" << false;
+    QTest::newRow("ok today, one file") << after << std::optional(runAt(morning, RunResult::Ok, 1)) << OnAirKind::Today << idle
+                                        << "Última sincronização: hoje às 06:00 — 1 arquivo novo" << false;
+    QTest::newRow("ok yesterday, before the time") << before << std::optional(runAt(morning.addDays(-1), RunResult::Ok, 0)) << OnAirKind::Yesterday << idle
+                                                   << "Última sincronização: ontem às 06:00 — nenhum arquivo novo" << false;
+    QTest::newRow("some failed, today on air") << after << std::optional(runAt(morning, RunResult::Partial, 2, 1)) << OnAirKind::Today << idle
+                                               << "Última sincronização: hoje às 06:00 — 2 arquivos novos, 1 com falha" << true;
+    QTest::newRow("failed today") << after << std::optional(runAt(morning, RunResult::Failed, 0, 0, noConnection)) << OnAirKind::None << idle
+                                  << "Falha às 06:00: " + noConnection << true;
+    QTest::newRow("failed three days ago") << before << std::optional(runAt(morning.addDays(-3), RunResult::Failed, 0, 0, "a\nb")) << OnAirKind::None << idle
+                                           << "Falha em 10/12 às 06:00: a b" << true;
+    QTest::newRow("no audio of today after the time") << after << std::optional(runAt(morning.addDays(-1), RunResult::Ok, 1)) << OnAirKind::Yesterday << idle
+                                                      << "Sem áudio de hoje no ar" << true;
+    QTest::newRow("never ran, before the time") << before << none << OnAirKind::None << idle
+                                                << "Nenhuma sincronização registrada" << false;
+    QTest::newRow("running, before the first file") << after << none << OnAirKind::None << RunProgress{true, {}, 0, -1}
+                                                    << "Sincronizando…" << false;
+    QTest::newRow("running, 45%") << after << std::optional(runAt(morning, RunResult::Failed, 0, 0, "x")) << OnAirKind::None
+                                  << RunProgress{true, "manha.mp3", 450, 1000} << "Sincronizando: manha.mp3 (45%)" << false;
+    QTest::newRow("running, no length") << after << none << OnAirKind::None << RunProgress{true, "manha.mp3", 450, -1}
+                                        << "Sincronizando: manha.mp3" << false;
+    // clang-format on
+}
+
+void TestTrayStatus::tipText()
+{
+    QFETCH(QTime, now);
+    QFETCH(std::optional<RunRecord>, last);
+    QFETCH(OnAirKind, onAir);
+    QFETCH(RunProgress, progress);
+    QFETCH(QString, line);
+    QFETCH(bool, warning);
+
+    StationFacts facts;
+    facts.profileSaved = true;
+    facts.account = QStringLiteral("radio@example.com");
+    facts.folder = QStringLiteral("pasta");
+    facts.folderExists = true;
+    facts.dailyTime = QTime(6, 0);
+    facts.now = QDateTime(today, now);
+    facts.lastRun = last;
+    if (onAir != OnAirKind::None) {
+        facts.onAir.present = true;
+        facts.onAir.name = QStringLiteral("novo0.mp3");
+        facts.onAir.modified = onAir == OnAirKind::Today ? morning : morning.addDays(-1);
+    }
+    QCOMPARE(quivel::ui::trayTipText(facts, progress), QStringLiteral("QUIVEL PR\n") + line);
+    // The mark is not shown while a run is going on (TrayStatus), so only idle rows say it.
+    if (!progress.running)
+        QCOMPARE(quivel::ui::trayWarning(facts), warning);
+}
+
+void TestTrayStatus::notificationsAtMostOneAMinute()
+{
+    QTemporaryDir dir;
+    const QString pasta = dir.filePath(QStringLiteral("destino"));
+    QVERIFY(QDir().mkpath(pasta));
+    TUsuario perfil(dir.filePath(QStringLiteral("cfg.ini")));
+    perfil.setPasta(pasta);
+    perfil.setEmail(QStringLiteral("radio@example.com"));
+    perfil.setHora(QStringLiteral("06:00:00"));
+    quivel::SyncRun run(perfil);
+    quivel::RunJournal journal(run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()), "QuivelPR");
+    QWidget window;
+    quivel::ui::TrayIcon tray(window);
+    QDateTime now = morning.addSecs(3600);
+    quivel::ui::TrayStatus status(tray, run, journal, perfil, window);
+    status.setClock([&] { return now; });
+    status.setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
+    QSignalSpy notified(&status, &quivel::ui::TrayStatus::notified);
+
+    const RunRecord failed =
+        runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão\ncom o servidor"));
+    emit journal.recorded(failed); // the window is hidden
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Sem conexão com o servidor"));
+    QVERIFY(tray.warningShown());
+
+    now = now.addSecs(59);
+    emit journal.recorded(failed);
+    QCOMPARE(notified.size(), 1); // not more than one a minute
+    now = now.addSecs(2);
+    emit journal.recorded(failed);
+    QCOMPARE(notified.size(), 2);
+
+    // Seen on the screen: the failure box says it, no notification.
+    window.show();
+    now = now.addSecs(120);
+    emit journal.recorded(failed);
+    QCOMPARE(notified.size(), 2);
+    emit journal.recorded(runAt(morning, RunResult::Ok, 0));
+    QCOMPARE(notified.size(), 2);
+}
+
+void TestTrayStatus::newAudioOnAirIsNews()
+{
+    QTemporaryDir dir;
+    const QString pasta = dir.filePath(QStringLiteral("destino"));
+    QVERIFY(QDir().mkpath(pasta));
+    TUsuario perfil(dir.filePath(QStringLiteral("cfg.ini")));
+    perfil.setPasta(pasta);
+    perfil.setEmail(QStringLiteral("radio@example.com"));
+    perfil.setHora(QStringLiteral("06:00:00"));
+    quivel::SyncRun run(perfil);
+    quivel::RunJournal journal(run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()), "QuivelPR");
+    QWidget window;
+    quivel::ui::TrayIcon tray(window);
+    QDateTime now = morning.addSecs(600);
+    quivel::ui::TrayStatus status(tray, run, journal, perfil, window);
+    status.setClock([&] { return now; });
+    status.setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
+    QSignalSpy notified(&status, &quivel::ui::TrayStatus::notified);
+
+    QVERIFY(writeAll(pasta + QStringLiteral("/manha.mp3"), "ID3manha", morning));
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3manha", morning));
+    status.refresh(); // the first look: what is on air at start is no news
+    QCOMPARE(notified.size(), 0);
+    QVERIFY(!tray.warningShown());
+
+    QVERIFY(writeAll(pasta + QStringLiteral("/tarde.mp3"), "ID3tarde", morning.addSecs(300)));
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3tarde", morning.addSecs(300)));
+    emit journal.recorded(runAt(morning.addSecs(290), RunResult::Ok, 1));
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Novo áudio no ar: tarde.mp3"));
+    status.refresh();
+    QCOMPARE(notified.size(), 1); // the same file again is no news
+
+    // A purge leaves nothing on air: that is not news either, and the next day has no audio yet.
+    QVERIFY(QFile::remove(pasta + QStringLiteral("/DORVENTILA.MP3")));
+    now = now.addSecs(3600);
+    status.refresh();
+    QCOMPARE(notified.size(), 1);
+    QVERIFY(tray.warningShown());
+}
+
+void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
+{
+    QList<RunRecord> records;
+    for (int day = 40; day >= 0; --day)
+        records.append(runAt(morning.addDays(-day), RunResult::Ok, 1));
+    records.append(runAt(morning.addSecs(3600), RunResult::Failed, 0, 0, QStringLiteral("Sem conexão")));
+    records.last().trigger = RunTrigger::Button;
+    records.append(runAt(morning.addSecs(1800), RunResult::Partial, 1, 1)); // appended later, started earlier
+    records.last().trigger = RunTrigger::Companion;
+
+    quivel::ui::HistoryModel model;
+    model.setRecords(records, morning.addSecs(7200));
+    // Today's three, then the 29 days before: the run of 30 days ago at 06:00 is older than 08:00 then.
+    QCOMPARE(model.rowCount(), 32);
+    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("13/12/2026 07:00"));
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("Sincronizar Agora"));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("falhou"));
+    QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Sem conexão"));
+    QCOMPARE(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), QStringLiteral("Sem conexão"));
+    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("quivel-sync"));
+    QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("com falhas"));
+    QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("1 salvo, 1 não salvo"));
+    QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("horário diário"));
+    QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(), QStringLiteral("14/11/2026 06:00"));
+    QCOMPARE(model.rowOf(morning), 2);
+    QCOMPARE(model.rowOf(morning.addDays(-35)), -1);
+
+    quivel::ui::RunFilesModel files;
+    files.setRun(model.run(1));
+    QCOMPARE(files.rowCount(), 2);
+    QCOMPARE(files.data(files.index(0, 0)).toString(), QStringLiteral("novo0.mp3"));
+    QCOMPARE(files.data(files.index(0, 1)).toString(), QStringLiteral("2,00 MB"));
+    QCOMPARE(files.data(files.index(0, 2)).toString(), QStringLiteral("salvo"));
+    QCOMPARE(files.data(files.index(1, 2)).toString(), QStringLiteral("falhou"));
+    QCOMPARE(files.data(files.index(1, 3)).toString(), QStringLiteral("Sem conexão com o servidor"));
+    files.setRun(nullptr);
+    QCOMPARE(files.rowCount(), 0);
+
+    quivel::OnAir onAir;
+    QCOMPARE(quivel::ui::onAirText(onAir, morning),
+             QStringLiteral("No ar: nada (DORVENTILA.MP3 não existe)"));
+    onAir = {true, QStringLiteral("manha.mp3"), morning};
+    QCOMPARE(quivel::ui::onAirText(onAir, morning.addSecs(60)),
+             QStringLiteral("No ar: DORVENTILA.MP3 = manha.mp3, desde hoje às 06:00"));
+}
+
+void TestTrayStatus::historyWindowFollowsTheJournal()
+{
+    QTemporaryDir dir;
+    const QString pasta = dir.filePath(QStringLiteral("destino"));
+    QVERIFY(QDir().mkpath(pasta));
+    QVERIFY(writeAll(pasta + QStringLiteral("/novo0.mp3"), "ID3x", morning));
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3x", morning));
+    const quivel::Journal journal(dir.filePath(QStringLiteral("journal.jsonl")));
+    QVERIFY(journal.append(runAt(morning.addDays(-1), RunResult::Ok, 1)));
+    QVERIFY(journal.append(runAt(morning, RunResult::Partial, 1, 1)));
+
+    quivel::ui::HistoryWindow window(journal.path(), pasta);
+    window.setClock([] { return morning.addSecs(3600); });
+    window.setPollInterval(std::chrono::milliseconds(20));
+    window.show();
+    QCOMPARE(window.lblNoAr->text(),
+             QStringLiteral("No ar: DORVENTILA.MP3 = novo0.mp3, desde hoje às 06:00"));
+    QCOMPARE(window.runs().rowCount(), 2);
+    // The newest run is selected and its files shown.
+    QCOMPARE(window.gridExecucoes->currentIndex().row(), 0);
+    QCOMPARE(window.files().rowCount(), 2);
+    window.gridExecucoes->selectRow(1);
+    QCOMPARE(window.files().rowCount(), 1);
+
+    // A run ends while the window is open: it appears, and the selection stays on its run.
+    QVERIFY(journal.append(runAt(morning.addSecs(1200), RunResult::Failed, 0, 0, QStringLiteral("x"))));
+    QTRY_COMPARE(window.runs().rowCount(), 3);
+    QCOMPARE(window.gridExecucoes->currentIndex().row(), 2);
+    QCOMPARE(window.files().rowCount(), 1);
+    QVERIFY(window.lblFalha->isHidden());
+    window.gridExecucoes->selectRow(0);
+    QCOMPARE(window.files().rowCount(), 0);
+    QVERIFY(!window.lblFalha->isHidden());
+    QCOMPARE(window.lblFalha->text(), QStringLiteral("Falha: x"));
+}
+
+QTEST_MAIN(TestTrayStatus)
+#include "test_traystatus.moc"
