@@ -24,7 +24,8 @@ QString filesSummary(const RunRecord &run)
         return QStringLiteral("nenhum arquivo");
     QString text = saved == 1 ? QStringLiteral("1 salvo") : QStringLiteral("%1 salvos").arg(saved);
     if (notSaved > 0)
-        text += QStringLiteral(", %1 não salvo%2").arg(notSaved).arg(notSaved == 1 ? "" : "s");
+        text +=
+            notSaved == 1 ? QStringLiteral(", 1 não salvo") : QStringLiteral(", %1 não salvos").arg(notSaved);
     return text;
 }
 

@@ -245,7 +245,7 @@ private slots:
         const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
         QVERIFY(QDir(journal).removeRecursively());
         QCOMPARE(outcome.exitCode, 0);
-        QCOMPARE(outcome.out, QByteArray("salvo a.mp3\n"));
+        QCOMPARE(outcome.out, QByteArray("saved a.mp3\n"));
         QCOMPARE(outcome.err.count('\n'), 1);
         QVERIFY2(outcome.err.contains(QDir::toNativeSeparators(journal).toUtf8()), outcome.err.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
