@@ -2,9 +2,7 @@
 
 #include "account/IniFile.h"
 #include "account/ProfileLocation.h"
-#include "account/ServerAnswers.h"
 #include "net/TextCodec.h"
-#include "net/UrlEncoding.h"
 
 #include <QFileInfo>
 
@@ -12,7 +10,6 @@ namespace {
 
 const QString secao = QStringLiteral("Geral");
 const QByteArray chaveEmbaralhamento = "!*73q8Wer5t06%&*2914zX3cV7bNmLkJhG8fD-s2ApOiUyT+rE51=9w!?()~Q";
-constexpr qint64 maiorResposta = 1024 * 1024;
 
 TUsuario *instancia = nullptr;
 QString caminhoIniDaInstancia;
@@ -35,20 +32,6 @@ bool carriable(const QString &value)
 QString stored(const QString &value)
 {
     return needsQuotes(value) ? u'"' + value + u'"' : value;
-}
-
-// The query of a request: every value encoded, so that '&', '#', '+' and non-ASCII text reach the
-// server as they were typed.
-QUrl requestUrl(const QUrl &base, const QString &path, const QList<std::pair<QString, QString>> &params)
-{
-    QString query;
-    for (const auto &[name, value] : params)
-        query +=
-            (query.isEmpty() ? QString() : QStringLiteral("&")) + name + u'=' + quivel::CodificarURL(value);
-    QByteArray root = base.toEncoded();
-    while (root.endsWith('/'))
-        root.chop(1);
-    return QUrl::fromEncoded(root + path.toLatin1() + '?' + query.toLatin1(), QUrl::StrictMode);
 }
 
 } // namespace
@@ -124,39 +107,34 @@ void TUsuario::SalvarArquivoIni()
     quivel::IniFile(sEnderecoIni).writeStrings(secao, chaves);
 }
 
-QString TUsuario::getCodigoDia() const
-{
-    const QDate hoje = m_hoje();
-    return QString::number(hoje.year() + hoje.month() + hoje.day() - 2000);
-}
-
 bool TUsuario::Login(const QString &pEmail, const QString &pSenha)
 {
+    if (QFileInfo::exists(sEnderecoIni) && pEmail.isEmpty())
+        return signInFromSavedProfile();
+    FEmail = pEmail;
+    FSenha = pSenha;
+    return signIn();
+}
+
+bool TUsuario::signInFromSavedProfile()
+{
+    carregarPerfil();
+    return signIn();
+}
+
+bool TUsuario::signIn()
+{
     bool resultado = false;
-    if (QFileInfo::exists(sEnderecoIni) && pEmail.isEmpty()) {
-        carregar();
-    } else {
-        FEmail = pEmail;
-        FSenha = pSenha;
-    }
-
-    const QUrl url = requestUrl(m_servidor, QStringLiteral("/Get/AplicativoCliente.aspx"),
-                                {{QStringLiteral("e"), FEmail},
-                                 {QStringLiteral("s"), FSenha},
-                                 {QStringLiteral("d"), getCodigoDia()}});
-    const QString corpo = quivel::http::getText(url, m_timeouts, maiorResposta);
-
-    if (!corpo.isEmpty()) {
-        const quivel::SignInAnswer resposta = quivel::parseSignInAnswer(corpo);
-        if (resposta.nome)
-            FNome = *resposta.nome;
-        if (resposta.sobrenome)
-            FSobrenome = *resposta.sobrenome;
-        if (resposta.email)
-            FEmail = *resposta.email;
-        if (resposta.cidade)
-            FCidade = *resposta.cidade;
-        resultado = resposta.ativo;
+    if (const std::optional<quivel::SignInAnswer> resposta = m_service.signIn(FEmail, FSenha)) {
+        if (resposta->nome)
+            FNome = *resposta->nome;
+        if (resposta->sobrenome)
+            FSobrenome = *resposta->sobrenome;
+        if (resposta->email)
+            FEmail = *resposta->email;
+        if (resposta->cidade)
+            FCidade = *resposta->cidade;
+        resultado = resposta->ativo;
     }
     SalvarArquivoIni();
     return resultado;
@@ -166,18 +144,5 @@ QStringList TUsuario::getAudios()
 {
     if (FUltimaData.isEmpty())
         FUltimaData = QStringLiteral("01/01/2000");
-    const QUrl url = requestUrl(m_servidor, QStringLiteral("/Get/AplicativoAudios.aspx"),
-                                {{QStringLiteral("e"), FEmail},
-                                 {QStringLiteral("s"), FSenha},
-                                 {QStringLiteral("d"), getCodigoDia()},
-                                 {QStringLiteral("u"), FUltimaData}});
-    return quivel::parseAudioList(quivel::http::getText(url, m_timeouts, maiorResposta));
-}
-
-QUrl TUsuario::urlAudio(const QString &nome) const
-{
-    QByteArray root = m_servidor.toEncoded();
-    while (root.endsWith('/'))
-        root.chop(1);
-    return QUrl::fromEncoded(root + "/Audios/" + QUrl::toPercentEncoding(nome), QUrl::StrictMode);
+    return m_service.listAudios(FEmail, FSenha, FUltimaData);
 }

@@ -69,7 +69,7 @@ QString saveFailure(const QString &path, const QFileDevice &file)
 
 } // namespace
 
-SyncRun::SyncRun(TUsuario &perfil, QObject *parent) : QObject(parent), m_perfil(perfil) {}
+SyncRun::SyncRun(TUsuario &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
 
 SyncRun::~SyncRun() = default;
 
@@ -84,25 +84,28 @@ void SyncRun::Sincronizar()
 
     std::exception_ptr failure;
     try {
-        if (!folderUsable(m_perfil.Pasta()))
+        // Every wait below runs the event loop, and the settings window may save another folder in it.
+        const RunSnapshot snapshot = RunSnapshot::take(m_profile, m_format);
+        if (!folderUsable(snapshot.folder))
             throw FolderMissing(); // nothing asked, so neither the stamp nor cfg.ini changes
 
         // Two runs on one folder would publish over each other; the second asks nothing and changes
         // nothing. A folder where no lock can be made cannot take the files either: the run goes on and
         // its saves fail as they would anyway.
-        FolderLock lock(m_perfil.Pasta());
+        FolderLock lock(snapshot.folder);
         const FolderLock::Result locked = lock.take(m_folderLockWait);
         if (locked == FolderLock::Result::Busy)
-            throw FolderBusy(m_perfil.Pasta());
+            throw FolderBusy(snapshot.folder);
         if (locked == FolderLock::Result::Taken)
-            removeStaleTemporaries(m_perfil.Pasta());
+            removeStaleTemporaries(snapshot.folder);
 
         bool everyFileSettled = false;
         try {
-            const QStringList nomes = m_perfil.getAudios();
+            const QStringList nomes =
+                snapshot.service.listAudios(snapshot.email, snapshot.password, snapshot.since);
             everyFileSettled = true;
             for (const QString &nome : nomes) {
-                if (BaixarAudio(nome) == FileOutcome::Failed)
+                if (settle(snapshot, nome, nullptr) == FileOutcome::Failed)
                     everyFileSettled = false;
             }
         } catch (...) {
@@ -110,9 +113,9 @@ void SyncRun::Sincronizar()
         }
         // A missed file is asked for again at the next run because the stamp stays where it was.
         if (everyFileSettled)
-            m_perfil.setUltimaData(m_format.dateTimeText(m_now()));
+            m_profile.setUltimaData(snapshot.format.dateTimeText(m_now()));
         try {
-            m_perfil.SalvarArquivoIni();
+            m_profile.SalvarArquivoIni();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -136,11 +139,16 @@ void SyncRun::Sincronizar()
 
 FileOutcome SyncRun::BaixarAudio(const QString &nome, QString *reason)
 {
+    return settle(RunSnapshot::take(m_profile, m_format), nome, reason);
+}
+
+FileOutcome SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, QString *reason)
+{
     QString why;
     FileOutcome outcome = FileOutcome::Failed;
     emit fileStarted(nome);
     try {
-        outcome = download(nome, &why);
+        outcome = download(snapshot, nome, &why);
     } catch (...) {
         outcome = FileOutcome::Failed;
         why = failureMessage(std::current_exception());
@@ -151,22 +159,20 @@ FileOutcome SyncRun::BaixarAudio(const QString &nome, QString *reason)
     return outcome;
 }
 
-FileOutcome SyncRun::download(const QString &nome, QString *reason)
+FileOutcome SyncRun::download(const RunSnapshot &snapshot, const QString &nome, QString *reason)
 {
     if (const QString unsafe = unsafeNameReason(nome); !unsafe.isEmpty()) {
         *reason = unsafe;
         return FileOutcome::Refused;
     }
-    // Read for every file: the settings window may point elsewhere while a run goes on. A file and its
-    // publication stay together in the folder its download began in.
-    const QString pasta = m_perfil.Pasta();
-    if (!folderUsable(pasta)) {
+    // The folder may have been removed since the run began; it is never made again.
+    if (!folderUsable(snapshot.folder)) {
         *reason = FolderMissing().message();
         return FileOutcome::Failed;
     }
-    const QDir folder(pasta);
+    const QDir folder(snapshot.folder);
     const QString path = folder.filePath(nome);
-    const QUrl url = m_perfil.urlAudio(nome);
+    const QUrl url = snapshot.service.audioUrl(nome);
 
     http::TransferObserver observer;
     observer.begin = [this](qint64 total) { emit transferBegin(total > 0 ? total : -1); };
@@ -178,7 +184,7 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
     if (!openReplacing(file, reason))
         return FileOutcome::Failed;
     AudioSink sink(file);
-    ResumedTransfer transfer(url, sink, observer, m_perfil.timeouts());
+    ResumedTransfer transfer(url, sink, observer, snapshot.service.timeouts());
     qsizetype retries = 0;
     for (;;) {
         const qint64 keptBefore = transfer.kept();

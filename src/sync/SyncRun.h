@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "sync/FormatSettings.h"
 #include "sync/PendingPublication.h"
+#include "sync/RunSnapshot.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,11 +42,12 @@ public:
 
 // One synchronisation run: list, download each file into the destination folder, publish it as
 // DORVENTILA.MP3, stamp and save the profile. One run at a time: the guard is observable so that the
-// "Sincronizar Agora" button can mirror it.
+// "Sincronizar Agora" button can mirror it. A run reads the profile once, when it starts (RunSnapshot):
+// what is saved in the settings window during a run is for the next one.
 class SyncRun : public QObject {
     Q_OBJECT
 public:
-    explicit SyncRun(TUsuario &perfil, QObject *parent = nullptr);
+    explicit SyncRun(TUsuario &profile, QObject *parent = nullptr);
     ~SyncRun() override;
 
     bool isRunning() const { return m_running; }
@@ -53,7 +55,8 @@ public:
     // One run; returns at once, changing nothing, while a run is in progress. After the closing steps
     // (stamp when decided, cfg.ini saved, guard released) it throws the failure that ended the run.
     void Sincronizar();
-    // Downloads and publishes one listed name; never throws. reason says why when it was not saved.
+    // Downloads and publishes one listed name into the profile's folder of this moment; never throws.
+    // reason says why when it was not saved.
     FileOutcome BaixarAudio(const QString &nome, QString *reason = nullptr);
 
     // The newest saved file that is still waiting for its publication, published now when the fixed file
@@ -80,13 +83,15 @@ signals:
     void runFailed(const QString &message);
 
 private:
-    FileOutcome download(const QString &nome, QString *reason);
+    // One listed name within a run: the file's signals around download.
+    FileOutcome settle(const RunSnapshot &snapshot, const QString &nome, QString *reason);
+    FileOutcome download(const RunSnapshot &snapshot, const QString &nome, QString *reason);
     // Publishes a saved file; when that fails it is kept for later and an in-use fixed file noted.
     QString publishSaved(const QString &savedPath, const QString &fixedPath);
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
 
-    TUsuario &m_perfil;
+    TUsuario &m_profile;
     bool m_running = false;
     bool m_fixedInUse = false; // during this run
     PendingPublication m_pending;

@@ -84,7 +84,7 @@ void TestTls::signsInListsAndDownloads()
 
     QTemporaryDir folder;
     TUsuario perfil(folder.filePath("cfg.ini"));
-    perfil.setServidor(server.baseUrl());
+    perfil.service().setServer(server.baseUrl());
     QVERIFY(perfil.Login(QStringLiteral("radio@example.com"), QStringLiteral("p&ss #1")));
     QCOMPARE(perfil.Nome(), QStringLiteral("Rádio"));
     QCOMPARE(perfil.getAudios(), QStringList{"manha.mp3"});

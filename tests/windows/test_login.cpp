@@ -83,8 +83,8 @@ void TestLogin::init()
     QVERIFY(m_dir->isValid());
     m_server = std::make_unique<HttpFixture>();
     m_profile = std::make_unique<TUsuario>(m_dir->filePath(QStringLiteral("cfg.ini")));
-    m_profile->setServidor(m_server->baseUrl());
-    m_profile->setTimeouts({std::chrono::seconds(2), std::chrono::seconds(2)});
+    m_profile->service().setServer(m_server->baseUrl());
+    m_profile->service().setTimeouts({std::chrono::seconds(2), std::chrono::seconds(2)});
     m_boxes.clear();
     quivel::ui::setResponder([this](const QString &text, int flags) {
         m_boxes.append({text, flags});
@@ -365,7 +365,7 @@ void TestLogin::failureShowsErrorAndKeepsWindow()
     m_boxes.clear();
     HttpFixture working;
     working.route(signInPath, activeAnswer());
-    m_profile->setServidor(working.baseUrl());
+    m_profile->service().setServer(working.baseUrl());
     m_login->btnEntrarClick();
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(m_login->result(), int(QDialog::Accepted));
