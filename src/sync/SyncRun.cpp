@@ -6,6 +6,7 @@
 #include "sync/AudioSink.h"
 #include "sync/FileLink.h"
 #include "sync/FileNames.h"
+#include "sync/FileRefused.h"
 #include "sync/FolderLock.h"
 #include "sync/ResumedTransfer.h"
 #include "sync/RetryWait.h"
@@ -105,7 +106,7 @@ void SyncRun::Sincronizar()
                 snapshot.service.listAudios(snapshot.email, snapshot.password, snapshot.since);
             everyFileSettled = true;
             for (const QString &nome : nomes) {
-                if (settle(snapshot, nome, nullptr) == FileOutcome::Failed)
+                if (settle(snapshot, nome).outcome == FileOutcome::Failed)
                     everyFileSettled = false;
             }
         } catch (...) {
@@ -137,39 +138,32 @@ void SyncRun::Sincronizar()
     }
 }
 
-FileOutcome SyncRun::BaixarAudio(const QString &nome, QString *reason)
+FileResult SyncRun::BaixarAudio(const QString &nome)
 {
-    return settle(RunSnapshot::take(m_profile, m_format), nome, reason);
+    return settle(RunSnapshot::take(m_profile, m_format), nome);
 }
 
-FileOutcome SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, QString *reason)
+FileResult SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
 {
-    QString why;
-    FileOutcome outcome = FileOutcome::Failed;
+    FileResult result;
     emit fileStarted(nome);
     try {
-        outcome = download(snapshot, nome, &why);
+        download(snapshot, nome);
+    } catch (const FileRefused &refused) {
+        result = {FileOutcome::Refused, refused.message()};
     } catch (...) {
-        outcome = FileOutcome::Failed;
-        why = failureMessage(std::current_exception());
+        result = {FileOutcome::Failed, failureMessage(std::current_exception())};
     }
-    if (reason)
-        *reason = why;
-    emit fileFinished(nome, outcome, why);
-    return outcome;
+    emit fileFinished(nome, result.outcome, result.reason);
+    return result;
 }
 
-FileOutcome SyncRun::download(const RunSnapshot &snapshot, const QString &nome, QString *reason)
+void SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
 {
-    if (const QString unsafe = unsafeNameReason(nome); !unsafe.isEmpty()) {
-        *reason = unsafe;
-        return FileOutcome::Refused;
-    }
+    checkSafeName(nome);
     // The folder may have been removed since the run began; it is never made again.
-    if (!folderUsable(snapshot.folder)) {
-        *reason = FolderMissing().message();
-        return FileOutcome::Failed;
-    }
+    if (!folderUsable(snapshot.folder))
+        throw FolderMissing();
     const QDir folder(snapshot.folder);
     const QString path = folder.filePath(nome);
     const QUrl url = snapshot.service.audioUrl(nome);
@@ -179,10 +173,10 @@ FileOutcome SyncRun::download(const RunSnapshot &snapshot, const QString &nome, 
     observer.progress = [this](qint64 count) { emit transferProgress(count); };
     observer.end = [this] { emit transferEnd(); };
 
-    // The file stays open across the tries, so a try after a cut can continue it.
+    // The file stays open across the tries, so a try after a cut can continue it. A throw leaves it
+    // uncommitted, and it is then discarded.
     QSaveFile file(path);
-    if (!openReplacing(file, reason))
-        return FileOutcome::Failed;
+    openReplacing(file);
     AudioSink sink(file);
     ResumedTransfer transfer(url, sink, observer, snapshot.service.timeouts());
     qsizetype retries = 0;
@@ -192,68 +186,59 @@ FileOutcome SyncRun::download(const RunSnapshot &snapshot, const QString &nome, 
         try {
             response = transfer.fetch();
         } catch (const http::HttpFailure &failure) {
-            // What was written stays for the next try; the file is discarded when a return leaves it
-            // uncommitted.
-            if (sink.refusedAsNotAudio()) {
-                *reason = QCoreApplication::translate("SyncRun", "the answer is not audio");
-                return FileOutcome::Refused;
-            }
-            *reason = failure.message();
+            // What was written stays for the next try.
+            if (sink.refusedAsNotAudio())
+                throw FileRefused(QCoreApplication::translate("SyncRun", "the answer is not audio"));
             if (refusedForGood(failure))
-                return FileOutcome::Refused;
+                throw FileRefused(failure.message());
             // A try that moved the file forward renews the tries: on a link that drops every few
             // minutes a large file still arrives, piece by piece.
             if (transfer.kept() > keptBefore)
                 retries = 0;
-            if (!failure.isTransient() || retries >= m_retryDelays.size())
-                return FileOutcome::Failed;
-            if (!waitUnlessQuitting(m_retryDelays.at(retries++)))
-                return FileOutcome::Failed;
+            if (!failure.isTransient() || retries >= m_retryDelays.size() ||
+                !waitUnlessQuitting(m_retryDelays.at(retries++)))
+                throw;
             continue;
         }
 
         if (isTextContentType(response.contentType)) {
             file.cancelWriting();
-            *reason = QCoreApplication::translate("SyncRun", "the answer is text (%1), not audio")
-                          .arg(QString::fromLatin1(response.contentType));
-            return FileOutcome::Refused;
+            throw FileRefused(QCoreApplication::translate("SyncRun", "the answer is text (%1), not audio")
+                                  .arg(QString::fromLatin1(response.contentType)));
         }
         if (sink.head() != AudioHead::Audio) {
             file.cancelWriting();
-            *reason = response.bytes == 0 ? QCoreApplication::translate("SyncRun", "the answer is empty")
-                                          : QCoreApplication::translate("SyncRun", "the answer is not audio");
-            return FileOutcome::Refused;
+            throw FileRefused(response.bytes == 0
+                                  ? QCoreApplication::translate("SyncRun", "the answer is empty")
+                                  : QCoreApplication::translate("SyncRun", "the answer is not audio"));
         }
         // Every byte must be out of Qt's buffer before the commit (which then syncs the file to disk):
         // on a full disk the old file stays as it was.
         if (!file.flush()) {
-            *reason = saveFailure(path, file);
+            const QString why = saveFailure(path, file);
             file.cancelWriting();
-            return FileOutcome::Failed;
+            throw Failure(why);
         }
-        if (!file.commit()) {
-            *reason = saveFailure(path, file);
-            return FileOutcome::Failed;
-        }
+        if (!file.commit())
+            throw Failure(saveFailure(path, file));
         break;
     }
 
-    *reason = publishSaved(path, folder.filePath(QLatin1String(publishedFileName)));
-    return reason->isEmpty() ? FileOutcome::Saved : FileOutcome::Failed;
+    publishSaved(path, folder.filePath(QLatin1String(publishedFileName)));
 }
 
-QString SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath)
+void SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath)
 {
-    const QString failure = publishCopy(savedPath, fixedPath);
-    if (failure.isEmpty()) {
-        m_pending.forget(); // a newer file is on air
-        return {};
+    try {
+        publishCopy(savedPath, fixedPath);
+    } catch (const Failure &) {
+        // The saved file stays; the minute's check publishes it without downloading it again.
+        m_pending.remember(savedPath, fixedPath);
+        if (fileInUse(fixedPath))
+            m_fixedInUse = true;
+        throw;
     }
-    // The saved file stays; the minute's check publishes it without downloading it again.
-    m_pending.remember(savedPath, fixedPath);
-    if (fileInUse(fixedPath))
-        m_fixedInUse = true;
-    return failure;
+    m_pending.forget(); // a newer file is on air
 }
 
 void SyncRun::reportFixedInUse(std::exception_ptr &failure) const

@@ -19,6 +19,11 @@ namespace quivel {
 // How one listed file ended. Refused means refused for good (an unsafe name, a body that is not audio,
 // a 4xx other than 408 and 429): it does not hold the stamp back.
 enum class FileOutcome { Saved, Failed, Refused };
+// How one listed file ended, and why when it was not saved.
+struct FileResult {
+    FileOutcome outcome = FileOutcome::Saved;
+    QString reason;
+};
 
 // A run that finds no usable destination folder requests nothing and throws this.
 class FolderMissing : public Failure {
@@ -56,8 +61,7 @@ public:
     // (stamp when decided, cfg.ini saved, guard released) it throws the failure that ended the run.
     void Sincronizar();
     // Downloads and publishes one listed name into the profile's folder of this moment; never throws.
-    // reason says why when it was not saved.
-    FileOutcome BaixarAudio(const QString &nome, QString *reason = nullptr);
+    FileResult BaixarAudio(const QString &nome);
 
     // The newest saved file that is still waiting for its publication, published now when the fixed file
     // can be replaced: the minute's check calls this instead of starting a run.
@@ -83,11 +87,13 @@ signals:
     void runFailed(const QString &message);
 
 private:
-    // One listed name within a run: the file's signals around download.
-    FileOutcome settle(const RunSnapshot &snapshot, const QString &nome, QString *reason);
-    FileOutcome download(const RunSnapshot &snapshot, const QString &nome, QString *reason);
-    // Publishes a saved file; when that fails it is kept for later and an in-use fixed file noted.
-    QString publishSaved(const QString &savedPath, const QString &fixedPath);
+    // One listed name within a run: the file's signals around download, whose failures end here.
+    FileResult settle(const RunSnapshot &snapshot, const QString &nome);
+    // Throws FileRefused for a file given up on for good, any other Failure when it was not saved.
+    void download(const RunSnapshot &snapshot, const QString &nome);
+    // Publishes a saved file; when that fails it is kept for later, an in-use fixed file noted, and the
+    // failure passed on.
+    void publishSaved(const QString &savedPath, const QString &fixedPath);
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
 

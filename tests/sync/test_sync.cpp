@@ -860,7 +860,12 @@ void TestSync::copiedPublicationDoesNotFit()
     QVERIFY(writeAll(fixed, "on air"));
     QVERIFY(writeAll(saved, QByteArray(160 * 1024, 'a')));
 
-    const QString reason = quivel::publishCopy(saved, fixed, quivel::Publication::CopyOnly);
+    QString reason;
+    try {
+        quivel::publishCopy(saved, fixed, quivel::Publication::CopyOnly);
+    } catch (const quivel::Failure &failure) {
+        reason = failure.message();
+    }
 
     QVERIFY2(reason.contains(fixed), qPrintable(reason));
     QCOMPARE(tree(dir.path()), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
@@ -901,8 +906,8 @@ void TestSync::publishingTheSameFileAgainLeavesNoTemporary()
     QTemporaryDir dir;
     const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
     QVERIFY(writeAll(saved, "new audio"));
-    QCOMPARE(quivel::publishCopy(saved, fixed), QString());
-    QCOMPARE(quivel::publishCopy(saved, fixed), QString());
+    QVERIFY_THROWS_NO_EXCEPTION(quivel::publishCopy(saved, fixed));
+    QVERIFY_THROWS_NO_EXCEPTION(quivel::publishCopy(saved, fixed));
     QCOMPARE(readAll(fixed), QByteArray("new audio"));
     QCOMPARE(tree(dir.path()), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
 }
@@ -1063,7 +1068,7 @@ void TestSync::publicationSharesTheSavedFile()
         QVERIFY(savedFile.setFileTime(yesterday, QFileDevice::FileModificationTime));
         savedFile.close();
 
-        QCOMPARE(quivel::publishCopy(saved, fixed, how), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(quivel::publishCopy(saved, fixed, how));
 
         QFile published(fixed);
         QVERIFY(published.open(QIODevice::ReadOnly));
@@ -1326,7 +1331,7 @@ void TestSync::quitEndsTheRetryWait()
     QTimer::singleShot(0, this, [&] {
         clock.start();
         QTimer::singleShot(200ms, qApp, &QCoreApplication::quit);
-        outcome = s.sync->BaixarAudio("a.mp3");
+        outcome = s.sync->BaixarAudio("a.mp3").outcome;
     });
     QCoreApplication::exec();
 
