@@ -23,11 +23,11 @@ namespace quivel {
 
 FolderMissing::FolderMissing() : Failure(QStringLiteral("A Pasta não configurada ou não existe mais.")) {}
 
-FolderBusy::FolderBusy(const QString &pasta)
+FolderBusy::FolderBusy(const QString &folder)
     : Failure(QCoreApplication::translate("SyncRun",
                                           "Another synchronisation is already running in the folder %1. "
                                           "Wait for it to end, then try again.")
-                  .arg(pasta))
+                  .arg(folder))
 {
 }
 
@@ -40,9 +40,9 @@ PublishedFileInUse::PublishedFileInUse()
 
 namespace {
 
-bool folderUsable(const QString &pasta)
+bool folderUsable(const QString &folder)
 {
-    return !pasta.isEmpty() && QFileInfo(pasta).isDir();
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
 // A refusal for good: asking again tomorrow gets the same answer.

@@ -35,7 +35,7 @@ public:
 // requested and changed nothing.
 class FolderBusy : public Failure {
 public:
-    explicit FolderBusy(const QString &pasta);
+    explicit FolderBusy(const QString &folder);
 };
 
 // A run whose saved file could not be published because another program (the playout system) holds
