@@ -59,7 +59,7 @@ struct TransferObserver {
 // carries target byte for byte. A target built from the service's own encoding must stay that text: QUrl
 // decodes the unreserved characters it finds encoded ("%7E" would go out as "~").
 struct Address {
-    Address(const QUrl &url); // NOLINT(google-explicit-constructor): the target is the URL's own
+    Address(const QUrl &url); // implicit: any URL is an address, its target its own path and query
     Address(const QUrl &url, QByteArray target);
     QUrl url;
     QByteArray target; // path and query, as sent
