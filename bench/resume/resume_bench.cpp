@@ -115,14 +115,14 @@ Figures fetchOnce(const QString &audioPath, const QString &folder, bool honoursR
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     TUsuario perfil(QDir(folder).filePath(QStringLiteral("cfg.ini")));
-    perfil.setServidor(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->port.load())));
+    perfil.service().setServer(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->port.load())));
     perfil.setPasta(folder);
     quivel::SyncRun run(perfil);
     run.setRetryDelays({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
 
     QElapsedTimer timer;
     timer.start();
-    const quivel::FileOutcome outcome = run.BaixarAudio(QStringLiteral("bench.mp3"));
+    const quivel::FileOutcome outcome = run.BaixarAudio(QStringLiteral("bench.mp3")).outcome;
     Figures figures;
     figures.seconds = double(timer.nsecsElapsed()) / 1e9;
     figures.saved = outcome == quivel::FileOutcome::Saved &&

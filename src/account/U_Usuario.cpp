@@ -2,20 +2,17 @@
 
 #include "account/IniFile.h"
 #include "account/ProfileLocation.h"
-#include "account/ServerAnswers.h"
 #include "net/TextCodec.h"
-#include "net/UrlEncoding.h"
 
 #include <QFileInfo>
 
 namespace {
 
-const QString secao = QStringLiteral("Geral");
-const QByteArray chaveEmbaralhamento = "!*73q8Wer5t06%&*2914zX3cV7bNmLkJhG8fD-s2ApOiUyT+rE51=9w!?()~Q";
-constexpr qint64 maiorResposta = 1024 * 1024;
+const QString section = QStringLiteral("Geral");
+const QByteArray scrambleKey = "!*73q8Wer5t06%&*2914zX3cV7bNmLkJhG8fD-s2ApOiUyT+rE51=9w!?()~Q";
 
-TUsuario *instancia = nullptr;
-QString caminhoIniDaInstancia;
+TUsuario *instance = nullptr;
+QString instanceIniPath;
 
 bool needsQuotes(const QString &value)
 {
@@ -37,36 +34,22 @@ QString stored(const QString &value)
     return needsQuotes(value) ? u'"' + value + u'"' : value;
 }
 
-// The query of a request: every value encoded, so that '&', '#', '+' and non-ASCII text reach the
-// server as they were typed.
-QUrl requestUrl(const QUrl &base, const QString &path, const QList<std::pair<QString, QString>> &params)
-{
-    QString query;
-    for (const auto &[name, value] : params)
-        query +=
-            (query.isEmpty() ? QString() : QStringLiteral("&")) + name + u'=' + quivel::CodificarURL(value);
-    QByteArray root = base.toEncoded();
-    while (root.endsWith('/'))
-        root.chop(1);
-    return QUrl::fromEncoded(root + path.toLatin1() + '?' + query.toLatin1(), QUrl::StrictMode);
-}
-
 } // namespace
 
 TUsuario *TUsuario::getInstance()
 {
-    if (!instancia) {
-        const QString caminho = caminhoIniDaInstancia.isEmpty()
-                                    ? quivel::profileIniPath(quivel::processProfilePlaces())
-                                    : caminhoIniDaInstancia;
-        instancia = new TUsuario(caminho);
+    if (!instance) {
+        const QString path = instanceIniPath.isEmpty()
+                                 ? quivel::profileIniPath(quivel::processProfilePlaces())
+                                 : instanceIniPath;
+        instance = new TUsuario(path);
     }
-    return instancia;
+    return instance;
 }
 
 void TUsuario::setInstanceIniPath(const QString &path)
 {
-    caminhoIniDaInstancia = path;
+    instanceIniPath = path;
 }
 
 TUsuario::TUsuario(QString iniPath) : sEnderecoIni(std::move(iniPath)) {}
@@ -74,25 +57,25 @@ TUsuario::TUsuario(QString iniPath) : sEnderecoIni(std::move(iniPath)) {}
 QByteArray TUsuario::EmbaralharSenha(const QByteArray &data)
 {
     QByteArray out = data;
-    const qsizetype tamanhoChave = chaveEmbaralhamento.size();
+    const qsizetype keySize = scrambleKey.size();
     for (qsizetype i = 1; i <= out.size(); ++i)
-        out[i - 1] = char(~chaveEmbaralhamento.at(i % tamanhoChave) ^ out.at(i - 1));
+        out[i - 1] = char(~scrambleKey.at(i % keySize) ^ out.at(i - 1));
     return out;
 }
 
 void TUsuario::carregar()
 {
     const quivel::IniFile ini(sEnderecoIni);
-    FNome = ini.readString(secao, QStringLiteral("Nome"));
-    FSobrenome = ini.readString(secao, QStringLiteral("Sobrenome"));
-    FEmail = ini.readString(secao, QStringLiteral("Email"));
-    FCidade = ini.readString(secao, QStringLiteral("Cidade"));
-    FUltimaData = ini.readString(secao, QStringLiteral("Data"), QStringLiteral("01/01/2000 00:00:00"));
+    FNome = ini.readString(section, QStringLiteral("Nome"));
+    FSobrenome = ini.readString(section, QStringLiteral("Sobrenome"));
+    FEmail = ini.readString(section, QStringLiteral("Email"));
+    FCidade = ini.readString(section, QStringLiteral("Cidade"));
+    FUltimaData = ini.readString(section, QStringLiteral("Data"), QStringLiteral("01/01/2000 00:00:00"));
     if (FUltimaData.isEmpty())
         FUltimaData = QStringLiteral("01/01/2000");
-    FHora = ini.readString(secao, QStringLiteral("Hora"));
-    FPasta = ini.readString(secao, QStringLiteral("Pasta"));
-    const QString id = ini.readString(secao, QStringLiteral("ID"));
+    FHora = ini.readString(section, QStringLiteral("Hora"));
+    FPasta = ini.readString(section, QStringLiteral("Pasta"));
+    const QString id = ini.readString(section, QStringLiteral("ID"));
     FSenha = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(id)));
 }
 
@@ -106,78 +89,60 @@ bool TUsuario::carregarPerfil()
 
 void TUsuario::SalvarArquivoIni()
 {
-    const std::pair<const char *, const QString *> campos[] = {
+    const std::pair<const char *, const QString *> fields[] = {
         {"Nome", &FNome},       {"Sobrenome", &FSobrenome}, {"Email", &FEmail}, {"Cidade", &FCidade},
         {"Data", &FUltimaData}, {"Hora", &FHora},           {"Pasta", &FPasta},
     };
     // A value holding a line break is stored on one line; the rest of the file stays intact.
-    QList<std::pair<QString, QString>> chaves;
-    for (const auto &[chave, valor] : campos)
-        chaves.append({QString::fromLatin1(chave), stored(*valor)});
+    QList<std::pair<QString, QString>> keys;
+    for (const auto &[key, value] : fields)
+        keys.append({QString::fromLatin1(key), stored(*value)});
 
     // A scrambled password the file cannot carry is not stored at all: a wrong one would be sent at
     // every start, an empty one only asks the user to sign in again.
     const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha)));
-    const bool idLegivel = carriable(id) && quivel::IniFile::valueAsRead(stored(id)) == id;
-    chaves.append({QStringLiteral("ID"), idLegivel ? stored(id) : QString()});
+    const bool idReadable = carriable(id) && quivel::IniFile::valueAsRead(stored(id)) == id;
+    keys.append({QStringLiteral("ID"), idReadable ? stored(id) : QString()});
 
-    quivel::IniFile(sEnderecoIni).writeStrings(secao, chaves);
-}
-
-QString TUsuario::getCodigoDia() const
-{
-    const QDate hoje = m_hoje();
-    return QString::number(hoje.year() + hoje.month() + hoje.day() - 2000);
+    quivel::IniFile(sEnderecoIni).writeStrings(section, keys);
 }
 
 bool TUsuario::Login(const QString &pEmail, const QString &pSenha)
 {
-    bool resultado = false;
-    if (QFileInfo::exists(sEnderecoIni) && pEmail.isEmpty()) {
-        carregar();
-    } else {
-        FEmail = pEmail;
-        FSenha = pSenha;
-    }
+    if (QFileInfo::exists(sEnderecoIni) && pEmail.isEmpty())
+        return signInFromSavedProfile();
+    FEmail = pEmail;
+    FSenha = pSenha;
+    return signIn();
+}
 
-    const QUrl url = requestUrl(m_servidor, QStringLiteral("/Get/AplicativoCliente.aspx"),
-                                {{QStringLiteral("e"), FEmail},
-                                 {QStringLiteral("s"), FSenha},
-                                 {QStringLiteral("d"), getCodigoDia()}});
-    const QString corpo = quivel::http::getText(url, m_timeouts, maiorResposta);
+bool TUsuario::signInFromSavedProfile()
+{
+    carregarPerfil();
+    return signIn();
+}
 
-    if (!corpo.isEmpty()) {
-        const quivel::SignInAnswer resposta = quivel::parseSignInAnswer(corpo);
-        if (resposta.nome)
-            FNome = *resposta.nome;
-        if (resposta.sobrenome)
-            FSobrenome = *resposta.sobrenome;
-        if (resposta.email)
-            FEmail = *resposta.email;
-        if (resposta.cidade)
-            FCidade = *resposta.cidade;
-        resultado = resposta.ativo;
+bool TUsuario::signIn()
+{
+    bool active = false;
+    if (const std::optional<quivel::SignInAnswer> answer = m_service.signIn(FEmail, FSenha)) {
+        if (answer->nome)
+            FNome = *answer->nome;
+        if (answer->sobrenome)
+            FSobrenome = *answer->sobrenome;
+        if (answer->email)
+            FEmail = *answer->email;
+        if (answer->cidade)
+            FCidade = *answer->cidade;
+        active = answer->ativo;
     }
     SalvarArquivoIni();
-    return resultado;
+    return active;
 }
 
 QStringList TUsuario::getAudios()
 {
     if (FUltimaData.isEmpty())
         FUltimaData = QStringLiteral("01/01/2000");
-    const QUrl url = requestUrl(m_servidor, QStringLiteral("/Get/AplicativoAudios.aspx"),
-                                {{QStringLiteral("e"), FEmail},
-                                 {QStringLiteral("s"), FSenha},
-                                 {QStringLiteral("d"), getCodigoDia()},
-                                 {QStringLiteral("u"), FUltimaData}});
-    return quivel::parseAudioList(quivel::http::getText(url, m_timeouts, maiorResposta));
-}
-
-QUrl TUsuario::urlAudio(const QString &nome) const
-{
-    QByteArray root = m_servidor.toEncoded();
-    while (root.endsWith('/'))
-        root.chop(1);
-    return QUrl::fromEncoded(root + "/Audios/" + QUrl::toPercentEncoding(nome), QUrl::StrictMode);
+    return m_service.listAudios(FEmail, FSenha, FUltimaData);
 }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "account/DefaultServer.h"
-#include "net/WaitingGet.h"
+#include "account/ServiceClient.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
-#include <functional>
 
 // The subscriber's profile, shared by the whole process, persisted in cfg.ini (see ProfileLocation.h).
-// It also makes the two requests of the service: the sign-in and the list of new audio files.
-// Failures are thrown as quivel::Failure (requests as quivel::http::HttpFailure).
+// Its sign-in and its list of new audio files go through its service client, which knows where the
+// service is. Failures are thrown as quivel::Failure (requests as quivel::http::HttpFailure).
 class TUsuario {
 public:
     // The process's profile, created on first use over the cfg.ini that profileIniPath chooses.
@@ -44,9 +40,13 @@ public:
 
     // Writes the eight keys of [Geral], in order. Throws "Unable to write to <path>".
     void SalvarArquivoIni();
-    // Signs in; with an empty e-mail and an existing cfg.ini, from the saved profile. True when the
-    // account is active. Saves the profile whenever the answer could be read.
+    // Signs in with the given e-mail and password. An empty e-mail while cfg.ini exists means the saved
+    // profile, as the login window has always done; other callers say so with signInFromSavedProfile.
+    // True when the account is active. Saves the profile whenever the answer could be read.
     bool Login(const QString &pEmail, const QString &pSenha);
+    // Signs in with the e-mail and password saved in cfg.ini, loading the whole profile from it first;
+    // without a cfg.ini, with what the profile holds (nothing, on a new installation).
+    bool signInFromSavedProfile();
     // The names of the audio files the server lists as new since UltimaData.
     QStringList getAudios();
     // Loads the saved profile as the silent sign-in does, without signing in. False when there is no
@@ -54,24 +54,16 @@ public:
     bool carregarPerfil();
 
     // Where the service is, when today is, and how long to wait: injected by tests and the companion.
-    const QUrl &servidor() const { return m_servidor; }
-    void setServidor(const QUrl &base) { m_servidor = base; }
-    void setHoje(std::function<QDate()> today) { m_hoje = std::move(today); }
-    const quivel::http::Timeouts &timeouts() const { return m_timeouts; }
-    void setTimeouts(const quivel::http::Timeouts &t) { m_timeouts = t; }
-
-    // The address of one audio file: the server's "/Audios/" followed by the name as one path segment.
-    QUrl urlAudio(const QString &nome) const;
+    quivel::ServiceClient &service() { return m_service; }
+    const quivel::ServiceClient &service() const { return m_service; }
 
 private:
     void carregar(); // loads the eight keys from cfg.ini
-    QString getCodigoDia() const;
+    bool signIn();   // the sign-in request with FEmail and FSenha
     static QByteArray EmbaralharSenha(const QByteArray &data);
 
     QString sEnderecoIni;
     QString FNome, FSobrenome, FEmail, FCidade, FSenha, FUltimaData, FHora, FPasta;
 
-    QUrl m_servidor{quivel::defaultServerUrl()};
-    std::function<QDate()> m_hoje = [] { return QDate::currentDate(); };
-    quivel::http::Timeouts m_timeouts;
+    quivel::ServiceClient m_service;
 };

@@ -51,8 +51,7 @@ int runApplication(const ApplicationOptions &options)
     StartUpSteps steps;
     steps.createWindows = [&] { FrmPrincipal = std::make_unique<TFrmPrincipal>(perfil, options.principal); };
     steps.signInSilently = [&] {
-        return signInWaitingForNetwork([&] { return perfil.Login(QString(), QString()); },
-                                       options.signInRetry);
+        return signInWaitingForNetwork([&] { return perfil.signInFromSavedProfile(); }, options.signInRetry);
     };
     steps.showLogin = [&] {
         TFrmLogin FrmLogin(perfil);

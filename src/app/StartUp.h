@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SilentSignIn.h"
+#include "account/SilentSignIn.h"
 #include "main/U_Principal.h"
 
 #include <QString>

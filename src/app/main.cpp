@@ -27,7 +27,7 @@ int main(int argc, char **argv)
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("servidor.url")));
     if (servidorDoTeste.open(QIODevice::ReadOnly))
         servidor = QUrl(QString::fromUtf8(servidorDoTeste.readAll()).trimmed());
-    TUsuario::getInstance()->setServidor(servidor);
+    TUsuario::getInstance()->service().setServer(servidor);
 #endif
 #ifdef QUIVEL_FIRST_CHECK_MS_OVERRIDE
     options.principal.primeiraVezInterval = std::chrono::milliseconds(QUIVEL_FIRST_CHECK_MS_OVERRIDE);

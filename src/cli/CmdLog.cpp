@@ -30,7 +30,7 @@ QString lineOf(const RunRecord &run)
                       triggerText(run.trigger), resultText(run.result)};
     QStringList files;
     for (const FileRecord &file : run.files)
-        files << QStringLiteral("%1 %2").arg(fileResultText(file.result), file.name) +
+        files << QStringLiteral("%1 %2").arg(fileOutcomeText(file.result), file.name) +
                      (file.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(file.reason));
     parts << (files.isEmpty() ? QStringLiteral("nenhum arquivo") : files.join(QStringLiteral(", ")));
     if (!run.onAir.isEmpty())

@@ -16,12 +16,13 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     const auto retryDelays = takeRetryDelays(arguments);
+    const SignInRetry signInRetry = takeSignInRetry(arguments);
     if (!arguments.isEmpty())
         throw UsageError{
             QCoreApplication::translate("Cli", "sync: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
-    if (const std::optional<int> refused = signInSilently(profile))
+    if (const std::optional<int> refused = signInSilently(profile, signInRetry))
         return *refused;
 
     ReportedRun reported(profile, retryDelays);

@@ -37,6 +37,7 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     const auto retryDelays = takeRetryDelays(arguments);
+    const SignInRetry signInRetry = takeSignInRetry(arguments);
     const auto firstCheck =
         takeInterval(arguments, QStringLiteral("--first-check-ms"), std::chrono::seconds(10));
     const auto check = takeInterval(arguments, QStringLiteral("--check-ms"), std::chrono::seconds(60));
@@ -45,7 +46,7 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
             QCoreApplication::translate("Cli", "watch: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
-    if (const std::optional<int> refused = signInSilently(profile))
+    if (const std::optional<int> refused = signInSilently(profile, signInRetry))
         return *refused;
     // The desktop asks for a folder until one exists; without a desktop there is no one to ask.
     if (profile.Pasta().isEmpty() || !QDir(profile.Pasta()).exists())

@@ -14,7 +14,7 @@ TUsuario &openProfile(const GlobalOptions &options)
     if (!options.configPath.isEmpty())
         TUsuario::setInstanceIniPath(options.configPath);
     TUsuario &profile = *TUsuario::getInstance();
-    profile.setServidor(options.server);
+    profile.service().setServer(options.server);
     return profile;
 }
 

@@ -59,15 +59,31 @@ ReportedRun::ReportedRun(TUsuario &profile,
         run.setRetryDelays(*retryDelays);
 }
 
-std::optional<int> signInSilently(TUsuario &profile)
+std::optional<int> signInSilently(TUsuario &profile, const SignInRetry &retry)
 {
     if (!loadSavedProfile(profile))
         return Failed;
-    if (!profile.Login(QString(), QString())) {
+    if (!signInWaitingForNetwork([&profile] { return profile.signInFromSavedProfile(); }, retry)) {
         printErr(accessRefusedText() + u'\n');
         return Refused;
     }
     return std::nullopt;
+}
+
+SignInRetry takeSignInRetry(QStringList &arguments)
+{
+    SignInRetry retry;
+    const qsizetype at = arguments.indexOf(QStringLiteral("--sign-in-wait-ms"));
+    if (at < 0)
+        return retry;
+    bool ok = false;
+    const int ms = at + 1 < arguments.size() ? arguments[at + 1].toInt(&ok) : -1;
+    if (!ok || ms < 0)
+        throw UsageError{QStringLiteral("--sign-in-wait-ms needs a number of milliseconds")};
+    arguments.remove(at, 2);
+    retry.limit = std::chrono::milliseconds(ms);
+    retry.firstDelay = std::min(retry.firstDelay, std::chrono::milliseconds(100));
+    return retry;
 }
 
 std::optional<QList<std::chrono::milliseconds>> takeRetryDelays(QStringList &arguments)

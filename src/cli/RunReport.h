@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/SilentSignIn.h"
 #include "sync/FormatSettings.h"
 #include "sync/RunJournal.h"
 #include "sync/SyncRun.h"
@@ -62,8 +63,13 @@ bool stderrIsTerminal();
 // ones, so the stamp is still a date the service reads rather than one that makes it list everything.
 FormatSettings companionFormat();
 
-// Signs in silently with the saved profile. The exit code when that did not let the account in.
-std::optional<int> signInSilently(TUsuario &profile);
+// Signs in with the saved profile, waiting for the network as the application's start does. The exit
+// code when that did not let the account in; a failure to reach the server is thrown.
+std::optional<int> signInSilently(TUsuario &profile, const SignInRetry &retry);
+
+// The hidden --sign-in-wait-ms option (how long the sign-in waits for the network), for tests only;
+// other arguments are left.
+SignInRetry takeSignInRetry(QStringList &arguments);
 
 // The hidden --retry-delays-ms option ("2000,10000"), for tests only; other arguments are left.
 std::optional<QList<std::chrono::milliseconds>> takeRetryDelays(QStringList &arguments);

@@ -139,8 +139,8 @@ QVariant RunFilesModel::data(const QModelIndex &index, int role) const
     if (index.row() < 0 || index.row() >= m_files.size())
         return {};
     const FileRecord &file = m_files.at(index.row());
-    if (role == Qt::ForegroundRole && index.column() == Outcome && file.result != FileResult::Saved)
-        return QBrush(file.result == FileResult::Failed ? failedColour : partialColour);
+    if (role == Qt::ForegroundRole && index.column() == Outcome && file.result != FileOutcome::Saved)
+        return QBrush(file.result == FileOutcome::Failed ? failedColour : partialColour);
     if (role == Qt::TextAlignmentRole && index.column() == Bytes)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && index.column() == Reason)
@@ -153,7 +153,7 @@ QVariant RunFilesModel::data(const QModelIndex &index, int role) const
     case Bytes:
         return sizeText(file.bytes);
     case Outcome:
-        return fileResultText(file.result);
+        return fileOutcomeText(file.result);
     case Reason:
         return file.reason.split(u'\n', Qt::SkipEmptyParts).join(u' ');
     default:

@@ -47,9 +47,10 @@ QByteArray cookieHeader(const QUrl &url)
     return header;
 }
 
-QByteArray requestBytes(const QUrl &url, const QByteArray &extraHeaders)
+QByteArray requestBytes(const Address &address, const QByteArray &extraHeaders)
 {
-    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    const QUrl &url = address.url;
+    QByteArray target = address.target;
     if (!target.startsWith('/'))
         target.prepend('/');
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
@@ -76,8 +77,8 @@ QString placeOf(const QUrl &url)
     return serverOf(url) + url.path(QUrl::FullyEncoded);
 }
 
-HttpExchange::HttpExchange(const QUrl &url, BodyHooks hooks, QByteArray extraHeaders)
-    : m_url(url), m_hooks(std::move(hooks)), m_extraHeaders(std::move(extraHeaders))
+HttpExchange::HttpExchange(Address address, BodyHooks hooks, QByteArray extraHeaders)
+    : m_address(std::move(address)), m_hooks(std::move(hooks)), m_extraHeaders(std::move(extraHeaders))
 {
 }
 
@@ -104,7 +105,7 @@ void HttpExchange::start(QTcpSocket &socket, bool reused, QObject *context)
         m_connecting = false;
         if (onActivity)
             onActivity();
-        m_socket->write(requestBytes(m_url, m_extraHeaders));
+        m_socket->write(requestBytes(m_address, m_extraHeaders));
     };
     if (auto *tls = qobject_cast<QSslSocket *>(&socket)) {
         // Sent once the handshake has verified the server; until then the connection is still being made.
@@ -126,7 +127,7 @@ void HttpExchange::start(QTcpSocket &socket, bool reused, QObject *context)
     if (reused)
         send();
     else
-        connectSocket(socket, m_url);
+        connectSocket(socket, m_address.url);
 }
 
 bool HttpExchange::leavesConnectionReusable() const
@@ -202,18 +203,18 @@ void HttpExchange::checkReader()
 
 HttpFailure HttpExchange::readerFailure() const
 {
-    const QString server = serverOf(m_url);
+    const QString server = serverOf(m_address.url);
     if (!m_reader.closedEarly())
         return {Kind::Network, m_response.status,
                 QCoreApplication::translate("Http",
                                             "The server %1 sent an answer that is not valid HTTP (%2): %3.")
-                    .arg(server, placeOf(m_url), m_reader.fault()),
+                    .arg(server, placeOf(m_address.url), m_reader.fault()),
                 false};
     if (m_response.status == 0)
         return {
             Kind::Network, 0,
             QCoreApplication::translate("Http", "The server %1 closed the connection without answering (%2).")
-                .arg(server, placeOf(m_url)),
+                .arg(server, placeOf(m_address.url)),
             true};
     if (m_reader.bodyExpected() >= 0)
         return {Kind::Network, m_response.status,
@@ -222,7 +223,7 @@ HttpFailure HttpExchange::readerFailure() const
                     .arg(server)
                     .arg(m_reader.bodyReceived())
                     .arg(m_reader.bodyExpected())
-                    .arg(placeOf(m_url)),
+                    .arg(placeOf(m_address.url)),
                 true};
     return {Kind::Network, m_response.status,
             QCoreApplication::translate("Http",
@@ -230,7 +231,7 @@ HttpFailure HttpExchange::readerFailure() const
                                         "answer was complete (%3).")
                 .arg(server)
                 .arg(m_reader.bodyReceived())
-                .arg(placeOf(m_url)),
+                .arg(placeOf(m_address.url)),
             true};
 }
 
@@ -240,7 +241,7 @@ void HttpExchange::takeHead(const ResponseReader::Head &head)
     m_response.contentType = head.contentType;
     m_response.length = head.length;
     m_response.contentRange = head.contentRange;
-    keepCookies(m_url, head.setCookies);
+    keepCookies(m_address.url, head.setCookies);
     if (head.status < 200 || head.status > 299) {
         // The status line says it all; where the request went is the caller's to tell.
         fail(HttpFailure(Kind::Status, head.status, printable(head.statusLine)));
@@ -254,7 +255,7 @@ void HttpExchange::socketFailed(int socketError)
 {
     if (m_over)
         return;
-    const QString server = serverOf(m_url);
+    const QString server = serverOf(m_address.url);
     switch (QAbstractSocket::SocketError(socketError)) {
     case QAbstractSocket::RemoteHostClosedError:
         connectionClosed();
@@ -303,7 +304,7 @@ void HttpExchange::socketFailed(int socketError)
                 ? QCoreApplication::translate("Http", "Could not connect to the server %1: %2.")
                       .arg(server, m_socket->errorString())
                 : QCoreApplication::translate("Http", "The connection to the server %1 failed (%2): %3.")
-                      .arg(server, placeOf(m_url), m_socket->errorString()),
+                      .arg(server, placeOf(m_address.url), m_socket->errorString()),
             true));
         return;
     }

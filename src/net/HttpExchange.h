@@ -35,7 +35,7 @@ struct BodyHooks {
 // the end through onOver, and may end it early with fail().
 class HttpExchange {
 public:
-    HttpExchange(const QUrl &url, BodyHooks hooks, QByteArray extraHeaders);
+    HttpExchange(Address address, BodyHooks hooks, QByteArray extraHeaders);
 
     std::function<void()> onActivity; // the request went out, or bytes of the answer came in
     std::function<void()> onOver;     // the answer is complete, or the exchange failed
@@ -68,7 +68,7 @@ private:
     template <typename Step> void guarded(Step step);
     void end();
 
-    const QUrl m_url;
+    const Address m_address;
     const BodyHooks m_hooks;
     const QByteArray m_extraHeaders;
     ResponseReader m_reader;

@@ -33,6 +33,13 @@ bool HttpFailure::isTransient() const noexcept
     return false;
 }
 
+Address::Address(const QUrl &url)
+    : url(url), target(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment))
+{
+}
+
+Address::Address(const QUrl &url, QByteArray target) : url(url), target(std::move(target)) {}
+
 namespace {
 
 using Kind = HttpFailure::Kind;
@@ -56,8 +63,9 @@ std::unique_ptr<QTcpSocket> newSocket(const QUrl &url)
 // when there is one, else on a new one.
 class WaitedGet {
 public:
-    WaitedGet(const QUrl &url, const Timeouts &timeouts, BodyHooks hooks, QByteArray extraHeaders = {})
-        : m_url(url), m_timeouts(timeouts), m_exchange(url, std::move(hooks), std::move(extraHeaders))
+    WaitedGet(const Address &address, const Timeouts &timeouts, BodyHooks hooks, QByteArray extraHeaders = {})
+        : m_url(address.url), m_timeouts(timeouts),
+          m_exchange(address, std::move(hooks), std::move(extraHeaders))
     {
     }
 
@@ -183,8 +191,9 @@ HttpFailure tooLarge(const QUrl &url, qint64 maxBytes)
 
 } // namespace
 
-QString getText(const QUrl &url, const Timeouts &timeouts, qint64 maxBytes)
+QString getText(const Address &address, const Timeouts &timeouts, qint64 maxBytes)
 {
+    const QUrl &url = address.url;
     QByteArray body;
     BodyHooks hooks;
     hooks.headers = [&](const Response &head) {
@@ -199,16 +208,17 @@ QString getText(const QUrl &url, const Timeouts &timeouts, qint64 maxBytes)
             throw tooLarge(url, maxBytes);
         body.append(data, n);
     };
-    const Response response = WaitedGet(url, timeouts, std::move(hooks)).run();
+    const Response response = WaitedGet(address, timeouts, std::move(hooks)).run();
     return text::decodeBody(body, response.contentType);
 }
 
 namespace {
 
-Response streamInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer,
+Response streamInto(const Address &address, QIODevice &sink, const TransferObserver &observer,
                     const Timeouts &timeouts, const QByteArray &extraHeaders,
                     const std::function<void(const Response &)> &headOf)
 {
+    const QUrl &url = address.url;
     bool begun = false;
     qint64 written = 0;
     BodyHooks hooks;
@@ -230,7 +240,7 @@ Response streamInto(const QUrl &url, QIODevice &sink, const TransferObserver &ob
             observer.progress(written);
     };
     try {
-        const Response response = WaitedGet(url, timeouts, std::move(hooks), extraHeaders).run();
+        const Response response = WaitedGet(address, timeouts, std::move(hooks), extraHeaders).run();
         if (begun && observer.end)
             observer.end();
         return response;
@@ -244,17 +254,18 @@ Response streamInto(const QUrl &url, QIODevice &sink, const TransferObserver &ob
 
 } // namespace
 
-Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer, const Timeouts &timeouts)
+Response getInto(const Address &address, QIODevice &sink, const TransferObserver &observer,
+                 const Timeouts &timeouts)
 {
-    return streamInto(url, sink, observer, timeouts, {}, {});
+    return streamInto(address, sink, observer, timeouts, {}, {});
 }
 
-Response getRangeInto(const QUrl &url, qint64 first, QIODevice &sink,
+Response getRangeInto(const Address &address, qint64 first, QIODevice &sink,
                       const std::function<void(const Response &head)> &head, const TransferObserver &observer,
                       const Timeouts &timeouts)
 {
-    return streamInto(url, sink, observer, timeouts, "Range: bytes=" + QByteArray::number(first) + "-\r\n",
-                      head);
+    return streamInto(address, sink, observer, timeouts,
+                      "Range: bytes=" + QByteArray::number(first) + "-\r\n", head);
 }
 
 } // namespace quivel::http

@@ -55,6 +55,16 @@ struct TransferObserver {
     std::function<void()> end;
 };
 
+// Where a GET goes: the connection, cookies and messages take the server from url; the request line
+// carries target byte for byte. A target built from the service's own encoding must stay that text: QUrl
+// decodes the unreserved characters it finds encoded ("%7E" would go out as "~").
+struct Address {
+    Address(const QUrl &url); // implicit: any URL is an address, its target its own path and query
+    Address(const QUrl &url, QByteArray target);
+    QUrl url;
+    QByteArray target; // path and query, as sent
+};
+
 struct Response {
     int status = 0;
     QByteArray contentType;  // the Content-Type header as sent, empty when absent
@@ -68,15 +78,15 @@ struct Response {
 // throws HttpFailure with a message that names the server and what went wrong.
 
 // Fetches a text answer and decodes it by its declared charset. Answers above maxBytes are refused.
-QString getText(const QUrl &url, const Timeouts &timeouts = {}, qint64 maxBytes = 1024 * 1024);
+QString getText(const Address &address, const Timeouts &timeouts = {}, qint64 maxBytes = 1024 * 1024);
 
 // Streams the body into sink as it arrives and reports the transfer to observer.
-Response getInto(const QUrl &url, QIODevice &sink, const TransferObserver &observer = {},
+Response getInto(const Address &address, QIODevice &sink, const TransferObserver &observer = {},
                  const Timeouts &timeouts = {});
 
 // Like getInto, asking only for the body from byte first on ("Range: bytes=first-"). head is called with
 // the answer's status and headers before its first body byte reaches sink; it may throw to refuse the answer.
-Response getRangeInto(const QUrl &url, qint64 first, QIODevice &sink,
+Response getRangeInto(const Address &address, qint64 first, QIODevice &sink,
                       const std::function<void(const Response &head)> &head,
                       const TransferObserver &observer = {}, const Timeouts &timeouts = {});
 

@@ -9,8 +9,8 @@ namespace quivel {
 bool makeHardLink(const QString &existingPath, const QString &linkPath);
 
 // Renames from over to in one step: a reader of to finds the old file or the new one, whole. On failure
-// the old file at to is left as it was and the reason is returned; an empty text means done.
-QString replaceByRename(const QString &from, const QString &to);
+// the old file at to is left as it was and a Failure says why.
+void replaceByRename(const QString &from, const QString &to);
 
 // True when another program holds the file open without sharing its deletion, as a playout system does
 // on Windows: the file can be neither replaced nor deleted until it is released. Never true elsewhere.

@@ -1,5 +1,7 @@
 #include "sync/FileLink.h"
 
+#include "base/Failure.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
@@ -14,12 +16,12 @@ bool makeHardLink(const QString &existingPath, const QString &linkPath)
     return ::link(QFile::encodeName(existingPath).constData(), QFile::encodeName(linkPath).constData()) == 0;
 }
 
-QString replaceByRename(const QString &from, const QString &to)
+void replaceByRename(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return {};
-    return QCoreApplication::translate("SyncRun", "could not replace %1: %2")
-        .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    throw Failure(QCoreApplication::translate("SyncRun", "could not replace %1: %2")
+                      .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // POSIX has no share modes: an open file never stops its replacement.

@@ -1,5 +1,7 @@
 #include "sync/FileLink.h"
 
+#include "base/Failure.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,19 +44,19 @@ bool makeHardLink(const QString &existingPath, const QString &linkPath)
 
 // MoveFileExW replaces in one step on NTFS. A program that holds the old file open without sharing
 // its deletion (a playout system reading it) refuses the replacement: the old file then stays whole.
-QString replaceByRename(const QString &from, const QString &to)
+void replaceByRename(const QString &from, const QString &to)
 {
     if (::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return {};
+        return;
     const DWORD error = ::GetLastError();
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION)
-        return QCoreApplication::translate("SyncRun",
-                                           "could not replace %1: another program (the playout "
-                                           "system?) holds it open; the file on air stays as it was (%2)")
-            .arg(QDir::toNativeSeparators(to), systemMessage(error));
-    return QCoreApplication::translate("SyncRun", "could not replace %1: %2")
-        .arg(QDir::toNativeSeparators(to), systemMessage(error));
+        throw Failure(QCoreApplication::translate(
+                          "SyncRun", "could not replace %1: another program (the playout "
+                                     "system?) holds it open; the file on air stays as it was (%2)")
+                          .arg(QDir::toNativeSeparators(to), systemMessage(error)));
+    throw Failure(QCoreApplication::translate("SyncRun", "could not replace %1: %2")
+                      .arg(QDir::toNativeSeparators(to), systemMessage(error)));
 }
 
 // Asking for the right to delete, while sharing everything ourselves, fails only when a handle that

@@ -1,5 +1,7 @@
 #include "sync/FileNames.h"
 
+#include "sync/FileRefused.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QStringList>
@@ -32,33 +34,33 @@ bool isReservedDeviceName(const QString &name)
 
 } // namespace
 
-QString unsafeNameReason(const QString &name)
+void checkSafeName(const QString &name)
 {
     if (name.isEmpty())
-        return QCoreApplication::translate("FileNames", "the name is empty");
+        throw FileRefused(QCoreApplication::translate("FileNames", "the name is empty"));
     if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QCoreApplication::translate("FileNames", "the name is a folder step");
+        throw FileRefused(QCoreApplication::translate("FileNames", "the name is a folder step"));
     if (!name.isValidUtf16())
-        return QCoreApplication::translate("FileNames", "the name is not valid text");
+        throw FileRefused(QCoreApplication::translate("FileNames", "the name is not valid text"));
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         if (u == u'/' || u == u'\\')
-            return QCoreApplication::translate("FileNames", "the name holds a path separator");
+            throw FileRefused(QCoreApplication::translate("FileNames", "the name holds a path separator"));
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            return QCoreApplication::translate("FileNames", "the name holds a control character");
+            throw FileRefused(QCoreApplication::translate("FileNames", "the name holds a control character"));
         if (QStringView(u"<>:\"|?*").contains(c))
-            return QCoreApplication::translate(
-                "FileNames", "the name holds a character that Windows forbids in file names");
+            throw FileRefused(QCoreApplication::translate(
+                "FileNames", "the name holds a character that Windows forbids in file names"));
     }
     if (name.endsWith(u'.') || name.endsWith(u' '))
-        return QCoreApplication::translate("FileNames", "the name ends with a dot or a blank");
+        throw FileRefused(QCoreApplication::translate("FileNames", "the name ends with a dot or a blank"));
     if (isReservedDeviceName(name))
-        return QCoreApplication::translate("FileNames", "the name is reserved for a device on Windows");
+        throw FileRefused(
+            QCoreApplication::translate("FileNames", "the name is reserved for a device on Windows"));
     if (name.compare(QLatin1String(publishedFileName), Qt::CaseInsensitive) == 0)
-        return QCoreApplication::translate("FileNames", "the name is that of the published file");
+        throw FileRefused(QCoreApplication::translate("FileNames", "the name is that of the published file"));
     if (name.toUtf8().size() > longestNameBytes)
-        return QCoreApplication::translate("FileNames", "the name is too long");
-    return {};
+        throw FileRefused(QCoreApplication::translate("FileNames", "the name is too long"));
 }
 
 } // namespace quivel

@@ -1,5 +1,6 @@
 #include "sync/PendingPublication.h"
 
+#include "base/Failure.h"
 #include "sync/SafeSave.h"
 
 #include <QDateTime>
@@ -28,8 +29,11 @@ PendingPublication::Result PendingPublication::publish(const QDate &today)
         forget();
         return Result::Gone;
     }
-    if (!publishCopy(m_saved, m_fixed).isEmpty())
+    try {
+        publishCopy(m_saved, m_fixed);
+    } catch (const Failure &) {
         return Result::StillHeld;
+    }
     forget();
     return Result::Published;
 }

@@ -39,19 +39,19 @@ void RunJournal::fileFinished(const QString &nome, int outcome, const QString &r
     file.name = nome;
     switch (FileOutcome(outcome)) {
     case FileOutcome::Saved:
-        file.result = FileResult::Saved;
+        file.result = FileOutcome::Saved;
         break;
     case FileOutcome::Refused:
-        file.result = FileResult::Refused;
+        file.result = FileOutcome::Refused;
         break;
     case FileOutcome::Failed:
-        file.result = FileResult::Failed;
+        file.result = FileOutcome::Failed;
         break;
     }
     file.reason = reason;
     // A saved file's size is what arrived whole; otherwise what the last try brought.
     const QFileInfo saved(QDir(m_perfil.Pasta()).filePath(nome));
-    file.bytes = file.result == FileResult::Saved && saved.isFile() ? saved.size() : m_received;
+    file.bytes = file.result == FileOutcome::Saved && saved.isFile() ? saved.size() : m_received;
     m_record.files.append(file);
     m_received = 0;
 }

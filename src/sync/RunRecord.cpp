@@ -42,10 +42,10 @@ constexpr std::array<std::pair<RunResult, const char *>, 3> results{{
     {RunResult::Partial, "partial"},
     {RunResult::Failed, "failed"},
 }};
-constexpr std::array<std::pair<FileResult, const char *>, 3> fileResults{{
-    {FileResult::Saved, "saved"},
-    {FileResult::Refused, "refused"},
-    {FileResult::Failed, "failed"},
+constexpr std::array<std::pair<FileOutcome, const char *>, 3> fileOutcomes{{
+    {FileOutcome::Saved, "saved"},
+    {FileOutcome::Refused, "refused"},
+    {FileOutcome::Failed, "failed"},
 }};
 
 } // namespace
@@ -60,9 +60,9 @@ QString resultKey(RunResult result)
     return toKey(results, result);
 }
 
-QString fileResultKey(FileResult result)
+QString fileOutcomeKey(FileOutcome result)
 {
-    return toKey(fileResults, result);
+    return toKey(fileOutcomes, result);
 }
 
 QString triggerText(RunTrigger trigger)
@@ -93,14 +93,14 @@ QString resultText(RunResult result)
     return QStringLiteral("falhou");
 }
 
-QString fileResultText(FileResult result)
+QString fileOutcomeText(FileOutcome result)
 {
     switch (result) {
-    case FileResult::Saved:
+    case FileOutcome::Saved:
         return QStringLiteral("salvo");
-    case FileResult::Refused:
+    case FileOutcome::Refused:
         return QStringLiteral("recusado");
-    case FileResult::Failed:
+    case FileOutcome::Failed:
         break;
     }
     return QStringLiteral("falhou");
@@ -117,7 +117,7 @@ RunResult resultOf(const QString &failure, const QList<FileRecord> &files)
     if (!failure.isEmpty())
         return RunResult::Failed;
     for (const FileRecord &file : files) {
-        if (file.result != FileResult::Saved)
+        if (file.result != FileOutcome::Saved)
             return RunResult::Partial;
     }
     return RunResult::Ok;
@@ -127,7 +127,7 @@ int RunRecord::savedCount() const
 {
     int count = 0;
     for (const FileRecord &file : files)
-        count += file.result == FileResult::Saved ? 1 : 0;
+        count += file.result == FileOutcome::Saved ? 1 : 0;
     return count;
 }
 
@@ -137,7 +137,7 @@ QByteArray RunRecord::toJsonLine() const
     for (const FileRecord &file : files) {
         QJsonObject item{{QStringLiteral("name"), file.name},
                          {QStringLiteral("bytes"), file.bytes},
-                         {QStringLiteral("outcome"), fileResultKey(file.result)}};
+                         {QStringLiteral("outcome"), fileOutcomeKey(file.result)}};
         if (!file.reason.isEmpty())
             item.insert(QStringLiteral("reason"), file.reason);
         list.append(item);
@@ -186,7 +186,7 @@ std::optional<RunRecord> RunRecord::fromJsonLine(const QByteArray &line)
     record.onAir = object.value(QStringLiteral("onAir")).toString();
     for (const QJsonValue &value : object.value(QStringLiteral("files")).toArray()) {
         const QJsonObject item = value.toObject();
-        const auto fileResult = fromKey(fileResults, item.value(QStringLiteral("outcome")).toString());
+        const auto fileResult = fromKey(fileOutcomes, item.value(QStringLiteral("outcome")).toString());
         if (!fileResult)
             return std::nullopt;
         record.files.append({item.value(QStringLiteral("name")).toString(),

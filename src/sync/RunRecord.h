@@ -19,12 +19,14 @@ enum class RunTrigger {
 // How a run ended: every listed file saved, some not saved (failed or refused), or the run itself failed.
 enum class RunResult { Ok, Partial, Failed };
 
-enum class FileResult { Saved, Refused, Failed };
+// How one listed file ended. Refused means refused for good (an unsafe name, a body that is not audio,
+// a 4xx other than 408 and 429): it does not hold the stamp back.
+enum class FileOutcome { Saved, Failed, Refused };
 
 struct FileRecord {
     QString name;
     qint64 bytes = 0;
-    FileResult result = FileResult::Saved;
+    FileOutcome result = FileOutcome::Saved;
     QString reason; // why it was not saved
 };
 
@@ -52,13 +54,13 @@ RunResult resultOf(const QString &failure, const QList<FileRecord> &files);
 
 QString triggerKey(RunTrigger trigger);
 QString resultKey(RunResult result);
-QString fileResultKey(FileResult result);
+QString fileOutcomeKey(FileOutcome result);
 
 // What the operator reads: "horário diário", "verificação", "Sincronizar Agora", "quivel-sync"; "ok",
 // "com falhas", "falhou"; "salvo", "recusado", "falhou".
 QString triggerText(RunTrigger trigger);
 QString resultText(RunResult result);
-QString fileResultText(FileResult result);
+QString fileOutcomeText(FileOutcome result);
 
 // The time with its offset from UTC, e.g. "2026-12-13T06:00:00-03:00".
 QString isoWithOffset(const QDateTime &moment);

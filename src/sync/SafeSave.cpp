@@ -1,5 +1,7 @@
 #include "sync/SafeSave.h"
 
+#include "base/Failure.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,30 +15,39 @@
 
 namespace quivel {
 
-bool openReplacing(QSaveFile &file, QString *reason)
+namespace {
+
+Failure readFailure(const QString &path, const QFileDevice &file)
+{
+    return Failure(
+        QCoreApplication::translate("SyncRun", "could not read %1: %2").arg(path, file.errorString()));
+}
+
+Failure writeFailure(const QString &path, const QFileDevice &file)
+{
+    return Failure(
+        QCoreApplication::translate("SyncRun", "could not write %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+void openReplacing(QSaveFile &file)
 {
     const QString path = file.fileName();
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-        *reason = QCoreApplication::translate("SyncRun", "could not replace the link %1").arg(path);
-        return false;
-    }
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        throw Failure(QCoreApplication::translate("SyncRun", "could not replace the link %1").arg(path));
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason =
-            QCoreApplication::translate("SyncRun", "could not write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly))
+        throw writeFailure(path, file);
 }
 
 namespace {
 
-enum class LinkResult { Published, Unsupported, Failed };
-
 // A second name for the saved file, renamed over the fixed name in one step: no byte is copied, and the
 // last-write time is the saved file's by nature. Saved files are never changed in place (every save is a
-// new file renamed over its name), so sharing the data is safe.
-LinkResult publishLink(const QString &savedPath, const QString &fixedPath, QString *reason)
+// new file renamed over its name), so sharing the data is safe. False where the file system has no hard
+// links; a Failure when the rename fails.
+bool publishLink(const QString &savedPath, const QString &fixedPath)
 {
     static std::atomic<unsigned> counter{0};
     const QFileInfo fixed(fixedPath);
@@ -45,67 +56,52 @@ LinkResult publishLink(const QString &savedPath, const QString &fixedPath, QStri
                                                   .arg(QCoreApplication::applicationPid())
                                                   .arg(counter++));
     if (!makeHardLink(savedPath, temp))
-        return LinkResult::Unsupported; // file systems without hard links: copy instead
-    *reason = replaceByRename(temp, fixedPath);
-    if (!reason->isEmpty()) {
+        return false; // file systems without hard links: copy instead
+    try {
+        replaceByRename(temp, fixedPath);
+    } catch (...) {
         QFile::remove(temp);
-        return LinkResult::Failed;
+        throw;
     }
     // When the fixed name already is a link of the saved file (another run published it), rename() does
     // nothing and both names remain: the temporary one goes, the fixed one already shows the file.
     if (QFileInfo::exists(temp))
         QFile::remove(temp);
-    return LinkResult::Published;
+    return true;
 }
 
 } // namespace
 
-QString publishCopy(const QString &savedPath, const QString &fixedPath, Publication how)
+void publishCopy(const QString &savedPath, const QString &fixedPath, Publication how)
 {
-    QString linkFailure;
-    const LinkResult linked = how == Publication::LinkOrCopy ? publishLink(savedPath, fixedPath, &linkFailure)
-                                                             : LinkResult::Unsupported;
-    switch (linked) {
-    case LinkResult::Published:
-        return {};
-    case LinkResult::Failed:
-        return linkFailure;
-    case LinkResult::Unsupported:
-        break;
-    }
+    if (how == Publication::LinkOrCopy && publishLink(savedPath, fixedPath))
+        return;
     QFile source(savedPath);
     if (!source.open(QIODevice::ReadOnly))
-        return QCoreApplication::translate("SyncRun", "could not read %1: %2")
-            .arg(savedPath, source.errorString());
+        throw readFailure(savedPath, source);
     const QDateTime written = source.fileTime(QFileDevice::FileModificationTime);
 
     QSaveFile copy(fixedPath);
-    QString reason;
-    if (!openReplacing(copy, &reason))
-        return reason;
+    openReplacing(copy);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = source.read(buffer.data(), buffer.size());
         if (n < 0)
-            return QCoreApplication::translate("SyncRun", "could not read %1: %2")
-                .arg(savedPath, source.errorString());
+            throw readFailure(savedPath, source);
         if (n == 0)
             break;
         if (copy.write(buffer.constData(), n) != n)
-            return QCoreApplication::translate("SyncRun", "could not write %1: %2")
-                .arg(fixedPath, copy.errorString());
+            throw writeFailure(fixedPath, copy);
     }
     // The time is set once every byte is out, so the commit leaves it as it is; the commit syncs the copy
     // to disk before it takes the fixed name.
     if (!copy.flush())
-        return QCoreApplication::translate("SyncRun", "could not write %1: %2")
-            .arg(fixedPath, copy.errorString());
+        throw writeFailure(fixedPath, copy);
     if (written.isValid())
         copy.setFileTime(written, QFileDevice::FileModificationTime);
     if (!copy.commit())
-        return QCoreApplication::translate("SyncRun", "could not replace %1: %2")
-            .arg(fixedPath, copy.errorString());
-    return {};
+        throw Failure(QCoreApplication::translate("SyncRun", "could not replace %1: %2")
+                          .arg(fixedPath, copy.errorString()));
 }
 
 } // namespace quivel

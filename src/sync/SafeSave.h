@@ -7,15 +7,16 @@ class QSaveFile;
 namespace quivel {
 
 // Opens file for writing as a temporary beside its final name. A symbolic link at that name is removed
-// first: saving through it would write wherever it points, outside the destination folder.
-bool openReplacing(QSaveFile &file, QString *reason);
+// first: saving through it would write wherever it points, outside the destination folder. Throws a
+// Failure when the file cannot be opened.
+void openReplacing(QSaveFile &file);
 
 // Publishes savedPath as fixedPath: a second name for it where the file system has hard links, else a copy
 // written beside it with the saved file's last-write time; either is renamed over fixedPath in one step, so a
-// reader finds either the old file or the new one, whole. On failure the old file is left as it was and the
-// reason is returned; an empty text means published.
+// reader finds either the old file or the new one, whole. On failure the old file is left as it was and a
+// Failure says why.
 enum class Publication { LinkOrCopy, CopyOnly };
-QString publishCopy(const QString &savedPath, const QString &fixedPath,
-                    Publication how = Publication::LinkOrCopy);
+void publishCopy(const QString &savedPath, const QString &fixedPath,
+                 Publication how = Publication::LinkOrCopy);
 
 } // namespace quivel

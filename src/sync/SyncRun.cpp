@@ -7,6 +7,7 @@
 #include "sync/AudioSink.h"
 #include "sync/FileLink.h"
 #include "sync/FileNames.h"
+#include "sync/FileRefused.h"
 #include "sync/FolderLock.h"
 #include "sync/ResumedTransfer.h"
 #include "sync/RetryWait.h"
@@ -23,11 +24,11 @@ namespace quivel {
 
 FolderMissing::FolderMissing() : Failure(folderMissingText()) {}
 
-FolderBusy::FolderBusy(const QString &pasta)
+FolderBusy::FolderBusy(const QString &folder)
     : Failure(QCoreApplication::translate("SyncRun",
                                           "Another synchronisation is already running in the folder %1. "
                                           "Wait for it to end, then try again.")
-                  .arg(pasta))
+                  .arg(folder))
 {
 }
 
@@ -40,9 +41,9 @@ PublishedFileInUse::PublishedFileInUse()
 
 namespace {
 
-bool folderUsable(const QString &pasta)
+bool folderUsable(const QString &folder)
 {
-    return !pasta.isEmpty() && QFileInfo(pasta).isDir();
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
 // A refusal for good: asking again tomorrow gets the same answer.
@@ -70,7 +71,7 @@ QString saveFailure(const QString &path, const QFileDevice &file)
 
 } // namespace
 
-SyncRun::SyncRun(TUsuario &perfil, QObject *parent) : QObject(parent), m_perfil(perfil) {}
+SyncRun::SyncRun(TUsuario &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
 
 SyncRun::~SyncRun() = default;
 
@@ -86,25 +87,28 @@ void SyncRun::Sincronizar(RunTrigger trigger)
 
     std::exception_ptr failure;
     try {
-        if (!folderUsable(m_perfil.Pasta()))
+        // Every wait below runs the event loop, and the settings window may save another folder in it.
+        const RunSnapshot snapshot = RunSnapshot::take(m_profile, m_format);
+        if (!folderUsable(snapshot.folder))
             throw FolderMissing(); // nothing asked, so neither the stamp nor cfg.ini changes
 
         // Two runs on one folder would publish over each other; the second asks nothing and changes
         // nothing. A folder where no lock can be made cannot take the files either: the run goes on and
         // its saves fail as they would anyway.
-        FolderLock lock(m_perfil.Pasta());
+        FolderLock lock(snapshot.folder);
         const FolderLock::Result locked = lock.take(m_folderLockWait);
         if (locked == FolderLock::Result::Busy)
-            throw FolderBusy(m_perfil.Pasta());
+            throw FolderBusy(snapshot.folder);
         if (locked == FolderLock::Result::Taken)
-            removeStaleTemporaries(m_perfil.Pasta());
+            removeStaleTemporaries(snapshot.folder);
 
         bool everyFileSettled = false;
         try {
-            const QStringList nomes = m_perfil.getAudios();
+            const QStringList nomes =
+                snapshot.service.listAudios(snapshot.email, snapshot.password, snapshot.since);
             everyFileSettled = true;
             for (const QString &nome : nomes) {
-                if (BaixarAudio(nome) == FileOutcome::Failed)
+                if (settle(snapshot, nome).outcome == FileOutcome::Failed)
                     everyFileSettled = false;
             }
         } catch (...) {
@@ -112,9 +116,9 @@ void SyncRun::Sincronizar(RunTrigger trigger)
         }
         // A missed file is asked for again at the next run because the stamp stays where it was.
         if (everyFileSettled)
-            m_perfil.setUltimaData(m_format.dateTimeText(m_now()));
+            m_profile.setUltimaData(snapshot.format.dateTimeText(m_now()));
         try {
-            m_perfil.SalvarArquivoIni();
+            m_profile.SalvarArquivoIni();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -137,51 +141,47 @@ void SyncRun::Sincronizar(RunTrigger trigger)
     }
 }
 
-FileOutcome SyncRun::BaixarAudio(const QString &nome, QString *reason)
+FileResult SyncRun::BaixarAudio(const QString &nome)
 {
-    QString why;
-    FileOutcome outcome = FileOutcome::Failed;
-    emit fileStarted(nome);
-    try {
-        outcome = download(nome, &why);
-    } catch (...) {
-        outcome = FileOutcome::Failed;
-        why = failureMessage(std::current_exception());
-    }
-    if (reason)
-        *reason = why;
-    emit fileFinished(nome, outcome, why);
-    return outcome;
+    return settle(RunSnapshot::take(m_profile, m_format), nome);
 }
 
-FileOutcome SyncRun::download(const QString &nome, QString *reason)
+FileResult SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
 {
-    if (const QString unsafe = unsafeNameReason(nome); !unsafe.isEmpty()) {
-        *reason = unsafe;
-        return FileOutcome::Refused;
+    FileResult result;
+    emit fileStarted(nome);
+    try {
+        download(snapshot, nome);
+    } catch (const FileRefused &refused) {
+        result = {FileOutcome::Refused, refused.message()};
+    } catch (...) {
+        result = {FileOutcome::Failed, failureMessage(std::current_exception())};
     }
-    // Read for every file: the settings window may point elsewhere while a run goes on. A file and its
-    // publication stay together in the folder its download began in.
-    const QString pasta = m_perfil.Pasta();
-    if (!folderUsable(pasta)) {
-        *reason = FolderMissing().message();
-        return FileOutcome::Failed;
-    }
-    const QDir folder(pasta);
+    emit fileFinished(nome, result.outcome, result.reason);
+    return result;
+}
+
+void SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
+{
+    checkSafeName(nome);
+    // The folder may have been removed since the run began; it is never made again.
+    if (!folderUsable(snapshot.folder))
+        throw FolderMissing();
+    const QDir folder(snapshot.folder);
     const QString path = folder.filePath(nome);
-    const QUrl url = m_perfil.urlAudio(nome);
+    const QUrl url = snapshot.service.audioUrl(nome);
 
     http::TransferObserver observer;
     observer.begin = [this](qint64 total) { emit transferBegin(total > 0 ? total : -1); };
     observer.progress = [this](qint64 count) { emit transferProgress(count); };
     observer.end = [this] { emit transferEnd(); };
 
-    // The file stays open across the tries, so a try after a cut can continue it.
+    // The file stays open across the tries, so a try after a cut can continue it. A throw leaves it
+    // uncommitted, and it is then discarded.
     QSaveFile file(path);
-    if (!openReplacing(file, reason))
-        return FileOutcome::Failed;
+    openReplacing(file);
     AudioSink sink(file);
-    ResumedTransfer transfer(url, sink, observer, m_perfil.timeouts());
+    ResumedTransfer transfer(url, sink, observer, snapshot.service.timeouts());
     qsizetype retries = 0;
     for (;;) {
         const qint64 keptBefore = transfer.kept();
@@ -189,68 +189,59 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
         try {
             response = transfer.fetch();
         } catch (const http::HttpFailure &failure) {
-            // What was written stays for the next try; the file is discarded when a return leaves it
-            // uncommitted.
-            if (sink.refusedAsNotAudio()) {
-                *reason = QCoreApplication::translate("SyncRun", "the answer is not audio");
-                return FileOutcome::Refused;
-            }
-            *reason = failure.message();
+            // What was written stays for the next try.
+            if (sink.refusedAsNotAudio())
+                throw FileRefused(QCoreApplication::translate("SyncRun", "the answer is not audio"));
             if (refusedForGood(failure))
-                return FileOutcome::Refused;
+                throw FileRefused(failure.message());
             // A try that moved the file forward renews the tries: on a link that drops every few
             // minutes a large file still arrives, piece by piece.
             if (transfer.kept() > keptBefore)
                 retries = 0;
-            if (!failure.isTransient() || retries >= m_retryDelays.size())
-                return FileOutcome::Failed;
-            if (!waitUnlessQuitting(m_retryDelays.at(retries++)))
-                return FileOutcome::Failed;
+            if (!failure.isTransient() || retries >= m_retryDelays.size() ||
+                !waitUnlessQuitting(m_retryDelays.at(retries++)))
+                throw;
             continue;
         }
 
         if (isTextContentType(response.contentType)) {
             file.cancelWriting();
-            *reason = QCoreApplication::translate("SyncRun", "the answer is text (%1), not audio")
-                          .arg(QString::fromLatin1(response.contentType));
-            return FileOutcome::Refused;
+            throw FileRefused(QCoreApplication::translate("SyncRun", "the answer is text (%1), not audio")
+                                  .arg(QString::fromLatin1(response.contentType)));
         }
         if (sink.head() != AudioHead::Audio) {
             file.cancelWriting();
-            *reason = response.bytes == 0 ? QCoreApplication::translate("SyncRun", "the answer is empty")
-                                          : QCoreApplication::translate("SyncRun", "the answer is not audio");
-            return FileOutcome::Refused;
+            throw FileRefused(response.bytes == 0
+                                  ? QCoreApplication::translate("SyncRun", "the answer is empty")
+                                  : QCoreApplication::translate("SyncRun", "the answer is not audio"));
         }
         // Every byte must be out of Qt's buffer before the commit (which then syncs the file to disk):
         // on a full disk the old file stays as it was.
         if (!file.flush()) {
-            *reason = saveFailure(path, file);
+            const QString why = saveFailure(path, file);
             file.cancelWriting();
-            return FileOutcome::Failed;
+            throw Failure(why);
         }
-        if (!file.commit()) {
-            *reason = saveFailure(path, file);
-            return FileOutcome::Failed;
-        }
+        if (!file.commit())
+            throw Failure(saveFailure(path, file));
         break;
     }
 
-    *reason = publishSaved(path, folder.filePath(QLatin1String(publishedFileName)));
-    return reason->isEmpty() ? FileOutcome::Saved : FileOutcome::Failed;
+    publishSaved(path, folder.filePath(QLatin1String(publishedFileName)));
 }
 
-QString SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath)
+void SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath)
 {
-    const QString failure = publishCopy(savedPath, fixedPath);
-    if (failure.isEmpty()) {
-        m_pending.forget(); // a newer file is on air
-        return {};
+    try {
+        publishCopy(savedPath, fixedPath);
+    } catch (const Failure &) {
+        // The saved file stays; the minute's check publishes it without downloading it again.
+        m_pending.remember(savedPath, fixedPath);
+        if (fileInUse(fixedPath))
+            m_fixedInUse = true;
+        throw;
     }
-    // The saved file stays; the minute's check publishes it without downloading it again.
-    m_pending.remember(savedPath, fixedPath);
-    if (fileInUse(fixedPath))
-        m_fixedInUse = true;
-    return failure;
+    m_pending.forget(); // a newer file is on air
 }
 
 void SyncRun::reportFixedInUse(std::exception_ptr &failure) const

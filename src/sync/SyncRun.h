@@ -4,6 +4,7 @@
 #include "sync/FormatSettings.h"
 #include "sync/PendingPublication.h"
 #include "sync/RunRecord.h"
+#include "sync/RunSnapshot.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,9 +17,11 @@ class TUsuario;
 
 namespace quivel {
 
-// How one listed file ended. Refused means refused for good (an unsafe name, a body that is not audio,
-// a 4xx other than 408 and 429): it does not hold the stamp back.
-enum class FileOutcome { Saved, Failed, Refused };
+// How one listed file ended, and why when it was not saved.
+struct FileResult {
+    FileOutcome outcome = FileOutcome::Saved;
+    QString reason;
+};
 
 // A run that finds no usable destination folder requests nothing and throws this.
 class FolderMissing : public Failure {
@@ -30,7 +33,7 @@ public:
 // requested and changed nothing.
 class FolderBusy : public Failure {
 public:
-    explicit FolderBusy(const QString &pasta);
+    explicit FolderBusy(const QString &folder);
 };
 
 // A run whose saved file could not be published because another program (the playout system) holds
@@ -42,11 +45,12 @@ public:
 
 // One synchronisation run: list, download each file into the destination folder, publish it as
 // DORVENTILA.MP3, stamp and save the profile. One run at a time: the guard is observable so that the
-// "Sincronizar Agora" button can mirror it.
+// "Sincronizar Agora" button can mirror it. A run reads the profile once, when it starts (RunSnapshot):
+// what is saved in the settings window during a run is for the next one.
 class SyncRun : public QObject {
     Q_OBJECT
 public:
-    explicit SyncRun(TUsuario &perfil, QObject *parent = nullptr);
+    explicit SyncRun(TUsuario &profile, QObject *parent = nullptr);
     ~SyncRun() override;
 
     bool isRunning() const { return m_running; }
@@ -56,8 +60,8 @@ public:
     void Sincronizar(quivel::RunTrigger trigger = RunTrigger::Button);
     // What started the run in progress, or the last one.
     RunTrigger trigger() const { return m_trigger; }
-    // Downloads and publishes one listed name; never throws. reason says why when it was not saved.
-    FileOutcome BaixarAudio(const QString &nome, QString *reason = nullptr);
+    // Downloads and publishes one listed name into the profile's folder of this moment; never throws.
+    FileResult BaixarAudio(const QString &nome);
 
     // The newest saved file that is still waiting for its publication, published now when the fixed file
     // can be replaced: the minute's check calls this instead of starting a run.
@@ -85,13 +89,17 @@ signals:
     void runFailed(const QString &message);
 
 private:
-    FileOutcome download(const QString &nome, QString *reason);
-    // Publishes a saved file; when that fails it is kept for later and an in-use fixed file noted.
-    QString publishSaved(const QString &savedPath, const QString &fixedPath);
+    // One listed name within a run: the file's signals around download, whose failures end here.
+    FileResult settle(const RunSnapshot &snapshot, const QString &nome);
+    // Throws FileRefused for a file given up on for good, any other Failure when it was not saved.
+    void download(const RunSnapshot &snapshot, const QString &nome);
+    // Publishes a saved file; when that fails it is kept for later, an in-use fixed file noted, and the
+    // failure passed on.
+    void publishSaved(const QString &savedPath, const QString &fixedPath);
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
 
-    TUsuario &m_perfil;
+    TUsuario &m_profile;
     bool m_running = false;
     bool m_fixedInUse = false; // during this run
     RunTrigger m_trigger = RunTrigger::Button;

@@ -23,12 +23,12 @@ struct Setup {
 
     Setup()
     {
-        profile.setServidor(server.baseUrl());
-        profile.setHoje([] { return QDate(2022, 7, 25); });
+        profile.service().setServer(server.baseUrl());
+        profile.service().setToday([] { return QDate(2022, 7, 25); });
         quivel::http::Timeouts quick;
         quick.connect = std::chrono::seconds(5);
         quick.stall = std::chrono::milliseconds(300);
-        profile.setTimeouts(quick);
+        profile.service().setTimeouts(quick);
     }
 };
 
@@ -59,6 +59,11 @@ void RequestsTest::bothRequestsEncodeEveryValue_data()
                                << "sé"
                                << "01/01/2000" << QByteArray("jo%C3%A3o@c.com") << QByteArray("s%C3%A9")
                                << QByteArray("01%2F01%2F2000");
+    // The tilde is a character URLs leave unencoded, and one QUrl decodes again: the service is sent %7E.
+    QTest::newRow("tilde in every value")
+        << "a~b@c.com"
+        << "~x~"
+        << "01~01~2000" << QByteArray("a%7Eb@c.com") << QByteArray("%7Ex%7E") << QByteArray("01%7E01%7E2000");
     QTest::newRow("empty stamp asks from the first date")
         << "a@b"
         << "p"
@@ -114,7 +119,7 @@ void RequestsTest::dayCodeFollowsTheInjectedDate()
     QFETCH(QByteArray, d);
 
     Setup setup;
-    setup.profile.setHoje([today] { return today; });
+    setup.profile.service().setToday([today] { return today; });
     setup.server.route(listPath, HttpFixture::json("[]"));
     setup.profile.getAudios();
     QVERIFY(setup.server.requests().last().query.contains("&d=" + d + "&"));
@@ -181,16 +186,38 @@ void RequestsTest::signInFillsTheProfile()
     QVERIFY(readAll(setup.iniPath).contains("\r\nEmail=ana@srv\r\n"));
 }
 
+void RequestsTest::silentSignInUsesTheSavedProfile_data()
+{
+    QTest::addColumn<bool>("explicitCall"); // false: Login with an empty e-mail, as the login window may
+    QTest::newRow("signInFromSavedProfile") << true;
+    QTest::newRow("Login with an empty e-mail") << false;
+}
+
 void RequestsTest::silentSignInUsesTheSavedProfile()
 {
+    QFETCH(bool, explicitCall);
     Setup setup;
     QVERIFY(writeAll(setup.iniPath,
                      "[Geral]\r\nEmail=saved@x\r\nID=\xB4\xAA\xAF\r\nPasta=/srv\r\n")); // ID of "abc"
     setup.server.route(signInPath, HttpFixture::json(R"([{"ativo":"S"}])"));
-    QVERIFY(setup.profile.Login(QString(), QStringLiteral("ignored")));
+    setup.profile.setEmail(QStringLiteral("memory@x"));
+    QVERIFY(explicitCall ? setup.profile.signInFromSavedProfile()
+                         : setup.profile.Login(QString(), QStringLiteral("ignored")));
     QCOMPARE(setup.server.requests().last().query, QByteArray("e=saved@x&s=abc&d=54"));
     QCOMPARE(setup.profile.Pasta(), QStringLiteral("/srv"));
     QCOMPARE(setup.profile.UltimaData(), QStringLiteral("01/01/2000 00:00:00"));
+}
+
+// Without a cfg.ini the first start signs in with what the profile holds, nothing, and saves the answer.
+void RequestsTest::silentSignInOfANewInstallationSendsNothing()
+{
+    Setup setup;
+    setup.server.route(signInPath, HttpFixture::json(R"([{"nome":"Ana","ativo":"N"}])"));
+    QVERIFY(!setup.profile.signInFromSavedProfile());
+    QCOMPARE(setup.server.requests().last().query, QByteArray("e=&s=&d=54"));
+    TUsuario saved(setup.iniPath);
+    QVERIFY(saved.carregarPerfil());
+    QCOMPARE(saved.Nome(), QStringLiteral("Ana"));
 }
 
 void RequestsTest::givenEmailDoesNotReadTheFile_data()
@@ -400,9 +427,9 @@ void RequestsTest::audioUrlIsOnePathSegment()
     QFETCH(QString, nome);
     QFETCH(QByteArray, path);
 
-    TUsuario profile(QStringLiteral("cfg.ini"));
-    profile.setServidor(QUrl(QStringLiteral("http://127.0.0.1:8080")));
-    const QUrl url = profile.urlAudio(nome);
+    quivel::ServiceClient service;
+    service.setServer(QUrl(QStringLiteral("http://127.0.0.1:8080")));
+    const QUrl url = service.audioUrl(nome);
     QVERIFY(url.isValid());
     QCOMPARE(url.toEncoded(), "http://127.0.0.1:8080" + path);
     QCOMPARE(url.path(QUrl::FullyDecoded), QStringLiteral("/Audios/") + nome);

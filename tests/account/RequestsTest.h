@@ -12,7 +12,9 @@ private slots:
     void signInReadsTheFirstObject_data();
     void signInReadsTheFirstObject();
     void signInFillsTheProfile();
+    void silentSignInUsesTheSavedProfile_data();
     void silentSignInUsesTheSavedProfile();
+    void silentSignInOfANewInstallationSendsNothing();
     void givenEmailDoesNotReadTheFile_data();
     void givenEmailDoesNotReadTheFile();
     void emptySignInAnswerSavesAndRefuses();

@@ -437,10 +437,29 @@ private slots:
         saveProfile(m_folder);
         const QUrl address = m_fixture->baseUrl();
         m_fixture->close();
-        const Outcome outcome = run(global(address) << QStringLiteral("sync"));
+        const Outcome outcome =
+            run(global(address) << QStringLiteral("sync") << QStringLiteral("--sign-in-wait-ms")
+                                << QStringLiteral("300"));
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(!outcome.err.trimmed().isEmpty());
         QCOMPARE(outcome.out, QByteArray());
+    }
+
+    // A station's network often comes up after the companion starts: the sign-in is tried again until
+    // the server answers.
+    void signInWaitsForTheServer()
+    {
+        HttpFixture::Answer notYet;
+        notYet.closeSilently = true;
+        m_fixture->routeSequence(signInPath, {notYet, notYet, HttpFixture::json(activeAnswer)});
+        m_fixture->route(listPath, HttpFixture::json("[]"));
+        saveProfile(m_folder);
+        const Outcome outcome =
+            run(global(m_fixture->baseUrl())
+                << QStringLiteral("sync") << QStringLiteral("--sign-in-wait-ms") << QStringLiteral("20000"));
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(m_fixture->requestsFor(signInPath).size(), 3);
+        QCOMPARE(m_fixture->requestsFor(listPath).size(), 1);
     }
 
     void withoutProfileAsksNothing()
@@ -534,7 +553,9 @@ private slots:
         QVERIFY2(address.hasMatch(), serverOut.constData());
         saveProfile(m_folder);
 
-        const Outcome refused = run(global(QUrl(address.captured(1))) << QStringLiteral("sync"));
+        const Outcome refused =
+            run(global(QUrl(address.captured(1)))
+                << QStringLiteral("sync") << QStringLiteral("--sign-in-wait-ms") << QStringLiteral("0"));
         QCOMPARE(refused.exitCode, 1);
         QVERIFY2(refused.err.contains("certificate was refused"), refused.err.constData());
         QVERIFY(!QFile::exists(m_folder + "/a.mp3"));
@@ -604,7 +625,9 @@ private slots:
         const QUrl address = m_fixture->baseUrl();
         if (signInAnswer.isEmpty())
             m_fixture->close();
-        const Outcome outcome = run(global(address) << QStringLiteral("watch"));
+        const Outcome outcome =
+            run(global(address) << QStringLiteral("watch") << QStringLiteral("--sign-in-wait-ms")
+                                << QStringLiteral("300"));
         QCOMPARE(outcome.exitCode, exitCode);
         if (exitCode == 3)
             QCOMPARE(outcome.err, refusal);

@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         // Long enough that a line cannot go out in one small piece by luck.
         for (int f = 0; f < 20; ++f)
             record.files.append({QStringLiteral("%1-%2-%3.mp3").arg(args.at(3)).arg(i).arg(f), 1000 + f,
-                                 quivel::FileResult::Saved, QString()});
+                                 quivel::FileOutcome::Saved, QString()});
         if (!journal.append(record))
             return 1;
     }

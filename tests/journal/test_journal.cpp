@@ -23,7 +23,7 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using quivel::FileResult;
+using quivel::FileOutcome;
 using quivel::Journal;
 using quivel::RunRecord;
 using quivel::RunResult;
@@ -79,12 +79,12 @@ struct Setup {
         pasta = root.filePath(QStringLiteral("destino"));
         QDir().mkpath(pasta);
         perfil = std::make_unique<TUsuario>(root.filePath(QStringLiteral("cfg.ini")));
-        perfil->setServidor(server.baseUrl());
+        perfil->service().setServer(server.baseUrl());
         perfil->setEmail(QStringLiteral("radio@example.com"));
         perfil->setSenha(secret);
         perfil->setPasta(pasta);
         perfil->setUltimaData(QStringLiteral("01/01/2000 00:00:00"));
-        perfil->setTimeouts({2000ms, 300ms});
+        perfil->service().setTimeouts({2000ms, 300ms});
         run = std::make_unique<quivel::SyncRun>(*perfil);
         run->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
         run->setRetryDelays({5ms, 5ms});
@@ -112,7 +112,7 @@ RunRecord record(const QString &program, int files = 0)
     r.start = r.end = startTime;
     r.program = program;
     for (int i = 0; i < files; ++i)
-        r.files.append({QStringLiteral("f%1.mp3").arg(i), 1234, FileResult::Saved, QString()});
+        r.files.append({QStringLiteral("f%1.mp3").arg(i), 1234, FileOutcome::Saved, QString()});
     return r;
 }
 
@@ -251,8 +251,8 @@ void TestJournal::recordReadsBack()
     written.folder = QStringLiteral("D:\\Rádio\\Áudios");
     written.result = RunResult::Partial;
     written.failure = QStringLiteral("linha um\nlinha dois");
-    written.files = {{QStringLiteral("manhã.mp3"), 5000, FileResult::Saved, {}},
-                     {QStringLiteral("b\".mp3"), 10, FileResult::Failed, QStringLiteral("sem conexão")}};
+    written.files = {{QStringLiteral("manhã.mp3"), 5000, FileOutcome::Saved, {}},
+                     {QStringLiteral("b\".mp3"), 10, FileOutcome::Failed, QStringLiteral("sem conexão")}};
     written.onAir = QStringLiteral("manhã.mp3");
     const QByteArray line = written.toJsonLine();
     QCOMPARE(line.count('\n'), 1); // a line break in a text cannot split the record
@@ -271,7 +271,7 @@ void TestJournal::recordReadsBack()
     QCOMPARE(read->files.size(), 2);
     QCOMPARE(read->files.at(1).name, written.files.at(1).name);
     QCOMPARE(read->files.at(1).bytes, 10);
-    QCOMPARE(read->files.at(1).result, FileResult::Failed);
+    QCOMPARE(read->files.at(1).result, FileOutcome::Failed);
     QCOMPARE(read->files.at(1).reason, written.files.at(1).reason);
 
     QVERIFY(!RunRecord::fromJsonLine(line.left(line.size() / 2)));

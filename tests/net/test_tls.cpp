@@ -84,7 +84,7 @@ void TestTls::signsInListsAndDownloads()
 
     QTemporaryDir folder;
     TUsuario perfil(folder.filePath("cfg.ini"));
-    perfil.setServidor(server.baseUrl());
+    perfil.service().setServer(server.baseUrl());
     QVERIFY(perfil.Login(QStringLiteral("radio@example.com"), QStringLiteral("p&ss #1")));
     QCOMPARE(perfil.Nome(), QStringLiteral("Rádio"));
     QCOMPARE(perfil.getAudios(), QStringList{"manha.mp3"});
@@ -92,8 +92,8 @@ void TestTls::signsInListsAndDownloads()
     perfil.setPasta(folder.path());
     quivel::SyncRun run(perfil);
     run.setRetryDelays({});
-    QString reason;
-    QCOMPARE(run.BaixarAudio(QStringLiteral("manha.mp3"), &reason), quivel::FileOutcome::Saved);
+    const quivel::FileResult result = run.BaixarAudio(QStringLiteral("manha.mp3"));
+    QVERIFY2(result.outcome == quivel::FileOutcome::Saved, qPrintable(result.reason));
     QFile saved(folder.filePath("manha.mp3"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == audioBytes(300 * 1024 + 5));

@@ -54,11 +54,11 @@ struct Setup {
         pasta = root.filePath(QStringLiteral("destino"));
         QDir().mkpath(pasta);
         perfil = std::make_unique<TUsuario>(root.filePath(QStringLiteral("cfg.ini")));
-        perfil->setServidor(server.baseUrl());
+        perfil->service().setServer(server.baseUrl());
         perfil->setEmail(QStringLiteral("radio@example.com"));
         perfil->setPasta(pasta);
         perfil->setHora(QStringLiteral("08:00:00"));
-        perfil->setTimeouts({2000ms, 2000ms});
+        perfil->service().setTimeouts({2000ms, 2000ms});
         const auto format = quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR")));
         sync = std::make_unique<SyncRun>(*perfil);
         sync->setFormatSettings(format);

@@ -428,7 +428,7 @@ void TestServer::clientSignsInAndListsThroughTheServer()
 {
     QTemporaryDir profileDir;
     TUsuario perfil(profileDir.filePath("cfg.ini"));
-    perfil.setServidor(m_server.baseUrl());
+    perfil.service().setServer(m_server.baseUrl());
     QVERIFY(perfil.Login("a+b@example.com", "p&ss #1+é"));
     QCOMPARE(perfil.Nome(), QString("Mais"));
     QCOMPARE(perfil.Cidade(), QString("Natal"));
@@ -440,7 +440,7 @@ void TestServer::clientSignsInAndListsThroughTheServer()
     QCOMPARE(perfil.getAudios().size(), 4);
 
     TUsuario inativo(profileDir.filePath("other.ini"));
-    inativo.setServidor(m_server.baseUrl());
+    inativo.service().setServer(m_server.baseUrl());
     QVERIFY(!inativo.Login("parada@example.com", "segredo"));
     QVERIFY(!inativo.Login("radio@example.com", "errada"));
     // A refused account's list is a failure, never an empty list that would move the stamp on.

@@ -100,12 +100,12 @@ struct Setup {
         QDir().mkpath(pasta);
         perfil = std::make_unique<TUsuario>(iniPath.isEmpty() ? root.filePath(QStringLiteral("cfg.ini"))
                                                               : iniPath);
-        perfil->setServidor(server.baseUrl());
+        perfil->service().setServer(server.baseUrl());
         perfil->setEmail(QStringLiteral("radio@example.com"));
         perfil->setSenha(QStringLiteral("x"));
         perfil->setPasta(pasta);
         perfil->setUltimaData(oldStamp);
-        perfil->setTimeouts({2000ms, 300ms});
+        perfil->service().setTimeouts({2000ms, 300ms});
         sync = std::make_unique<SyncRun>(*perfil);
         sync->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
         sync->setClock([] { return QDateTime(QDate(2022, 7, 25), QTime(20, 7, 5)); });
@@ -172,6 +172,8 @@ private slots:
     void runRemovesStaleTemporaries();
     void secondRunOnTheFolder_data();
     void secondRunOnTheFolder();
+    void folderSavedDuringTheRun_data();
+    void folderSavedDuringTheRun();
     void publicationSharesTheSavedFile();
     void publishedFileCannotBeReplaced();
     void unpublishedFileIsPublishedByTheMinutesCheck();
@@ -859,7 +861,12 @@ void TestSync::copiedPublicationDoesNotFit()
     QVERIFY(writeAll(fixed, "on air"));
     QVERIFY(writeAll(saved, QByteArray(160 * 1024, 'a')));
 
-    const QString reason = quivel::publishCopy(saved, fixed, quivel::Publication::CopyOnly);
+    QString reason;
+    try {
+        quivel::publishCopy(saved, fixed, quivel::Publication::CopyOnly);
+    } catch (const quivel::Failure &failure) {
+        reason = failure.message();
+    }
 
     QVERIFY2(reason.contains(fixed), qPrintable(reason));
     QCOMPARE(tree(dir.path()), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
@@ -900,8 +907,8 @@ void TestSync::publishingTheSameFileAgainLeavesNoTemporary()
     QTemporaryDir dir;
     const QString saved = dir.filePath("a.mp3"), fixed = dir.filePath("DORVENTILA.MP3");
     QVERIFY(writeAll(saved, "new audio"));
-    QCOMPARE(quivel::publishCopy(saved, fixed), QString());
-    QCOMPARE(quivel::publishCopy(saved, fixed), QString());
+    QVERIFY_THROWS_NO_EXCEPTION(quivel::publishCopy(saved, fixed));
+    QVERIFY_THROWS_NO_EXCEPTION(quivel::publishCopy(saved, fixed));
     QCOMPARE(readAll(fixed), QByteArray("new audio"));
     QCOMPARE(tree(dir.path()), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
 }
@@ -980,6 +987,74 @@ void TestSync::secondRunOnTheFolder()
     }
 }
 
+void TestSync::folderSavedDuringTheRun_data()
+{
+    QTest::addColumn<bool>("duringTransfer"); // false: while the run waits for the folder's lock
+    QTest::newRow("while the run waits for the folder lock") << false;
+    QTest::newRow("while a file is being transferred") << true;
+}
+
+// The settings window saves another folder while the run waits with the event loop running: the run
+// finishes in the folder it began in, under that folder's lock, and the next run uses the new one.
+void TestSync::folderSavedDuringTheRun()
+{
+    QFETCH(bool, duringTransfer);
+    Setup s;
+    const QString other = s.root.filePath(QStringLiteral("outra"));
+    QVERIFY(QDir().mkpath(other));
+    const auto saveOtherFolder = [&] {
+        s.perfil->setPasta(other);
+        s.perfil->SalvarArquivoIni();
+    };
+    // A temporary an earlier run of this process left behind, in both folders.
+    const QString stale = QString(".DORVENTILA.MP3.%1.7.tmp").arg(QCoreApplication::applicationPid());
+    for (const QString &folder : {s.pasta, other})
+        QVERIFY(writeAll(QDir(folder).filePath(stale), "left"));
+    s.list({"a.mp3", "b.mp3"});
+    Answer slowA = audioAnswer(audio("a"));
+    slowA.delayMs = 200;
+    s.serve("a.mp3", {slowA});
+    s.serve("b.mp3", {audioAnswer(audio("b"))});
+
+    QLockFile another(s.file(QLatin1String(quivel::folderLockName)));
+    if (duringTransfer) {
+        connect(&s.server, &HttpFixture::requestReceived, this, [&] {
+            if (s.server.requests().last().path == "/Audios/a.mp3")
+                saveOtherFolder();
+        });
+    } else {
+        // Another run holds the folder for a while; the folder is saved during the wait.
+        s.sync->setFolderLockWait(3s);
+        QVERIFY(another.tryLock(0));
+        QTimer::singleShot(100ms, this, saveOtherFolder);
+        QTimer::singleShot(300ms, this, [&another] { another.unlock(); });
+    }
+    // Which folders were locked whenever a file began.
+    QList<std::pair<bool, bool>> lockedAtEachFile;
+    connect(s.sync.get(), &SyncRun::fileStarted, this, [&] {
+        QLockFile probe(s.file(QLatin1String(quivel::folderLockName)));
+        lockedAtEachFile.append({!probe.tryLock(0), QFileInfo::exists(QDir(other).filePath(
+                                                        QLatin1String(quivel::folderLockName)))});
+    });
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(s.perfil->Pasta(), other); // saved during the run, kept for the next
+    QVERIFY(s.savedIni().contains("Pasta=" + other.toUtf8() + "\r\n"));
+    QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
+    QCOMPARE(s.published(), audio("b"));
+    QCOMPARE(tree(other), QStringList{stale}); // neither files nor the sweep of another folder
+    QCOMPARE(lockedAtEachFile, (QList<std::pair<bool, bool>>{{true, false}, {true, false}}));
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
+
+    // The next run works in the folder saved meanwhile.
+    s.list({"c.mp3"});
+    s.serve("c.mp3", {audioAnswer(audio("c"))});
+    QCOMPARE(runCatching(*s.sync), QString());
+    QCOMPARE(tree(other), (QStringList{"DORVENTILA.MP3", "c.mp3"}));
+    QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
+}
+
 // Both ways of publishing give the fixed file the saved file's bytes and last-write time.
 void TestSync::publicationSharesTheSavedFile()
 {
@@ -994,7 +1069,7 @@ void TestSync::publicationSharesTheSavedFile()
         QVERIFY(savedFile.setFileTime(yesterday, QFileDevice::FileModificationTime));
         savedFile.close();
 
-        QCOMPARE(quivel::publishCopy(saved, fixed, how), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(quivel::publishCopy(saved, fixed, how));
 
         QFile published(fixed);
         QVERIFY(published.open(QIODevice::ReadOnly));
@@ -1104,7 +1179,8 @@ void TestSync::playoutHoldsTheFixedFile()
 
     const QString message = runCatching(*s.sync);
     // Reported once, for the run, not for each file.
-    QVERIFY2(message.contains(QStringLiteral("DORVENTILA.MP3")) && message.contains(QStringLiteral("is using")),
+    QVERIFY2(message.contains(QStringLiteral("DORVENTILA.MP3")) &&
+                 message.contains(QStringLiteral("is using")),
              qPrintable(message));
     QCOMPARE(message.count(QStringLiteral("DORVENTILA.MP3")), 1);
     QCOMPARE(readAll(s.file("a.mp3")), audio("a", 512 * 1024));
@@ -1256,7 +1332,7 @@ void TestSync::quitEndsTheRetryWait()
     QTimer::singleShot(0, this, [&] {
         clock.start();
         QTimer::singleShot(200ms, qApp, &QCoreApplication::quit);
-        outcome = s.sync->BaixarAudio("a.mp3");
+        outcome = s.sync->BaixarAudio("a.mp3").outcome;
     });
     QCoreApplication::exec();
 

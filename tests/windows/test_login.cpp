@@ -90,8 +90,8 @@ void TestLogin::init()
     QVERIFY(m_dir->isValid());
     m_server = std::make_unique<HttpFixture>();
     m_profile = std::make_unique<TUsuario>(m_dir->filePath(QStringLiteral("cfg.ini")));
-    m_profile->setServidor(m_server->baseUrl());
-    m_profile->setTimeouts({std::chrono::seconds(2), std::chrono::seconds(2)});
+    m_profile->service().setServer(m_server->baseUrl());
+    m_profile->service().setTimeouts({std::chrono::seconds(2), std::chrono::seconds(2)});
     m_boxes.clear();
     quivel::ui::setResponder([this](const QString &text, quivel::ui::MessageKind kind) {
         m_boxes.append({text, kind});
@@ -361,7 +361,7 @@ void TestLogin::failureShowsErrorAndKeepsWindow()
     m_boxes.clear();
     HttpFixture working;
     working.route(signInPath, activeAnswer());
-    m_profile->setServidor(working.baseUrl());
+    m_profile->service().setServer(working.baseUrl());
     m_login->btnEntrarClick();
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(m_login->result(), int(QDialog::Accepted));

@@ -207,7 +207,7 @@ void TestPrincipal::init()
     QVERIFY(QDir().mkpath(m_pasta));
     m_http = std::make_unique<HttpFixture>();
     m_perfil = std::make_unique<TUsuario>(m_dir->filePath(QStringLiteral("cfg.ini")));
-    m_perfil->setServidor(m_http->baseUrl());
+    m_perfil->service().setServer(m_http->baseUrl());
     m_perfil->setEmail(QStringLiteral("radio@example.com"));
     m_perfil->setSenha(QStringLiteral("segredo"));
     m_perfil->setPasta(m_pasta);

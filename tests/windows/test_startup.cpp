@@ -1,5 +1,5 @@
+#include "account/SilentSignIn.h"
 #include "app/QuivelApplication.h"
-#include "app/SilentSignIn.h"
 #include "app/StartUp.h"
 #include "app/U_Splash.h"
 #include "base/Failure.h"
@@ -284,7 +284,7 @@ void TestStartUp::signInWaitsForTheNetwork()
     QFETCH(int, failuresBeforeSuccess);
     std::chrono::milliseconds now{0};
     QList<int> waits;
-    quivel::app::SignInRetry retry;
+    quivel::SignInRetry retry;
     retry.elapsed = [&] { return now; };
     retry.wait = [&](std::chrono::milliseconds delay) {
         waits.append(int(delay.count()));
@@ -295,7 +295,7 @@ void TestStartUp::signInWaitsForTheNetwork()
     bool signedIn = false;
     bool passedOn = false;
     try {
-        signedIn = quivel::app::signInWaitingForNetwork(
+        signedIn = quivel::signInWaitingForNetwork(
             [&] {
                 if (++attempts <= failuresBeforeSuccess)
                     throw quivel::http::HttpFailure(quivel::http::HttpFailure::Kind(kind), status,

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using quivel::FileResult;
+using quivel::FileOutcome;
 using quivel::RunRecord;
 using quivel::RunResult;
 using quivel::RunTrigger;
@@ -39,9 +39,9 @@ RunRecord runAt(const QDateTime &start, RunResult result, int saved, int failed 
     run.result = result;
     run.failure = failure;
     for (int i = 0; i < saved; ++i)
-        run.files.append({QStringLiteral("novo%1.mp3").arg(i), 2048 * 1024, FileResult::Saved, {}});
+        run.files.append({QStringLiteral("novo%1.mp3").arg(i), 2048 * 1024, FileOutcome::Saved, {}});
     for (int i = 0; i < failed; ++i)
-        run.files.append({QStringLiteral("falho%1.mp3").arg(i), 100, FileResult::Failed,
+        run.files.append({QStringLiteral("falho%1.mp3").arg(i), 100, FileOutcome::Failed,
                           QStringLiteral("Sem conexão com o servidor")});
     return run;
 }

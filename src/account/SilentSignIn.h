@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-namespace quivel::app {
+namespace quivel {
 
 // How the start-up's silent sign-in waits for a network that is not up yet (a station computer often
 // logs on before its network is ready). The defaults are the application's own.
@@ -22,4 +22,4 @@ struct SignInRetry {
 // then, like every other failure (an error status, an answer that cannot be read), it is passed on.
 bool signInWaitingForNetwork(const std::function<bool()> &signIn, const SignInRetry &retry = {});
 
-} // namespace quivel::app
+} // namespace quivel

@@ -1,4 +1,4 @@
-#include "app/SilentSignIn.h"
+#include "account/SilentSignIn.h"
 
 #include "net/WaitingGet.h"
 #include "sync/RetryWait.h"
@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
-namespace quivel::app {
+namespace quivel {
 
 namespace {
 
@@ -45,4 +45,4 @@ bool signInWaitingForNetwork(const std::function<bool()> &signIn, const SignInRe
     }
 }
 
-} // namespace quivel::app
+} // namespace quivel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "account/ServiceClient.h"
+#include "sync/FormatSettings.h"
+
+#include <QString>
+
+class TUsuario;
+
+namespace quivel {
+
+// What one synchronisation run works with, read from the profile once, when the run starts. A run waits
+// with the event loop running (requests, retry waits, the folder lock), so the settings window may save
+// another folder meanwhile: that change is for the next run, and this one finishes where it began.
+struct RunSnapshot {
+    QString folder;
+    QString email;
+    QString password;
+    QString since; // the last run's stamp: what the list request sends
+    ServiceClient service;
+    FormatSettings format;
+
+    static RunSnapshot take(const TUsuario &profile, const FormatSettings &format);
+};
+
+} // namespace quivel
