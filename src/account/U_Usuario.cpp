@@ -170,7 +170,7 @@ QStringList TUsuario::getAudios()
                                 {{QStringLiteral("e"), FEmail},
                                  {QStringLiteral("s"), FSenha},
                                  {QStringLiteral("d"), getCodigoDia()},
-                                 {QStringLiteral("u"), FUltimaData}});
+                                 {QStringLiteral("u"), m_format.serviceStamp(FUltimaData)}});
     return quivel::parseAudioList(quivel::http::getText(url, m_timeouts, maiorResposta));
 }
 

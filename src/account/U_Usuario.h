@@ -2,6 +2,7 @@
 
 #include "account/DefaultServer.h"
 #include "net/WaitingGet.h"
+#include "sync/FormatSettings.h"
 
 #include <QDate>
 #include <QString>
@@ -47,7 +48,8 @@ public:
     // Signs in; with an empty e-mail and an existing cfg.ini, from the saved profile. True when the
     // account is active. Saves the profile whenever the answer could be read.
     bool Login(const QString &pEmail, const QString &pSenha);
-    // The names of the audio files the server lists as new since UltimaData.
+    // The names of the audio files the server lists as new since UltimaData, which goes to the server
+    // day first with a 24-hour time whatever the regional settings.
     QStringList getAudios();
     // Loads the saved profile as the silent sign-in does, without signing in. False when there is no
     // cfg.ini (the profile is then left as it was).
@@ -57,6 +59,8 @@ public:
     const QUrl &servidor() const { return m_servidor; }
     void setServidor(const QUrl &base) { m_servidor = base; }
     void setHoje(std::function<QDate()> today) { m_hoje = std::move(today); }
+    // The regional settings UltimaData and Hora are written with.
+    void setFormatSettings(const quivel::FormatSettings &format) { m_format = format; }
     const quivel::http::Timeouts &timeouts() const { return m_timeouts; }
     void setTimeouts(const quivel::http::Timeouts &t) { m_timeouts = t; }
 
@@ -73,5 +77,6 @@ private:
 
     QUrl m_servidor{quivel::defaultServerUrl()};
     std::function<QDate()> m_hoje = [] { return QDate::currentDate(); };
+    quivel::FormatSettings m_format = quivel::FormatSettings::fromSystem();
     quivel::http::Timeouts m_timeouts;
 };

@@ -99,6 +99,7 @@ void TFrmPrincipal::applyFormat(const quivel::FormatSettings &format)
     m_format = format;
     m_run->setFormatSettings(format);
     m_schedule->setFormatSettings(format);
+    m_profile.setFormatSettings(format);
 }
 
 QSystemTrayIcon *TFrmPrincipal::trayIcon() const
