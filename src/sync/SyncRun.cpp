@@ -52,6 +52,19 @@ bool refusedForGood(const http::HttpFailure &failure)
            status != 408 && status != 429;
 }
 
+bool passes(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const http::HttpFailure &f) {
+        return f.isTransient();
+    } catch (const PublishedFileInUse &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Why a file could not be saved; a full disk is said as such, with the folder where space is wanted.
 QString saveFailure(const QString &path, const QFileDevice &file)
 {
@@ -79,6 +92,7 @@ void SyncRun::Sincronizar()
         return;
     m_running = true;
     m_fixedInUse = false;
+    m_missedForAPassingCause = false;
     emit runningChanged(true);
     emit runStarted();
 
@@ -124,6 +138,8 @@ void SyncRun::Sincronizar()
         failure = std::current_exception();
     }
     reportFixedInUse(failure);
+    if (m_fixedInUse || (failure && passes(failure)))
+        m_missedForAPassingCause = true;
 
     m_running = false;
     emit runningChanged(false);
@@ -199,8 +215,12 @@ FileOutcome SyncRun::download(const QString &nome, QString *reason)
             // minutes a large file still arrives, piece by piece.
             if (transfer.kept() > keptBefore)
                 retries = 0;
-            if (!failure.isTransient() || retries >= m_retryDelays.size())
+            if (!failure.isTransient())
                 return FileOutcome::Failed;
+            if (retries >= m_retryDelays.size()) {
+                m_missedForAPassingCause = true;
+                return FileOutcome::Failed;
+            }
             if (!waitUnlessQuitting(m_retryDelays.at(retries++)))
                 return FileOutcome::Failed;
             continue;

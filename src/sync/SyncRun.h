@@ -49,6 +49,9 @@ public:
     ~SyncRun() override;
 
     bool isRunning() const { return m_running; }
+    // The last run left something for later for a cause that passes (no connection, a time-out, 408, 429,
+    // 5xx, the fixed file held): another run the same day may well get it.
+    bool missedForAPassingCause() const { return m_missedForAPassingCause; }
 
     // One run; returns at once, changing nothing, while a run is in progress. After the closing steps
     // (stamp when decided, cfg.ini saved, guard released) it throws the failure that ended the run.
@@ -89,6 +92,7 @@ private:
     TUsuario &m_perfil;
     bool m_running = false;
     bool m_fixedInUse = false; // during this run
+    bool m_missedForAPassingCause = false;
     PendingPublication m_pending;
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
