@@ -288,6 +288,15 @@
     </message>
 </context>
 <context>
+    <name>Splash</name>
+    <message>
+        <source>Waiting for the network: no connection to the server.
+Next attempt at %1.</source>
+        <translation>Aguardando a rede: sem conexão com o servidor.
+Nova tentativa às %1.</translation>
+    </message>
+</context>
+<context>
     <name>SyncRun</name>
     <message>
         <source>the answer is not audio</source>
