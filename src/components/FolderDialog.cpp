@@ -85,10 +85,19 @@ bool TFolderDialog::Execute()
     if (FDirectory.isEmpty() || !initial.isDir())
         FDirectory = cleanFolder(QDir::currentPath());
 
-    // Qt's own dialog, so that its placement, caption and instruction text are ours to set.
     QFileDialog dialog(FParent);
     dialog.setFileMode(QFileDialog::Directory);
+#ifdef Q_OS_WIN
+    // Windows' own folder picker, in the system's language; where the platform has none (the offscreen
+    // platform of the tests) Qt's dialog stands in. The native picker places itself and has no line for
+    // the title: its caption carries it when no caption is set.
+    dialog.setOptions(QFileDialog::ShowDirsOnly);
+    if (FCaption.isEmpty() && !FTitle.isEmpty())
+        dialog.setWindowTitle(FTitle);
+#else
+    // Qt's own dialog, so that its placement, caption and instruction text are ours to set.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+#endif
     dialog.setDirectory(FDirectory);
     if (!FTitle.isEmpty())
         dialog.setLabelText(QFileDialog::LookIn, FTitle);

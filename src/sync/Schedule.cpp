@@ -138,6 +138,8 @@ void Schedule::sincronizar()
         m_run.Sincronizar();
     } catch (const FolderMissing &failure) {
         emit folderMissing(failure.message());
+    } catch (const PublishedFileInUse &inUse) {
+        emit fixedFileInUse(inUse.message());
     } catch (...) {
         emit tickFailed(failureMessage(std::current_exception()));
     }

@@ -54,6 +54,9 @@ public:
 signals:
     // A run that a tick started failed; the timers go on and the next tick decides afresh.
     void tickFailed(const QString &message);
+    // A run that a tick started saved audio it could not publish: the player holds the fixed file. No
+    // failure: the minute's check publishes it once the file is released.
+    void fixedFileInUse(const QString &message);
     // A run that a tick started found no destination folder (the settings window should be shown).
     void folderMissing(const QString &message);
 

@@ -261,6 +261,7 @@ QString SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath
     const QString failure = publishCopy(savedPath, fixedPath);
     if (failure.isEmpty()) {
         m_pending.forget(); // a newer file is on air
+        emit fixedFilePublished();
         return {};
     }
     // The saved file stays; the minute's check publishes it without downloading it again.
@@ -281,7 +282,10 @@ PendingPublication::Result SyncRun::publicarPendente(const QDate &today)
     // A run in progress publishes its own files.
     if (m_running)
         return PendingPublication::Result::StillHeld;
-    return m_pending.publish(today);
+    const PendingPublication::Result result = m_pending.publish(today);
+    if (result == PendingPublication::Result::Published)
+        emit fixedFilePublished();
+    return result;
 }
 
 } // namespace quivel

@@ -81,6 +81,8 @@ signals:
     void transferEnd();
     void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
     void runFailed(const QString &message);
+    // DORVENTILA.MP3 was replaced: by a run, or by the minute's check after the player let go of it.
+    void fixedFilePublished();
 
 private:
     FileOutcome download(const QString &nome, QString *reason);

@@ -18,6 +18,7 @@ Responder &currentResponder()
 
 bool failureBoxOpen = false;
 QPointer<QWidget> failureOwner;
+QPointer<QMessageBox> notice;
 
 // Flags in the manner of the original message boxes: the low nibble chooses the buttons, the next one
 // the icon.
@@ -89,6 +90,35 @@ void showFailure(const QString &message)
     if (!owner)
         owner = failureOwner;
     messageBox(owner, message, MB_ICONERROR);
+}
+
+void showNotice(const QString &text)
+{
+    if (const Responder &responder = currentResponder()) {
+        responder(text, MB_ICONINFORMATION);
+        return;
+    }
+    if (notice) {
+        notice->setText(text);
+        return;
+    }
+    // Not modal: it holds nothing up while the station goes on, and the next publication closes it.
+    notice = new QMessageBox(QMessageBox::Information, QStringLiteral("QUIVEL PR"), text, QMessageBox::Ok,
+                             failureOwner);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::NonModal);
+    notice->show();
+}
+
+void closeNotice()
+{
+    if (notice)
+        notice->close();
+}
+
+QWidget *openNotice()
+{
+    return notice;
 }
 
 void setFailureOwner(QWidget *owner)

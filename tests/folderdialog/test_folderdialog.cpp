@@ -290,7 +290,7 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("title");
         QTest::newRow("caption and title")
-            << QStringLiteral("Escolha a pasta") << QStringLiteral("TOLVESK PR");
+            << QStringLiteral("Escolha a pasta") << QStringLiteral("QUIVEL PR");
         QTest::newRow("title only") << QString() << QStringLiteral("Pasta dos áudios");
     }
     void captionAndTitle()
@@ -309,10 +309,15 @@ private slots:
             dialog->reject();
         }));
         if (caption.isEmpty()) {
+#ifdef Q_OS_WIN
+            // Windows' picker has no line for the title: its caption carries it.
+            QCOMPARE(shownTitle, title);
+#else
             QFileDialog plain;
             plain.setFileMode(QFileDialog::Directory);
             plain.setOption(QFileDialog::DontUseNativeDialog);
             QCOMPARE(shownTitle, plain.windowTitle());
+#endif
         } else {
             QCOMPARE(shownTitle, caption);
         }

@@ -98,6 +98,8 @@ private slots:
     void retriesGrowThenRepeatUntilOneGetsEverything();
     void retriesEndWithTheDay();
     void retryTimerStartsTheRun();
+    void publicationIsAnnounced();
+    void heldFixedFileIsNoFailure();
 };
 
 void TestSchedule::verificarHorario_data()
@@ -495,6 +497,69 @@ void TestSchedule::retryTimerStartsTheRun()
     }
     QTRY_COMPARE(s.runs(), 2);
     QVERIFY(!s.schedule->retryTimer().isActive());
+}
+
+void TestSchedule::publicationIsAnnounced()
+{
+    Setup s;
+    // Real time: the minute's check publishes a file saved today only.
+    s.clock = QDateTime::currentDateTime();
+    HttpFixture::Answer audio;
+    audio.body = "ID3 audio";
+    audio.contentType = "audio/mpeg";
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    s.server.route("/Audios/a.mp3", audio);
+    QSignalSpy published(s.sync.get(), &SyncRun::fixedFilePublished);
+
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(published.size(), 1);
+
+    // A folder under the fixed name cannot be replaced by a file: the saved file waits.
+    QVERIFY(QFile::remove(s.file("DORVENTILA.MP3")));
+    QVERIFY(QDir(s.pasta).mkpath(QStringLiteral("DORVENTILA.MP3/dentro")));
+    try {
+        s.sync->Sincronizar();
+    } catch (...) {
+    }
+    QVERIFY(s.sync->hasPendingPublication());
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(published.size(), 1);
+
+    // Released: the minute's check publishes it, and says so.
+    QVERIFY(QDir(s.file("DORVENTILA.MP3")).removeRecursively());
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(published.size(), 2);
+    QVERIFY(!s.sync->hasPendingPublication());
+}
+
+void TestSchedule::heldFixedFileIsNoFailure()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows lets a program hold a file against replacement");
+#else
+    Setup s;
+    s.clock = QDateTime::currentDateTime();
+    HttpFixture::Answer audio;
+    audio.body = "ID3 audio";
+    audio.contentType = "audio/mpeg";
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    s.server.route("/Audios/a.mp3", audio);
+    write(s.file("DORVENTILA.MP3"), "on air", now); // another day's file, held by the player
+    HeldOpen playout(s.file("DORVENTILA.MP3"));
+    QVERIFY(playout.isHeld());
+    QSignalSpy inUse(s.schedule.get(), &Schedule::fixedFileInUse);
+    QSignalSpy failed(s.schedule.get(), &Schedule::tickFailed);
+
+    s.schedule->tmrBuscarAudiosTimer();
+    playout.release();
+
+    QCOMPARE(inUse.size(), 1);
+    QVERIFY2(inUse.first().first().toString().contains(QStringLiteral("DORVENTILA.MP3")),
+             qPrintable(inUse.first().first().toString()));
+    QCOMPARE(failed.size(), 0);
+    // The run tries again the same day as well.
+    QVERIFY(s.schedule->retryTimer().isActive());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSchedule)
