@@ -3,8 +3,10 @@
 #include "ui/ModalShowing.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 namespace quivel::ui {
 
@@ -108,6 +110,11 @@ void showNotice(const QString &text)
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setWindowModality(Qt::NonModal);
     notice->show();
+    // Over the main window when it is on screen; centred on the screen while it waits in the tray.
+    if (!failureOwner || !failureOwner->isVisible()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            notice->move(screen->availableGeometry().center() - notice->rect().center());
+    }
 }
 
 void closeNotice()
