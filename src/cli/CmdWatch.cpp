@@ -9,7 +9,10 @@
 #include "console/StopRequest.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QTimer>
+#include <optional>
 
 namespace quivel::cli {
 
@@ -28,6 +31,23 @@ std::chrono::milliseconds takeInterval(QStringList &arguments, const QString &op
         throw UsageError{QStringLiteral("%1 needs a positive number of milliseconds").arg(option)};
     arguments.remove(at, 2);
     return std::chrono::milliseconds(ms);
+}
+
+// When the schedule looks next: the soonest of its running timers.
+QString nextCheck(const Schedule &schedule)
+{
+    std::optional<std::chrono::milliseconds> soonest;
+    for (const QTimer *timer :
+         {&schedule.primeiraVezTimer(), &schedule.buscarAudiosTimer(), &schedule.retryTimer()}) {
+        if (!timer->isActive())
+            continue;
+        const std::chrono::milliseconds left = timer->remainingTimeAsDuration();
+        if (!soonest || left < *soonest)
+            soonest = left;
+    }
+    if (!soonest)
+        return QString();
+    return QDateTime::currentDateTime().addMSecs(soonest->count()).toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace
@@ -71,16 +91,28 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
             quit.request();
             return;
         }
-        printOut(QStringLiteral("encerrando após a sincronização em andamento\n"));
+        report.say(QStringLiteral("encerrando após a sincronização em andamento\n"));
     });
     QObject::connect(&run, &SyncRun::runningChanged, [&](bool running) {
         if (!running && stopping)
             quit.request();
     });
 
+    // After the schedule has decided on its next try (it hears of the run's end first).
+    const auto sayNextCheck = [&] {
+        if (const QString at = nextCheck(schedule); !at.isEmpty() && !stopping)
+            report.say(QStringLiteral("próxima verificação às %1\n").arg(at));
+    };
+    QObject::connect(&run, &SyncRun::runFinished, sayNextCheck);
+
     schedule.limpezaInicial();
     schedule.start();
-    printOut(QStringLiteral("vigiando %1\n").arg(QDir::toNativeSeparators(profile.Pasta())));
+    const QString hora = profile.Hora().isEmpty()
+                             ? QStringLiteral("nenhum (a primeira verificação sincroniza)")
+                             : profile.Hora();
+    report.say(QStringLiteral("vigiando %1; horário diário: %2\n")
+                   .arg(QDir::toNativeSeparators(profile.Pasta()), hora));
+    sayNextCheck();
     runEventLoopUntilQuit();
     return Success;
 }

@@ -7,6 +7,7 @@
 #include "cli/Console.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 namespace quivel::cli {
 
@@ -93,15 +94,15 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
 {
     connect(&run, &SyncRun::runStarted, this, [this] {
         if (m_announceRuns)
-            printOut(QStringLiteral("sincronização iniciada\n"));
+            say(QStringLiteral("sincronização iniciada\n"));
     });
     connect(&run, &SyncRun::runFinished, this, [this] {
         if (m_announceRuns)
-            printOut(QStringLiteral("sincronização encerrada\n"));
+            say(QStringLiteral("sincronização encerrada\n"));
     });
     connect(&run, &SyncRun::runFailed, this, [this](const QString &message) {
         if (m_announceRuns)
-            printOut(QStringLiteral("falha: %1\n").arg(oneLine(message)));
+            say(QStringLiteral("falha: %1\n").arg(oneLine(message)));
     });
     connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
         m_file = nome;
@@ -121,16 +122,28 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
                 switch (outcome) {
                 case FileOutcome::Saved:
                     ++m_saved;
-                    printOut(QStringLiteral("salvo %1\n").arg(oneLine(nome)));
+                    say(QStringLiteral("salvo %1\n").arg(oneLine(nome)));
+                    // A saved file is also the one on air now.
+                    if (m_announceRuns)
+                        say(QStringLiteral("%1 publicado como DORVENTILA.MP3\n").arg(oneLine(nome)));
                     break;
                 case FileOutcome::Failed:
-                    printOut(QStringLiteral("falhou %1: %2\n").arg(oneLine(nome), oneLine(reason)));
+                    say(QStringLiteral("falhou %1: %2\n").arg(oneLine(nome), oneLine(reason)));
                     break;
                 case FileOutcome::Refused:
-                    printOut(QStringLiteral("ignorado %1: %2\n").arg(oneLine(nome), oneLine(reason)));
+                    say(QStringLiteral("ignorado %1: %2\n").arg(oneLine(nome), oneLine(reason)));
                     break;
                 }
             });
+}
+
+void RunReport::say(const QString &line) const
+{
+    // The watch's log says when each thing happened, also where no journal adds the time.
+    if (m_announceRuns)
+        printOut(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + line);
+    else
+        printOut(line);
 }
 
 void RunReport::drawProgress(qint64 received, bool force)

@@ -19,10 +19,22 @@ namespace {
 
 // One line per command; a new command is one more row.
 const Command commands[] = {
-    {"login", runLogin, "login [--email E] [--password P | --password-stdin]"},
-    {"list", runList, "list"},
-    {"sync", runSync, "sync"},
-    {"watch", runWatch, "watch"},
+    {"login", runLogin, "login [--email E] [--password P | --password-stdin]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "Signs in and saves the profile; without --email, signs in again with the saved "
+                       "one. Without --password or --password-stdin the password is asked for on the "
+                       "terminal. A refused sign-in saves nothing.")},
+    {"config", runConfig, "config [--folder DIR] [--time HH:MM]",
+     QT_TRANSLATE_NOOP("Cli", "Sets the destination folder (it must exist and take files) and the daily time "
+                              "(a start at or after it synchronises at once), as the settings window does; "
+                              "without options, prints the settings.")},
+    {"list", runList, "list", QT_TRANSLATE_NOOP("Cli", "Prints the names the service lists as new.")},
+    {"sync", runSync, "sync",
+     QT_TRANSLATE_NOOP("Cli",
+                       "One run: downloads the new files and publishes the newest as DORVENTILA.MP3.")},
+    {"watch", runWatch, "watch",
+     QT_TRANSLATE_NOOP("Cli",
+                       "Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event.")},
 };
 
 // The options before the command's name; the command's own arguments follow it and are the command's.
@@ -56,9 +68,10 @@ struct Parser {
         // "login --email E": what follows the command's name is left to the command.
         parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
         parser.addOptions({config, server, caFile, help, version});
-        parser.addPositionalArgument(QStringLiteral("command"),
-                                     QCoreApplication::translate("Cli", "login, list, sync or watch."),
-                                     QCoreApplication::translate("Cli", "command [arguments]"));
+        parser.addPositionalArgument(
+            QStringLiteral("command"),
+            QCoreApplication::translate("Cli", "login, config, list, sync or watch."),
+            QCoreApplication::translate("Cli", "command [arguments]"));
     }
 
     QString usage() const
@@ -67,7 +80,19 @@ struct Parser {
         text += u'\n' + QCoreApplication::translate("Cli", "Commands:") + u'\n';
         for (const Command &command : commands)
             text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] [--ca-file FILE] ") +
-                    QLatin1String(command.synopsis) + u'\n';
+                    QLatin1String(command.synopsis) + QStringLiteral("\n      ") +
+                    QCoreApplication::translate("Cli", command.what) + u'\n';
+        text += u'\n' + QCoreApplication::translate("Cli", "Exit codes:") + u'\n';
+        const std::pair<int, const char *> codes[] = {
+            {Success, QT_TRANSLATE_NOOP("Cli", "done (sync: every listed file saved)")},
+            {Failed, QT_TRANSLATE_NOOP("Cli", "failed: no profile, no connection, an error answer, a folder "
+                                              "that is missing or cannot be written")},
+            {BadUsage, QT_TRANSLATE_NOOP("Cli", "wrong command line")},
+            {Refused, QT_TRANSLATE_NOOP("Cli", "the service refused the account")},
+            {SomeNotSaved, QT_TRANSLATE_NOOP("Cli", "sync: some listed files were not saved")},
+        };
+        for (const auto &[code, meaning] : codes)
+            text += QStringLiteral("  %1  ").arg(code) + QCoreApplication::translate("Cli", meaning) + u'\n';
         return text;
     }
 
