@@ -5,6 +5,7 @@
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
 #include "net/WaitingGet.h"
+#include "sync/FormatSettings.h"
 #include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
 
@@ -362,13 +363,13 @@ void TestStartUp::splashSaysWhenTheNextAttemptIs()
     QVERIFY(shownOverPicture);
     // This test runs without the Portuguese texts (the application loads them): the source text.
     QVERIFY2(shown.startsWith(QStringLiteral("Waiting for the network")), qPrintable(shown));
-    // The next attempt's time of day, 16 s from the report, as the operator's clock shows it (the last
-    // alternative is a report just before midnight).
-    const QRegularExpressionMatch at =
-        QRegularExpression(QStringLiteral("(\\d{2}):(\\d{2}):(\\d{2})")).match(shown);
+    // The next attempt's time of day, 16 s from the report, on the operator's clock in the system's
+    // regional format (the last alternative is a report just before midnight).
+    const QRegularExpressionMatch at = QRegularExpression(QStringLiteral("at (.+)\\.$")).match(shown);
     QVERIFY2(at.hasMatch(), qPrintable(shown));
-    const QTime next(at.captured(1).toInt(), at.captured(2).toInt(), at.captured(3).toInt());
-    const int ahead = QTime::currentTime().secsTo(next);
+    const std::optional<QTime> next = quivel::FormatSettings::fromSystem().parseTime(at.captured(1));
+    QVERIFY2(next.has_value(), qPrintable(shown));
+    const int ahead = QTime::currentTime().secsTo(*next);
     QVERIFY2((ahead > 0 && ahead <= 16) || ahead < -86000, qPrintable(shown));
 }
 
