@@ -43,6 +43,11 @@ void Schedule::runEnded()
         m_retryDay = today;
         m_retriesToday = 0;
     }
+    retryLater();
+}
+
+void Schedule::retryLater()
+{
     m_retry.start(m_retryIntervals.at(std::min(m_retriesToday, m_retryIntervals.size() - 1)));
     ++m_retriesToday;
 }
@@ -56,8 +61,16 @@ void Schedule::stopRetrying()
 
 void Schedule::retryTick()
 {
-    if (m_now().toLocalTime().date() != m_retryDay) {
+    const QDate today = m_now().toLocalTime().date();
+    if (today != m_retryDay) {
         stopRetrying();
+        return;
+    }
+    // While the player holds the fixed file a run would fetch the day's audio again only to fail the same
+    // way: the try is to publish what waits, and the run follows once the file is free.
+    if (m_run.hasPendingPublication() &&
+        m_run.publicarPendente(today) == PendingPublication::Result::StillHeld) {
+        retryLater();
         return;
     }
     sincronizar();

@@ -39,7 +39,8 @@ public:
     void VerificarHorario(bool recuperar);
     void tmrPrimeiraVezTimer();
     void tmrBuscarAudiosTimer();
-    // The run that tries again; nothing once the day has changed (the new day's check takes over).
+    // The run that tries again; nothing once the day has changed (the new day's check takes over), and
+    // only the publication while the player still holds the fixed file.
     void retryTick();
     // Deletes the destination folder's MP3 files, the published one among them.
     void LimparAudios();
@@ -69,6 +70,7 @@ private:
     void reportingFailures(const std::function<void()> &tick);
     // After every run: the next try when it missed files for a passing cause, none otherwise.
     void runEnded();
+    void retryLater();
     void stopRetrying();
 
     TUsuario &m_profile;

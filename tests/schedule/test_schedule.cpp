@@ -559,6 +559,23 @@ void TestSchedule::heldFixedFileIsNoFailure()
     QCOMPARE(failed.size(), 0);
     // The run tries again the same day as well.
     QVERIFY(s.schedule->retryTimer().isActive());
+    QCOMPARE(s.runs(), 1);
+
+    // Still held: the try publishes nothing and fetches nothing again; the next try waits longer.
+    HeldOpen again(s.file("DORVENTILA.MP3"));
+    QVERIFY(again.isHeld());
+    s.schedule->retryTick();
+    QCOMPARE(s.runs(), 1);
+    QCOMPARE(s.schedule->retryTimer().intervalAsDuration(), 5min);
+    again.release();
+
+    // Released: the waiting file goes on air, and a run fetches what the stamp says is missing.
+    s.schedule->retryTick();
+    QFile published(s.file("DORVENTILA.MP3"));
+    QVERIFY(published.open(QIODevice::ReadOnly));
+    QCOMPARE(published.readAll(), QByteArray("ID3 audio"));
+    QCOMPARE(s.runs(), 2);
+    QVERIFY(!s.schedule->retryTimer().isActive());
 #endif
 }
 
