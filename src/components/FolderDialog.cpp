@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <array>
 
 namespace {
@@ -25,6 +28,32 @@ constexpr quint32 kShareable = 0x8000;
 QString cleanFolder(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+// Names the kind of a folder in Portuguese: Qt's own translations leave "Folder" in English.
+class PortugueseKinds : public QFileIconProvider {
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        return info.isDir() && !info.isRoot() ? QStringLiteral("Pasta") : QFileIconProvider::type(info);
+    }
+};
+
+// Qt's dialog (where it is the one shown) sizes its columns for English headings: the Portuguese ones
+// ("Data de modificação") and the places list would be cut. Nothing happens for a native picker.
+void showWholeHeadings(QFileDialog &dialog)
+{
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM")));
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    if (auto *places = dialog.findChild<QWidget *>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->fontMetrics().horizontalAdvance(QStringLiteral("Computador")) + 48);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(680, 420)));
 }
 
 } // namespace
@@ -85,6 +114,7 @@ bool TFolderDialog::Execute()
     if (FDirectory.isEmpty() || !initial.isDir())
         FDirectory = cleanFolder(QDir::currentPath());
 
+    PortugueseKinds kinds; // outlives the dialog, which uses it to the end
     QFileDialog dialog(FParent);
     dialog.setFileMode(QFileDialog::Directory);
 #ifdef Q_OS_WIN
@@ -98,6 +128,8 @@ bool TFolderDialog::Execute()
     // Qt's own dialog, so that its placement, caption and instruction text are ours to set.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
 #endif
+    dialog.setIconProvider(&kinds);
+    showWholeHeadings(dialog);
     dialog.setDirectory(FDirectory);
     if (!FTitle.isEmpty())
         dialog.setLabelText(QFileDialog::LookIn, FTitle);

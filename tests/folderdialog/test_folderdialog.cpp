@@ -1,9 +1,12 @@
 #include "components/FolderDialog.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QWidget>
 #include <QtTest>
 #include <functional>
@@ -322,6 +325,27 @@ private slots:
             QCOMPARE(shownTitle, caption);
         }
         QCOMPARE(shownLabel, title);
+    }
+
+    void portugueseKindsAndWholeHeadings()
+    {
+        QTemporaryDir tmp;
+        TFolderDialog picker;
+        QString kind;
+        QList<QHeaderView::ResizeMode> modes;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            kind = dialog->iconProvider()->type(QFileInfo(tmp.path()));
+            if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
+                for (int column = 0; column < details->header()->count(); ++column)
+                    modes.append(details->header()->sectionResizeMode(column));
+            dialog->reject();
+        }));
+        QCOMPARE(kind, QStringLiteral("Pasta"));
+        // The name takes the room the other columns leave; those fit their Portuguese headings.
+        QVERIFY(modes.size() >= 4);
+        QCOMPARE(modes.first(), QHeaderView::Stretch);
+        for (qsizetype column = 1; column < modes.size(); ++column)
+            QCOMPARE(modes.at(column), QHeaderView::ResizeToContents);
     }
 
     void placedWhenShown_data()
