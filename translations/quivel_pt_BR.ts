@@ -156,6 +156,78 @@ log: the recorded runs, oldest first, one a line; --since YYYY-MM-DD from that d
         <translation>status: o estado na forma que as ferramentas de monitoramento leem (plugins do Nagios/Icinga): uma primeira linha &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; ou &quot;UNKNOWN - ...&quot;, depois a conta, a pasta, o horário diário, a última sincronização, o arquivo no ar e a próxima sincronização. Código de saída 0 (ok), 1 (aviso), 2 (crítico) ou 3 (desconhecido). Com --json, um objeto JSON.
 log: as sincronizações registradas, da mais antiga à mais recente, uma por linha; --since AAAA-MM-DD a partir desse dia; --json, um objeto JSON por linha.</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be written to.</source>
+        <translation>A pasta %1 não aceita gravação.</translation>
+    </message>
+    <message>
+        <source>config: &quot;%1&quot; is not a time of day (HH:MM)</source>
+        <translation>config: &quot;%1&quot; não é um horário (HH:MM)</translation>
+    </message>
+    <message>
+        <source>config: unexpected or incomplete argument &quot;%1&quot;</source>
+        <translation>config: argumento inesperado ou incompleto &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>none (a start synchronises at once)</source>
+        <translation>nenhum (ao iniciar, sincroniza logo)</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>Senha de %1: </translation>
+    </message>
+    <message>
+        <source>login: give --password or --password-stdin, or run it on a terminal</source>
+        <translation>login: informe --password ou --password-stdin, ou execute-o em um terminal</translation>
+    </message>
+    <message>
+        <source>Signs in and saves the profile; without --email, signs in again with the saved one. Without --password or --password-stdin the password is asked for on the terminal. A refused sign-in saves nothing.</source>
+        <translation>Entra e salva o perfil; sem --email, entra de novo com o perfil salvo. Sem --password nem --password-stdin, a senha é pedida no terminal. Um acesso recusado não salva nada.</translation>
+    </message>
+    <message>
+        <source>Sets the destination folder (it must exist and take files) and the daily time (a start at or after it synchronises at once), as the settings window does; without options, prints the settings.</source>
+        <translation>Define a pasta de destino (deve existir e aceitar arquivos) e o horário diário (ao iniciar nesse horário ou depois, sincroniza logo), como a janela de configurações; sem opções, mostra as configurações.</translation>
+    </message>
+    <message>
+        <source>Prints the names the service lists as new.</source>
+        <translation>Mostra os nomes que o serviço lista como novos.</translation>
+    </message>
+    <message>
+        <source>One run: downloads the new files and publishes the newest as DORVENTILA.MP3.</source>
+        <translation>Uma sincronização: baixa os arquivos novos e publica o mais novo como DORVENTILA.MP3.</translation>
+    </message>
+    <message>
+        <source>Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event.</source>
+        <translation>Segue a rotina diária até ser encerrado (SIGINT, SIGTERM), uma linha por evento.</translation>
+    </message>
+    <message>
+        <source>login, config, list, sync or watch.</source>
+        <translation>login, config, list, sync ou watch.</translation>
+    </message>
+    <message>
+        <source>Exit codes:</source>
+        <translation>Códigos de saída:</translation>
+    </message>
+    <message>
+        <source>done (sync: every listed file saved)</source>
+        <translation>concluído (sync: todos os arquivos listados salvos)</translation>
+    </message>
+    <message>
+        <source>failed: no profile, no connection, an error answer, a folder that is missing or cannot be written</source>
+        <translation>falha: sem perfil, sem conexão, resposta de erro, pasta inexistente ou sem permissão de gravação</translation>
+    </message>
+    <message>
+        <source>wrong command line</source>
+        <translation>linha de comando incorreta</translation>
+    </message>
+    <message>
+        <source>the service refused the account</source>
+        <translation>o serviço recusou a conta</translation>
+    </message>
+    <message>
+        <source>sync: some listed files were not saved</source>
+        <translation>sync: alguns arquivos listados não foram salvos</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -368,6 +440,15 @@ log: as sincronizações registradas, da mais antiga à mais recente, uma por li
     <message>
         <source>The run could not be recorded in %1: %2</source>
         <translation>Não foi possível registrar a sincronização em %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Splash</name>
+    <message>
+        <source>Waiting for the network: no connection to the server.
+Next attempt at %1.</source>
+        <translation>Aguardando a rede: sem conexão com o servidor.
+Nova tentativa às %1.</translation>
     </message>
 </context>
 <context>

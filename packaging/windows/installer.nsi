@@ -54,8 +54,20 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "${COMPANY}"
 
 ; Ends a running QUIVEL PR (and a running companion) so that its files can be replaced or removed. The
 ; program folder's executable cannot be opened for writing while it runs: that is the test that it ended.
+; A running copy is closed only once the user agrees (its runs stop until it starts again); a silent
+; installation or removal closes it as before.
 !macro StopRunning un
 Function ${un}StopRunning
+    ${If} ${FileExists} "$INSTDIR\QuivelPR.exe"
+        ClearErrors
+        FileOpen $2 "$INSTDIR\QuivelPR.exe" a
+        ${If} ${Errors}
+            MessageBox MB_OKCANCEL|MB_ICONQUESTION "O ${PRODUCT} está em execução e será fechado para continuar.$\r$\n$\r$\nEnquanto estiver fechado, os áudios do dia não são baixados; ele volta a baixá-los quando for aberto de novo." /SD IDOK IDOK retry
+            SetErrorLevel 2
+            Quit
+        ${EndIf}
+        FileClose $2
+    ${EndIf}
     retry:
     nsExec::Exec 'taskkill /F /IM QuivelPR.exe'
     Pop $0

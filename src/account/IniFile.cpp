@@ -292,6 +292,12 @@ void IniFile::writeStrings(const QString &section, const QList<std::pair<QString
     out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         throw failure;
+#ifdef Q_OS_UNIX
+    // The file holds the scrambled password, which anyone could unscramble: a new one is its owner's
+    // alone. One that exists keeps the permissions it was given.
+    if (!info.exists())
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     const QByteArray bytes = doc.serialize();
     // The flush is checked before the commit: a full disk must fail the save, not put a short file in
     // the place of the whole one.

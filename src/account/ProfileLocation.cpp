@@ -59,8 +59,14 @@ QString profileIniPath(const ProfilePlaces &places)
         if (QFileInfo::exists(besideProgram) && places.isWritable(besideProgram))
             return besideProgram;
     }
-    // A folder that cannot be made shows up at the first save, which names the file.
-    QDir().mkpath(places.userConfigDir);
+    // A folder that cannot be made shows up at the first save, which names the file. One made here is
+    // its owner's alone, like the profile it holds.
+    if (!QFileInfo::exists(places.userConfigDir) && QDir().mkpath(places.userConfigDir)) {
+#ifdef Q_OS_UNIX
+        QFile::setPermissions(places.userConfigDir,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+    }
     return QDir(places.userConfigDir).filePath(iniName);
 }
 

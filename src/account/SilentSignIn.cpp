@@ -8,17 +8,11 @@
 
 namespace quivel {
 
-namespace {
-
-// No answer came because no connection was made: nothing was refused, no status was given, and there
-// was nothing to read.
 bool couldNotConnect(const http::HttpFailure &failure)
 {
     using Kind = http::HttpFailure::Kind;
     return (failure.kind() == Kind::Network || failure.kind() == Kind::Timeout) && failure.status() == 0;
 }
-
-} // namespace
 
 bool signInWaitingForNetwork(const std::function<bool()> &signIn, const SignInRetry &retry)
 {
@@ -38,7 +32,12 @@ bool signInWaitingForNetwork(const std::function<bool()> &signIn, const SignInRe
             if (!couldNotConnect(failure))
                 throw;
             const std::chrono::milliseconds spent = elapsed();
-            if (spent >= retry.limit || !wait(std::min(delay, retry.limit - spent)))
+            if (spent >= retry.limit)
+                throw;
+            const std::chrono::milliseconds next = std::min(delay, retry.limit - spent);
+            if (retry.waiting)
+                retry.waiting(next);
+            if (!wait(next))
                 throw;
             delay = std::min(delay * 2, retry.longestDelay);
         }

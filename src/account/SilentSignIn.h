@@ -3,6 +3,10 @@
 #include <chrono>
 #include <functional>
 
+namespace quivel::http {
+class HttpFailure;
+}
+
 namespace quivel {
 
 // How the start-up's silent sign-in waits for a network that is not up yet (a station computer often
@@ -15,7 +19,13 @@ struct SignInRetry {
     std::function<bool(std::chrono::milliseconds)> wait;
     // Time since the first attempt. Unset: a steady clock started at the first attempt.
     std::function<std::chrono::milliseconds()> elapsed;
+    // Told before each wait how long it will be, so that the splash can say when the next attempt is.
+    std::function<void(std::chrono::milliseconds)> waiting;
 };
+
+// No answer came because no connection was made: nothing was refused, no status was given, and there
+// was nothing to read.
+bool couldNotConnect(const http::HttpFailure &failure);
 
 // Calls signIn and returns its answer. A failure to reach the server at all (refused, no route, host
 // not found, no connection in time) is tried again with growing delays until retry.limit has passed;

@@ -144,5 +144,5 @@ QStringList TUsuario::getAudios()
 {
     if (FUltimaData.isEmpty())
         FUltimaData = QStringLiteral("01/01/2000");
-    return m_service.listAudios(FEmail, FSenha, FUltimaData);
+    return m_service.listAudios(FEmail, FSenha, m_format.serviceStamp(FUltimaData));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/ServiceClient.h"
+#include "sync/FormatSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,7 +48,8 @@ public:
     // Signs in with the e-mail and password saved in cfg.ini, loading the whole profile from it first;
     // without a cfg.ini, with what the profile holds (nothing, on a new installation).
     bool signInFromSavedProfile();
-    // The names of the audio files the server lists as new since UltimaData.
+    // The names of the audio files the server lists as new since UltimaData, which goes to the server
+    // day first with a 24-hour time whatever the regional settings.
     QStringList getAudios();
     // Loads the saved profile as the silent sign-in does, without signing in. False when there is no
     // cfg.ini (the profile is then left as it was).
@@ -56,6 +58,9 @@ public:
     // Where the service is, when today is, and how long to wait: injected by tests and the companion.
     quivel::ServiceClient &service() { return m_service; }
     const quivel::ServiceClient &service() const { return m_service; }
+    // The regional settings UltimaData and Hora are written with.
+    void setFormatSettings(const quivel::FormatSettings &format) { m_format = format; }
+    const quivel::FormatSettings &formatSettings() const { return m_format; }
 
 private:
     void carregar(); // loads the eight keys from cfg.ini
@@ -66,4 +71,5 @@ private:
     QString FNome, FSobrenome, FEmail, FCidade, FSenha, FUltimaData, FHora, FPasta;
 
     quivel::ServiceClient m_service;
+    quivel::FormatSettings m_format = quivel::FormatSettings::fromSystem();
 };

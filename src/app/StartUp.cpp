@@ -1,15 +1,19 @@
 #include "app/StartUp.h"
 
 #include "account/U_Usuario.h"
+#include "app/SingleInstance.h"
 #include "app/U_Splash.h"
 #include "base/FailureMessage.h"
 #include "base/QuitRequest.h"
+#include "net/WaitingGet.h"
 #include "ui/MessageBox.h"
 #include "ui/ModalShowing.h"
 #include "ui/U_Login.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QTime>
 #include <exception>
 #include <memory>
 
@@ -26,9 +30,20 @@ int runStartUp(const StartUpSteps &steps)
 
     steps.createWindows();
 
+    const StartUpSteps::WaitReport waiting = [&FrmSplash](std::chrono::milliseconds delay) {
+        FrmSplash->showWaitingForNetwork(QTime::currentTime().addMSecs(int(delay.count())));
+    };
     bool signedIn = false;
     try {
-        signedIn = steps.signInSilently();
+        signedIn = steps.signInSilently(waiting);
+    } catch (const http::HttpFailure &failure) {
+        // A station whose network comes up late still plays today's audio: with a profile to start
+        // with, only an answer of the server (a refusal, an error status) ends the start-up.
+        if (!couldNotConnect(failure) || !steps.hasSavedProfile || !steps.hasSavedProfile()) {
+            steps.showStartFailure(FrmSplash.get(), failureMessage(std::current_exception()));
+            return 1;
+        }
+        signedIn = true;
     } catch (...) {
         steps.showStartFailure(FrmSplash.get(), failureMessage(std::current_exception()));
         return 1;
@@ -42,16 +57,48 @@ int runStartUp(const StartUpSteps &steps)
     return steps.runMainWindow();
 }
 
+namespace {
+
+// What a later start on the same profile asks for: the main window in front, restored from the tray;
+// before the main window runs, whatever window the start-up shows (the login window).
+void bringForward(TFrmPrincipal *main, bool mainRunning)
+{
+    QWidget *window = mainRunning ? main : QApplication::activeModalWidget();
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 int runApplication(const ApplicationOptions &options)
 {
     TUsuario &perfil = *TUsuario::getInstance();
+    // One process per profile: a second start shows the running one's window and ends without a trace.
+    SingleInstance instance(perfil.enderecoIni());
+    if (instance.claim() != SingleInstance::Role::First)
+        return 0;
     // Destroyed when the sequence returns, while the application object still exists.
     std::unique_ptr<TFrmPrincipal> FrmPrincipal;
+    bool mainRunning = false;
+    QObject::connect(&instance, &SingleInstance::showRequested,
+                     [&] { bringForward(FrmPrincipal.get(), mainRunning && FrmPrincipal); });
 
     StartUpSteps steps;
     steps.createWindows = [&] { FrmPrincipal = std::make_unique<TFrmPrincipal>(perfil, options.principal); };
-    steps.signInSilently = [&] {
-        return signInWaitingForNetwork([&] { return perfil.signInFromSavedProfile(); }, options.signInRetry);
+    steps.signInSilently = [&](const StartUpSteps::WaitReport &waiting) {
+        SignInRetry retry = options.signInRetry;
+        retry.waiting = waiting;
+        return signInWaitingForNetwork([&] { return perfil.signInFromSavedProfile(); }, retry);
+    };
+    // The silent sign-in loads cfg.ini before its request: what it loaded is the profile.
+    steps.hasSavedProfile = [&] {
+        return QFileInfo::exists(perfil.enderecoIni()) && !perfil.Email().isEmpty();
     };
     steps.showLogin = [&] {
         TFrmLogin FrmLogin(perfil);
@@ -64,6 +111,7 @@ int runApplication(const ApplicationOptions &options)
     steps.runMainWindow = [&] {
         // The first showing may end with a quit ("Fechar" during the folder loop): the loop then
         // does not run.
+        mainRunning = true;
         FrmPrincipal->show();
         return runEventLoopUntilQuit();
     };

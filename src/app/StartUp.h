@@ -4,6 +4,7 @@
 #include "main/U_Principal.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace quivel::app {
@@ -11,16 +12,24 @@ namespace quivel::app {
 // The steps of the start-up that need windows and the network, injected so that the order and the
 // exit codes can be checked without them.
 struct StartUpSteps {
-    std::function<void()> createWindows;  // main and settings windows, hidden
-    std::function<bool()> signInSilently; // sign-in from the saved profile
-    std::function<bool()> showLogin;      // modal; true when the user ended the application
+    // Told how long the sign-in waits before its next attempt at reaching the server.
+    using WaitReport = std::function<void(std::chrono::milliseconds)>;
+
+    std::function<void()> createWindows; // main and settings windows, hidden
+    // Sign-in from the saved profile; it reports each wait for the network through the given function.
+    std::function<bool(const WaitReport &)> signInSilently;
+    // Whether cfg.ini holds a profile to start with when the server cannot be reached at all.
+    std::function<bool()> hasSavedProfile;
+    std::function<bool()> showLogin; // modal; true when the user ended the application
     std::function<void(QWidget *splash, const QString &)> showStartFailure; // error box over the splash
     std::function<int()> runMainWindow; // shows the main window and runs the event loop
 };
 
-// Splash, windows, silent sign-in, login window when needed, event loop. Returns the exit code:
+// Splash, windows, silent sign-in, login window when needed, event loop. A saved profile whose sign-in
+// could not connect at all (the network is not up after the sign-in's wait) starts as if signed in: the
+// list requests carry the credentials themselves and the schedule tries again. Returns the exit code:
 // 0 after a normal end or when the login window's close button ended the application, 1 when the
-// silent sign-in failed.
+// silent sign-in failed otherwise (an error status, an unreadable answer, or no network and no profile).
 int runStartUp(const StartUpSteps &steps);
 
 // What the application's own build may change; the defaults are the product's.

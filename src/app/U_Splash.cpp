@@ -1,5 +1,8 @@
 #include "app/U_Splash.h"
 
+#include "sync/FormatSettings.h"
+
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -33,6 +36,26 @@ TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     picture.setDevicePixelRatio(scale);
     Image1->setPixmap(picture);
 
+    // Over the picture's bottom band ("Carregando"), in its colour, so the wait reads as part of it.
+    lblWaiting = new QLabel(pnlFundo);
+    lblWaiting->setGeometry(2, 198, 396, 50);
+    lblWaiting->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblWaiting->setWordWrap(true);
+    lblWaiting->setStyleSheet(
+        QStringLiteral("QLabel { background: #73add5; color: white; padding-left: 20px; "
+                       "font-weight: bold; }"));
+    lblWaiting->hide();
+
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFrmSplash::showWaitingForNetwork(const QTime &nextAttempt)
+{
+    lblWaiting->setText(QCoreApplication::translate("Splash",
+                                                    "Waiting for the network: no connection to the server.\n"
+                                                    "Next attempt at %1.")
+                            .arg(quivel::FormatSettings::fromSystem().timeText(nextAttempt)));
+    lblWaiting->show();
+    lblWaiting->repaint();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTime>
 #include <QWidget>
 
 class QFrame;
@@ -12,6 +13,10 @@ class TFrmSplash : public QWidget {
 public:
     explicit TFrmSplash(QWidget *parent = nullptr);
 
+    // The network is not up yet: says so over the picture's loading band, with the next attempt's time.
+    void showWaitingForNetwork(const QTime &nextAttempt);
+
     QFrame *pnlFundo = nullptr;
     QLabel *Image1 = nullptr;
+    QLabel *lblWaiting = nullptr; // hidden until the first wait
 };

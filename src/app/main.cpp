@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     QuivelApplication app(argc, argv);
     quivel::app::ApplicationOptions options;
 
-    // The end-to-end build: its own server, a quicker first check, a short wait for the network, and message
+    // The end-to-end build: its own server, quicker checks, a short wait for the network, and message
     // boxes that write their text to stderr and answer themselves, since nobody can press a button there. The
     // test names the server in a file beside this build, so that it can use whatever port is free.
 #ifdef QUIVEL_SERVER_URL_OVERRIDE
@@ -31,6 +31,9 @@ int main(int argc, char **argv)
 #endif
 #ifdef QUIVEL_FIRST_CHECK_MS_OVERRIDE
     options.principal.primeiraVezInterval = std::chrono::milliseconds(QUIVEL_FIRST_CHECK_MS_OVERRIDE);
+#endif
+#ifdef QUIVEL_MINUTE_CHECK_MS_OVERRIDE
+    options.principal.buscarAudiosInterval = std::chrono::milliseconds(QUIVEL_MINUTE_CHECK_MS_OVERRIDE);
 #endif
 #ifdef QUIVEL_SIGNIN_RETRY_MS_OVERRIDE
     options.signInRetry.limit = std::chrono::milliseconds(QUIVEL_SIGNIN_RETRY_MS_OVERRIDE);

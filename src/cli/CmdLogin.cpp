@@ -1,10 +1,12 @@
 #include "cli/Commands.h"
+#include "cli/Console.h"
 
 #include "account/U_Usuario.h"
 #include "base/ProductTexts.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 
 namespace quivel::cli {
 namespace {
@@ -31,6 +33,35 @@ QString whoSignedIn(const TUsuario &profile)
         line += QStringLiteral(", ") + profile.Cidade();
     return line;
 }
+
+// cfg.ini as it was before a sign-in, put back when the sign-in is refused: a refusal leaves no profile.
+class ProfileFileBefore {
+public:
+    explicit ProfileFileBefore(QString path) : m_path(std::move(path))
+    {
+        QFile file(m_path);
+        m_existed = file.open(QIODevice::ReadOnly);
+        if (m_existed)
+            m_bytes = file.readAll();
+    }
+
+    void putBack() const
+    {
+        if (!m_existed) {
+            QFile::remove(m_path);
+            return;
+        }
+        QSaveFile file(m_path);
+        file.setDirectWriteFallback(true);
+        if (file.open(QIODevice::WriteOnly) && file.write(m_bytes) == m_bytes.size() && file.flush())
+            file.commit();
+    }
+
+private:
+    QString m_path;
+    bool m_existed = false;
+    QByteArray m_bytes;
+};
 
 } // namespace
 
@@ -59,9 +90,25 @@ int runLogin(const GlobalOptions &options, const QStringList &arguments)
             QCoreApplication::translate("Cli", "login: --password and --password-stdin exclude each other")};
     if (readStdin)
         password = passwordFromStdin();
+    // An e-mail without a password: a person at a terminal types it unseen; anywhere else there is no one
+    // to ask.
+    if (!email.isEmpty() && !passwordGiven && !readStdin) {
+        const std::optional<QString> typed =
+            readSecretFromTerminal(QCoreApplication::translate("Cli", "Password for %1: ").arg(email));
+        if (!typed)
+            throw UsageError{QCoreApplication::translate(
+                "Cli", "login: give --password or --password-stdin, or run it on a terminal")};
+        password = *typed;
+    }
 
     TUsuario &profile = openProfile(options);
+    // A new sign-in keeps the folder, the daily time and, for the same account, the stamp.
+    if (!email.isEmpty() && profile.carregarPerfil() &&
+        profile.Email().compare(email, Qt::CaseInsensitive) != 0)
+        profile.setUltimaData(QString());
+    const ProfileFileBefore before(profile.enderecoIni());
     if (!profile.Login(email, password)) {
+        before.putBack();
         printErr(accessRefusedText() + u'\n');
         return Refused;
     }

@@ -8,10 +8,6 @@
 
 namespace quivel::cli {
 
-namespace {
-constexpr int SomeNotSaved = 4;
-}
-
 int runSync(const GlobalOptions &options, const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;

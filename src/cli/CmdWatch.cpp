@@ -9,7 +9,10 @@
 #include "console/StopRequest.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QTimer>
+#include <optional>
 
 namespace quivel::cli {
 
@@ -29,6 +32,23 @@ std::chrono::milliseconds takeInterval(QStringList &arguments, const QString &op
             QCoreApplication::translate("Cli", "%1 needs a positive number of milliseconds").arg(option)};
     arguments.remove(at, 2);
     return std::chrono::milliseconds(ms);
+}
+
+// When the schedule looks next: the soonest of its running timers.
+QString nextCheck(const Schedule &schedule)
+{
+    std::optional<std::chrono::milliseconds> soonest;
+    for (const QTimer *timer :
+         {&schedule.primeiraVezTimer(), &schedule.buscarAudiosTimer(), &schedule.retryTimer()}) {
+        if (!timer->isActive())
+            continue;
+        const std::chrono::milliseconds left = timer->remainingTimeAsDuration();
+        if (!soonest || left < *soonest)
+            soonest = left;
+    }
+    if (!soonest)
+        return QString();
+    return QDateTime::currentDateTime().addMSecs(soonest->count()).toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace
@@ -73,19 +93,29 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
             quit.request();
             return;
         }
-        printOut(QCoreApplication::translate("Cli", "stopping after the synchronisation in progress") +
-                 u'\n');
+        report.say(QCoreApplication::translate("Cli", "stopping after the synchronisation in progress") + u'\n');
     });
     QObject::connect(&run, &SyncRun::runningChanged, [&](bool running) {
         if (!running && stopping)
             quit.request();
     });
 
+    // After the schedule has decided on its next try (it hears of the run's end first).
+    const auto sayNextCheck = [&] {
+        if (const QString at = nextCheck(schedule); !at.isEmpty() && !stopping)
+            report.say(QCoreApplication::translate("Cli", "next check at %1").arg(at) + u'\n');
+    };
+    QObject::connect(&run, &SyncRun::runFinished, sayNextCheck);
+
     schedule.limpezaInicial();
     schedule.start();
-    printOut(
-        QCoreApplication::translate("Cli", "watching %1").arg(QDir::toNativeSeparators(profile.Pasta())) +
-        u'\n');
+    const QString hora = profile.Hora().isEmpty()
+                             ? QCoreApplication::translate("Cli", "none (the first check synchronises)")
+                             : profile.Hora();
+    report.say(QCoreApplication::translate("Cli", "watching %1; daily time: %2")
+                   .arg(QDir::toNativeSeparators(profile.Pasta()), hora) +
+               u'\n');
+    sayNextCheck();
     runEventLoopUntilQuit();
     return Success;
 }

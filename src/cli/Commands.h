@@ -8,7 +8,7 @@ class TUsuario;
 
 namespace quivel::cli {
 
-enum ExitCode { Success = 0, Failed = 1, BadUsage = 2, Refused = 3 };
+enum ExitCode { Success = 0, Failed = 1, BadUsage = 2, Refused = 3, SomeNotSaved = 4 };
 
 // What every command is given: the options that come before the command's name.
 struct GlobalOptions {
@@ -27,6 +27,7 @@ struct Command {
     const char *name;
     CommandFunction run;
     const char *synopsis; // what follows the global options in the usage
+    const char *what;     // what it does, for the usage (translated in the "Cli" context)
 };
 
 int runLogin(const GlobalOptions &options, const QStringList &arguments);
@@ -35,6 +36,7 @@ int runSync(const GlobalOptions &options, const QStringList &arguments);
 int runWatch(const GlobalOptions &options, const QStringList &arguments);
 int runStatus(const GlobalOptions &options, const QStringList &arguments);
 int runLog(const GlobalOptions &options, const QStringList &arguments);
+int runConfig(const GlobalOptions &options, const QStringList &arguments);
 
 // The process's profile over the chosen cfg.ini, talking to the chosen server.
 TUsuario &openProfile(const GlobalOptions &options);

@@ -43,4 +43,32 @@ void writeText(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+std::optional<QString> readSecretFromTerminal(const QString &prompt)
+{
+    HANDLE input = consoleOf(stdin);
+    if (!input)
+        return std::nullopt;
+    DWORD before = 0;
+    ::GetConsoleMode(input, &before);
+    ::SetConsoleMode(input, (before & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+    writeText(stderr, prompt);
+    QString line;
+    bool ended = true;
+    wchar_t c = 0;
+    DWORD read = 0;
+    while (::ReadConsoleW(input, &c, 1, &read, nullptr) && read == 1) {
+        if (c == L'\n') {
+            ended = false;
+            break;
+        }
+        if (c != L'\r')
+            line += QChar(c);
+    }
+    ::SetConsoleMode(input, before);
+    writeText(stderr, QStringLiteral("\n")); // the Enter was not echoed
+    if (ended && line.isEmpty())
+        return std::nullopt;
+    return line;
+}
+
 } // namespace quivel::cli

@@ -8,6 +8,7 @@
 #include "cli/Console.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 namespace quivel::cli {
 
@@ -113,15 +114,15 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
 {
     connect(&run, &SyncRun::runStarted, this, [this] {
         if (m_announceRuns)
-            printOut(QCoreApplication::translate("Cli", "synchronisation started") + u'\n');
+            say(QCoreApplication::translate("Cli", "synchronisation started") + u'\n');
     });
     connect(&run, &SyncRun::runFinished, this, [this] {
         if (m_announceRuns)
-            printOut(QCoreApplication::translate("Cli", "synchronisation ended") + u'\n');
+            say(QCoreApplication::translate("Cli", "synchronisation ended") + u'\n');
     });
     connect(&run, &SyncRun::runFailed, this, [this](const QString &message) {
         if (m_announceRuns)
-            printOut(QCoreApplication::translate("Cli", "failure: %1").arg(oneLine(message)) + u'\n');
+            say(QCoreApplication::translate("Cli", "failure: %1").arg(oneLine(message)) + u'\n');
     });
     connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
         m_file = nome;
@@ -134,28 +135,35 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     connect(&run, &SyncRun::transferProgress, this,
             [this](qint64 received) { drawProgress(received, false); });
     connect(&run, &SyncRun::transferEnd, this, &RunReport::clearProgress);
-    connect(
-        &run, &SyncRun::fileFinished, this,
-        [this](const QString &nome, FileOutcome outcome, const QString &reason) {
-            clearProgress();
-            ++m_listed;
-            switch (outcome) {
-            case FileOutcome::Saved:
-                ++m_saved;
-                printOut(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
-                break;
-            case FileOutcome::Failed:
-                printOut(
-                    QCoreApplication::translate("Cli", "failed %1: %2").arg(oneLine(nome), oneLine(reason)) +
-                    u'\n');
-                break;
-            case FileOutcome::Refused:
-                printOut(
-                    QCoreApplication::translate("Cli", "skipped %1: %2").arg(oneLine(nome), oneLine(reason)) +
-                    u'\n');
-                break;
-            }
-        });
+    connect(&run, &SyncRun::fileFinished, this,
+            [this](const QString &nome, FileOutcome outcome, const QString &reason) {
+                clearProgress();
+                ++m_listed;
+                switch (outcome) {
+                case FileOutcome::Saved:
+                    ++m_saved;
+                    say(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
+                    // A saved file is also the one on air now.
+                    if (m_announceRuns)
+                        say(QCoreApplication::translate("Cli", "%1 published as DORVENTILA.MP3").arg(oneLine(nome)) + u'\n');
+                    break;
+                case FileOutcome::Failed:
+                    say(QCoreApplication::translate("Cli", "failed %1: %2").arg(oneLine(nome), oneLine(reason)) + u'\n');
+                    break;
+                case FileOutcome::Refused:
+                    say(QCoreApplication::translate("Cli", "skipped %1: %2").arg(oneLine(nome), oneLine(reason)) + u'\n');
+                    break;
+                }
+            });
+}
+
+void RunReport::say(const QString &line) const
+{
+    // The watch's log says when each thing happened, also where no journal adds the time.
+    if (m_announceRuns)
+        printOut(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + line);
+    else
+        printOut(line);
 }
 
 void RunReport::drawProgress(qint64 received, bool force)

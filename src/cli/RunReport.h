@@ -24,8 +24,11 @@ class RunReport : public QObject {
 public:
     RunReport(SyncRun &run, FormatSettings format, bool progressOnTerminal, QObject *parent = nullptr);
 
-    // Also a line when a run starts, ends or fails (the watch's log).
+    // Also a line when a run starts, ends or fails, and which file went on air, each line with its date
+    // and time (the watch's log).
     void setAnnounceRuns(bool announce) { m_announceRuns = announce; }
+    // One line of the report, with its date and time when runs are announced.
+    void say(const QString &line) const;
 
     int listed() const { return m_listed; }
     int notSaved() const { return m_listed - m_saved; }

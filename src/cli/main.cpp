@@ -21,12 +21,32 @@ namespace {
 
 // One line per command; a new command is one more row.
 const Command commands[] = {
-    {"login", runLogin, "login [--email E] [--password P | --password-stdin]"},
-    {"list", runList, "list"},
-    {"sync", runSync, "sync"},
-    {"watch", runWatch, "watch"},
-    {"status", runStatus, "status [--json]"},
-    {"log", runLog, "log [--since YYYY-MM-DD] [--json]"},
+    {"login", runLogin, "login [--email E] [--password P | --password-stdin]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "Signs in and saves the profile; without --email, signs in again with the saved "
+                       "one. Without --password or --password-stdin the password is asked for on the "
+                       "terminal. A refused sign-in saves nothing.")},
+    {"config", runConfig, "config [--folder DIR] [--time HH:MM]",
+     QT_TRANSLATE_NOOP("Cli", "Sets the destination folder (it must exist and take files) and the daily time "
+                              "(a start at or after it synchronises at once), as the settings window does; "
+                              "without options, prints the settings.")},
+    {"list", runList, "list", QT_TRANSLATE_NOOP("Cli", "Prints the names the service lists as new.")},
+    {"sync", runSync, "sync",
+     QT_TRANSLATE_NOOP("Cli",
+                       "One run: downloads the new files and publishes the newest as DORVENTILA.MP3.")},
+    {"watch", runWatch, "watch",
+     QT_TRANSLATE_NOOP("Cli",
+                       "Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event.")},
+    {"status", runStatus, "status [--json]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "The state in the form monitoring tools read (Nagios/Icinga plugins): a first line "
+                       "\"OK - ...\", \"WARNING - ...\", \"CRITICAL - ...\" or \"UNKNOWN - ...\", then the "
+                       "account, the folder, the daily time, the last run, the file on air and the next run. "
+                       "Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON "
+                       "object.")},
+    {"log", runLog, "log [--since YYYY-MM-DD] [--json]",
+     QT_TRANSLATE_NOOP("Cli", "The recorded runs, oldest first, one a line; --since YYYY-MM-DD from that day "
+                              "on; --json, one JSON object a line.")},
 };
 
 // The options before the command's name; the command's own arguments follow it and are the command's.
@@ -62,7 +82,7 @@ struct Parser {
         parser.addOptions({config, server, caFile, help, version});
         parser.addPositionalArgument(
             QStringLiteral("command"),
-            QCoreApplication::translate("Cli", "login, list, sync, watch, status or log."),
+            QCoreApplication::translate("Cli", "login, config, list, sync, watch, status or log."),
             QCoreApplication::translate("Cli", "command [arguments]"));
     }
 
@@ -72,17 +92,19 @@ struct Parser {
         text += u'\n' + QCoreApplication::translate("Cli", "Commands:") + u'\n';
         for (const Command &command : commands)
             text += QStringLiteral("  quivel-sync [--config FILE] [--server URL] [--ca-file FILE] ") +
-                    QLatin1String(command.synopsis) + u'\n';
-        text += u'\n' +
-                QCoreApplication::translate(
-                    "Cli",
-                    "status: the state in the form monitoring tools read (Nagios/Icinga plugins): a first "
-                    "line \"OK - ...\", \"WARNING - ...\", \"CRITICAL - ...\" or \"UNKNOWN - ...\", then "
-                    "the account, the folder, the daily time, the last run, the file on air and the next "
-                    "run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON "
-                    "object.\nlog: the recorded runs, oldest first, one a line; --since YYYY-MM-DD from "
-                    "that day on; --json, one JSON object a line.") +
-                u'\n';
+                    QLatin1String(command.synopsis) + QStringLiteral("\n      ") +
+                    QCoreApplication::translate("Cli", command.what) + u'\n';
+        text += u'\n' + QCoreApplication::translate("Cli", "Exit codes:") + u'\n';
+        const std::pair<int, const char *> codes[] = {
+            {Success, QT_TRANSLATE_NOOP("Cli", "done (sync: every listed file saved)")},
+            {Failed, QT_TRANSLATE_NOOP("Cli", "failed: no profile, no connection, an error answer, a folder "
+                                              "that is missing or cannot be written")},
+            {BadUsage, QT_TRANSLATE_NOOP("Cli", "wrong command line")},
+            {Refused, QT_TRANSLATE_NOOP("Cli", "the service refused the account")},
+            {SomeNotSaved, QT_TRANSLATE_NOOP("Cli", "sync: some listed files were not saved")},
+        };
+        for (const auto &[code, meaning] : codes)
+            text += QStringLiteral("  %1  ").arg(code) + QCoreApplication::translate("Cli", meaning) + u'\n';
         return text;
     }
 

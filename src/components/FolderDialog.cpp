@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <array>
 
 namespace {
@@ -26,6 +29,32 @@ constexpr quint32 kShareable = 0x8000;
 QString cleanFolder(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+// Names the kind of a folder in Portuguese: Qt's own translations leave "Folder" in English.
+class PortugueseKinds : public QFileIconProvider {
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        return info.isDir() && !info.isRoot() ? QStringLiteral("Pasta") : QFileIconProvider::type(info);
+    }
+};
+
+// Qt's dialog (where it is the one shown) sizes its columns for English headings: the Portuguese ones
+// ("Data de modificação") and the places list would be cut. Nothing happens for a native picker.
+void showWholeHeadings(QFileDialog &dialog)
+{
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM")));
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    if (auto *places = dialog.findChild<QWidget *>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->fontMetrics().horizontalAdvance(QStringLiteral("Computador")) + 48);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(680, 420)));
 }
 
 } // namespace
@@ -86,10 +115,22 @@ bool TFolderDialog::Execute()
     if (FDirectory.isEmpty() || !initial.isDir())
         FDirectory = cleanFolder(QDir::currentPath());
 
-    // Qt's own dialog, so that its placement, caption and instruction text are ours to set.
+    PortugueseKinds kinds; // outlives the dialog, which uses it to the end
     QFileDialog dialog(FParent);
     dialog.setFileMode(QFileDialog::Directory);
+#ifdef Q_OS_WIN
+    // Windows' own folder picker, in the system's language; where the platform has none (the offscreen
+    // platform of the tests) Qt's dialog stands in. The native picker places itself and has no line for
+    // the title: its caption carries it when no caption is set.
+    dialog.setOptions(QFileDialog::ShowDirsOnly);
+    if (FCaption.isEmpty() && !FTitle.isEmpty())
+        dialog.setWindowTitle(FTitle);
+#else
+    // Qt's own dialog, so that its placement, caption and instruction text are ours to set.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+#endif
+    dialog.setIconProvider(&kinds);
+    showWholeHeadings(dialog);
     dialog.setDirectory(FDirectory);
     if (!FTitle.isEmpty())
         dialog.setLabelText(QFileDialog::LookIn, FTitle);

@@ -64,6 +64,9 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
             [](const QString &message) { quivel::ui::showFailure(message); });
     connect(m_schedule.get(), &quivel::Schedule::folderMissing, this,
             quivel::ui::handler(this, &TFrmPrincipal::folderMissing));
+    // The fixed file in use is news, not a failure, and it is over once the file is published.
+    connect(m_schedule.get(), &quivel::Schedule::fixedFileInUse, this, &quivel::ui::showNotice);
+    connect(m_run.get(), &quivel::SyncRun::fixedFilePublished, this, &quivel::ui::closeNotice);
 
     createControls();
 
@@ -116,6 +119,7 @@ void TFrmPrincipal::applyFormat(const quivel::FormatSettings &format)
     m_schedule->setFormatSettings(format);
     if (m_status)
         m_status->setFormatSettings(format);
+    m_profile.setFormatSettings(format);
 }
 
 QSystemTrayIcon *TFrmPrincipal::trayIcon() const
@@ -289,6 +293,8 @@ void TFrmPrincipal::Sincronizar()
         m_run->Sincronizar();
     } catch (const quivel::FolderMissing &) {
         folderMissing();
+    } catch (const quivel::PublishedFileInUse &inUse) {
+        quivel::ui::showNotice(inUse.message());
     } catch (...) {
         quivel::ui::showFailure(quivel::failureMessage(std::current_exception()));
     }

@@ -130,6 +130,12 @@ std::optional<QTime> FormatSettings::parseTime(const QString &text) const
         if (time.isValid())
             return time;
     }
+    // A time saved under 12-hour settings ("6:30:00 AM") still reads after the settings changed.
+    for (const char *format : {"h:mm:ss AP", "h:mm AP"}) {
+        const QTime time = QLocale::c().toTime(t, QString::fromLatin1(format));
+        if (time.isValid())
+            return time;
+    }
     return std::nullopt;
 }
 
@@ -151,6 +157,26 @@ std::optional<QDateTime> FormatSettings::parseDateTime(const QString &text) cons
             return QDateTime(date, *time);
     }
     return std::nullopt;
+}
+
+QString FormatSettings::serviceStamp(const QString &stamp) const
+{
+    const QLocale c = QLocale::c();
+    const QString t = stamp.trimmed();
+    std::optional<QDateTime> moment = parseDateTime(t);
+    for (const char *format : {"d/M/yyyy H:mm:ss", "d/M/yyyy H:mm", "d/M/yyyy"}) {
+        if (moment)
+            break;
+        if (const QDateTime read = c.toDateTime(t, QString::fromLatin1(format)); read.isValid())
+            moment = read;
+    }
+    if (!moment)
+        return QStringLiteral("01/01/2000 00:00:00");
+    // A date alone in the service's form (the empty stamp's default) goes as it is.
+    const QString date = c.toString(moment->date(), QStringLiteral("dd/MM/yyyy"));
+    if (t == date)
+        return date;
+    return date + c.toString(moment->time(), QStringLiteral(" HH:mm:ss"));
 }
 
 QString FormatSettings::number2(double value) const

@@ -28,10 +28,16 @@ struct FormatSettings {
     QString dateTimeText(const QDateTime &moment) const;
     // The long time format alone.
     QString timeText(const QTime &time) const;
-    // Reads a time text leniently as the settings write it, seconds optional; nullopt when it is no time.
+    // Reads a time text leniently as the settings write it, seconds optional; also a 24-hour or an
+    // English AM/PM text written under other settings. nullopt when it is no time.
     std::optional<QTime> parseTime(const QString &text) const;
     // Reads a date-time text as dateTimeText writes it (the date alone means midnight).
     std::optional<QDateTime> parseDateTime(const QString &text) const;
+    // The last-synchronisation stamp as the service reads it, whatever these settings: day/month/
+    // four-digit year and a 24-hour time ("25/07/2022 20:07:05"). The stamp is read with these settings,
+    // or in that form (the fixed defaults, a file written under day-first settings); one that is neither
+    // asks the service for everything, as the default stamp does.
+    QString serviceStamp(const QString &stamp) const;
     // "#,##0.00" with these separators.
     QString number2(double value) const;
     // "45,56% (1,23MB - 2,70MB)"; with an unknown total (<= 0) the megabytes received alone: "1,23MB".

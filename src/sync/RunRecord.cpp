@@ -31,9 +31,10 @@ QString toKey(const std::array<std::pair<E, const char *>, N> &table, E value)
     return {};
 }
 
-constexpr std::array<std::pair<RunTrigger, const char *>, 4> triggers{{
+constexpr std::array<std::pair<RunTrigger, const char *>, 5> triggers{{
     {RunTrigger::Daily, "daily"},
     {RunTrigger::Check, "check"},
+    {RunTrigger::Retry, "retry"},
     {RunTrigger::Button, "button"},
     {RunTrigger::Companion, "companion"},
 }};
@@ -72,6 +73,8 @@ QString triggerText(RunTrigger trigger)
         return QStringLiteral("horário diário");
     case RunTrigger::Check:
         return QStringLiteral("verificação");
+    case RunTrigger::Retry:
+        return QStringLiteral("nova tentativa");
     case RunTrigger::Button:
         return QStringLiteral("Sincronizar Agora");
     case RunTrigger::Companion:

@@ -12,6 +12,7 @@ namespace quivel {
 enum class RunTrigger {
     Daily,     // the daily time (or the catch-up check after start)
     Check,     // the minute's check: no audio of today in the folder
+    Retry,     // the schedule trying again after a run that failed for a passing cause
     Button,    // "Sincronizar Agora"
     Companion, // quivel-sync sync
 };

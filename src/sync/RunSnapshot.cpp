@@ -6,8 +6,10 @@ namespace quivel {
 
 RunSnapshot RunSnapshot::take(const TUsuario &profile, const FormatSettings &format)
 {
-    return RunSnapshot{profile.Pasta(),      profile.Email(),   profile.Senha(),
-                       profile.UltimaData(), profile.service(), format};
+    // The service reads the stamp day first with a 24-hour time, whatever the regional settings.
+    return RunSnapshot{profile.Pasta(),   profile.Email(),
+                       profile.Senha(),   format.serviceStamp(profile.UltimaData()),
+                       profile.service(), format};
 }
 
 } // namespace quivel

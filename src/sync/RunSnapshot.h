@@ -16,7 +16,7 @@ struct RunSnapshot {
     QString folder;
     QString email;
     QString password;
-    QString since; // the last run's stamp: what the list request sends
+    QString since; // the last run's stamp as the list request sends it
     ServiceClient service;
     FormatSettings format;
 

@@ -5,10 +5,12 @@
 #include "sync/Purge.h"
 #include "sync/SyncRun.h"
 
+#include <algorithm>
+
 namespace quivel {
 
-Schedule::Schedule(TUsuario &perfil, SyncRun &run, QObject *parent)
-    : QObject(parent), m_perfil(perfil), m_run(run)
+Schedule::Schedule(TUsuario &profile, SyncRun &run, QObject *parent)
+    : QObject(parent), m_profile(profile), m_run(run)
 {
     tmrPrimeiraVez.setSingleShot(true);
     tmrPrimeiraVez.setInterval(std::chrono::seconds(10));
@@ -19,6 +21,59 @@ Schedule::Schedule(TUsuario &perfil, SyncRun &run, QObject *parent)
             [this] { reportingFailures([this] { tmrPrimeiraVezTimer(); }); });
     connect(&tmrBuscarAudios, &QTimer::timeout, this,
             [this] { reportingFailures([this] { tmrBuscarAudiosTimer(); }); });
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { reportingFailures([this] { retryTick(); }); });
+    connect(&m_run, &SyncRun::runFinished, this, &Schedule::runEnded);
+}
+
+void Schedule::setRetryIntervals(QList<std::chrono::milliseconds> intervals)
+{
+    if (!intervals.isEmpty())
+        m_retryIntervals = std::move(intervals);
+}
+
+void Schedule::runEnded()
+{
+    if (!m_run.missedForAPassingCause()) {
+        stopRetrying();
+        return;
+    }
+    const QDate today = m_now().toLocalTime().date();
+    if (today != m_retryDay) {
+        m_retryDay = today;
+        m_retriesToday = 0;
+    }
+    retryLater();
+}
+
+void Schedule::retryLater()
+{
+    m_retry.start(m_retryIntervals.at(std::min(m_retriesToday, m_retryIntervals.size() - 1)));
+    ++m_retriesToday;
+}
+
+void Schedule::stopRetrying()
+{
+    m_retry.stop();
+    m_retriesToday = 0;
+    m_retryDay = QDate();
+}
+
+void Schedule::retryTick()
+{
+    const QDate today = m_now().toLocalTime().date();
+    if (today != m_retryDay) {
+        stopRetrying();
+        return;
+    }
+    // While the player holds the fixed file a run would fetch the day's audio again only to fail the same
+    // way: the try is to publish what waits, and the run follows once the file is free.
+    if (m_run.hasPendingPublication() &&
+        m_run.publicarPendente(today) == PendingPublication::Result::StillHeld) {
+        retryLater();
+        return;
+    }
+    sincronizar(RunTrigger::Retry);
 }
 
 void Schedule::setIntervals(std::chrono::milliseconds primeiraVez, std::chrono::milliseconds buscarAudios)
@@ -35,11 +90,17 @@ void Schedule::start()
 
 void Schedule::VerificarHorario(bool recuperar)
 {
-    const QString configurado = m_perfil.Hora().left(5);
-    const QString relogio = m_format.timeText(m_now().time()).left(5);
-    // Compared as texts: the order of the times only when the hour has two digits on a 24-hour clock.
-    if (configurado == relogio ||
-        (recuperar && QString::compare(relogio, configurado, Qt::CaseSensitive) > 0))
+    // Compared as times to the minute, so that any regional format (one-digit or 12-hour hours) orders
+    // them right. No daily time saved yet (or none that reads as a time) is earlier than any clock.
+    const auto minuteOf = [](const QTime &t) { return t.hour() * 60 + t.minute(); };
+    const std::optional<QTime> configurado = m_format.parseTime(m_profile.Hora());
+    const int relogio = minuteOf(m_now().time());
+    if (!configurado) {
+        if (recuperar)
+            sincronizar(RunTrigger::Daily);
+        return;
+    }
+    if (relogio == minuteOf(*configurado) || (recuperar && relogio > minuteOf(*configurado)))
         sincronizar(RunTrigger::Daily);
 }
 
@@ -53,7 +114,7 @@ void Schedule::tmrBuscarAudiosTimer()
 {
     if (publicarPendente())
         return;
-    switch (publishedState(m_perfil.Pasta(), m_now().toLocalTime().date())) {
+    switch (publishedState(m_profile.Pasta(), m_now().toLocalTime().date())) {
     case PublishedState::Missing:
         sincronizar(RunTrigger::Check);
         break;
@@ -75,12 +136,12 @@ bool Schedule::publicarPendente()
 
 void Schedule::LimparAudios()
 {
-    purgeAudioFiles(m_perfil.Pasta());
+    purgeAudioFiles(m_profile.Pasta());
 }
 
 void Schedule::limpezaInicial()
 {
-    if (publishedState(m_perfil.Pasta(), m_now().toLocalTime().date()) == PublishedState::OtherDay)
+    if (publishedState(m_profile.Pasta(), m_now().toLocalTime().date()) == PublishedState::OtherDay)
         LimparAudios();
 }
 
@@ -90,6 +151,8 @@ void Schedule::sincronizar(RunTrigger trigger)
         m_run.Sincronizar(trigger);
     } catch (const FolderMissing &failure) {
         emit folderMissing(failure.message());
+    } catch (const PublishedFileInUse &inUse) {
+        emit fixedFileInUse(inUse.message());
     } catch (...) {
         emit tickFailed(failureMessage(std::current_exception()));
     }

@@ -4,6 +4,7 @@
 #include "sync/RunRecord.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -18,24 +19,30 @@ class SyncRun;
 
 // The schedule that starts runs without the user: a catch-up check against the daily time shortly after
 // start, and a check of the published file every minute that purges the folder when a new day has begun.
-// Runs are started only through SyncRun::Sincronizar, so a tick during a run starts nothing.
+// Runs are started only through SyncRun::Sincronizar, so a tick during a run starts nothing. A run (any
+// run, the button's too) that missed files for a cause that passes is tried again the same day, after
+// growing waits, until one gets everything.
 class Schedule : public QObject {
     Q_OBJECT
 public:
-    Schedule(TUsuario &perfil, SyncRun &run, QObject *parent = nullptr);
+    Schedule(TUsuario &profile, SyncRun &run, QObject *parent = nullptr);
 
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setFormatSettings(const FormatSettings &settings) { m_format = settings; }
     void setIntervals(std::chrono::milliseconds primeiraVez, std::chrono::milliseconds buscarAudios);
+    // The waits before the runs that try a missed run again; the last one repeats.
+    void setRetryIntervals(QList<std::chrono::milliseconds> intervals);
 
     // Enables the catch-up check, then the minute's check.
     void start();
 
-    // A run when the clock has reached the daily time (only the first five characters of each count);
-    // with recuperar, also when it is past it.
+    // A run when the clock is at the daily time's minute; with recuperar, also when it is past it.
     void VerificarHorario(bool recuperar);
     void tmrPrimeiraVezTimer();
     void tmrBuscarAudiosTimer();
+    // The run that tries again; nothing once the day has changed (the new day's check takes over), and
+    // only the publication while the player still holds the fixed file.
+    void retryTick();
     // Deletes the destination folder's MP3 files, the published one among them.
     void LimparAudios();
     // The clean-up of the first showing: only when the published file dates from another day, so that
@@ -44,10 +51,14 @@ public:
 
     const QTimer &primeiraVezTimer() const { return tmrPrimeiraVez; }
     const QTimer &buscarAudiosTimer() const { return tmrBuscarAudios; }
+    const QTimer &retryTimer() const { return m_retry; }
 
 signals:
     // A run that a tick started failed; the timers go on and the next tick decides afresh.
     void tickFailed(const QString &message);
+    // A run that a tick started saved audio it could not publish: the player holds the fixed file. No
+    // failure: the minute's check publishes it once the file is released.
+    void fixedFileInUse(const QString &message);
     // A run that a tick started found no destination folder (the settings window should be shown).
     void folderMissing(const QString &message);
 
@@ -58,13 +69,22 @@ private:
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
     void sincronizar(RunTrigger trigger = RunTrigger::Check);
     void reportingFailures(const std::function<void()> &tick);
+    // After every run: the next try when it missed files for a passing cause, none otherwise.
+    void runEnded();
+    void retryLater();
+    void stopRetrying();
 
-    TUsuario &m_perfil;
+    TUsuario &m_profile;
     SyncRun &m_run;
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QTimer tmrPrimeiraVez;
     QTimer tmrBuscarAudios;
+    QTimer m_retry;
+    QList<std::chrono::milliseconds> m_retryIntervals{std::chrono::minutes(2), std::chrono::minutes(5),
+                                                      std::chrono::minutes(10), std::chrono::minutes(15)};
+    qsizetype m_retriesToday = 0;
+    QDate m_retryDay;
 };
 
 } // namespace quivel

@@ -54,6 +54,19 @@ bool refusedForGood(const http::HttpFailure &failure)
            status != 408 && status != 429;
 }
 
+bool passes(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const http::HttpFailure &f) {
+        return f.isTransient();
+    } catch (const PublishedFileInUse &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Why a file could not be saved; a full disk is said as such, with the folder where space is wanted.
 QString saveFailure(const QString &path, const QFileDevice &file)
 {
@@ -82,6 +95,7 @@ void SyncRun::Sincronizar(RunTrigger trigger)
     m_running = true;
     m_trigger = trigger;
     m_fixedInUse = false;
+    m_missedForAPassingCause = false;
     emit runningChanged(true);
     emit runStarted();
 
@@ -130,6 +144,8 @@ void SyncRun::Sincronizar(RunTrigger trigger)
         failure = std::current_exception();
     }
     reportFixedInUse(failure);
+    if (m_fixedInUse || (failure && passes(failure)))
+        m_missedForAPassingCause = true;
 
     m_running = false;
     emit runningChanged(false);
@@ -198,8 +214,13 @@ void SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
             // minutes a large file still arrives, piece by piece.
             if (transfer.kept() > keptBefore)
                 retries = 0;
-            if (!failure.isTransient() || retries >= m_retryDelays.size() ||
-                !waitUnlessQuitting(m_retryDelays.at(retries++)))
+            if (!failure.isTransient())
+                throw;
+            if (retries >= m_retryDelays.size()) {
+                m_missedForAPassingCause = true;
+                throw;
+            }
+            if (!waitUnlessQuitting(m_retryDelays.at(retries++)))
                 throw;
             continue;
         }
@@ -242,6 +263,7 @@ void SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath)
         throw;
     }
     m_pending.forget(); // a newer file is on air
+    emit fixedFilePublished();
 }
 
 void SyncRun::reportFixedInUse(std::exception_ptr &failure) const
@@ -255,7 +277,10 @@ PendingPublication::Result SyncRun::publicarPendente(const QDate &today)
     // A run in progress publishes its own files.
     if (m_running)
         return PendingPublication::Result::StillHeld;
-    return m_pending.publish(today);
+    const PendingPublication::Result result = m_pending.publish(today);
+    if (result == PendingPublication::Result::Published)
+        emit fixedFilePublished();
+    return result;
 }
 
 } // namespace quivel

@@ -54,6 +54,9 @@ public:
     ~SyncRun() override;
 
     bool isRunning() const { return m_running; }
+    // The last run left something for later for a cause that passes (no connection, a time-out, 408, 429,
+    // 5xx, the fixed file held): another run the same day may well get it.
+    bool missedForAPassingCause() const { return m_missedForAPassingCause; }
 
     // One run; returns at once, changing nothing, while a run is in progress. After the closing steps
     // (stamp when decided, cfg.ini saved, guard released) it throws the failure that ended the run.
@@ -87,6 +90,8 @@ signals:
     void transferEnd();
     void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
     void runFailed(const QString &message);
+    // DORVENTILA.MP3 was replaced: by a run, or by the minute's check after the player let go of it.
+    void fixedFilePublished();
 
 private:
     // One listed name within a run: the file's signals around download, whose failures end here.
@@ -103,6 +108,7 @@ private:
     bool m_running = false;
     bool m_fixedInUse = false; // during this run
     RunTrigger m_trigger = RunTrigger::Button;
+    bool m_missedForAPassingCause = false;
     PendingPublication m_pending;
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };

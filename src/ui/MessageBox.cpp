@@ -3,8 +3,10 @@
 #include "ui/ModalShowing.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 namespace quivel::ui {
 
@@ -18,6 +20,7 @@ Responder &currentResponder()
 
 bool failureBoxOpen = false;
 QPointer<QWidget> failureOwner;
+QPointer<QMessageBox> notice;
 
 QMessageBox::Icon iconOf(MessageKind kind)
 {
@@ -26,6 +29,8 @@ QMessageBox::Icon iconOf(MessageKind kind)
         return QMessageBox::Critical;
     case MessageKind::Warning:
         return QMessageBox::Warning;
+    case MessageKind::Information:
+        return QMessageBox::Information;
     case MessageKind::Question:
         return QMessageBox::Question;
     case MessageKind::Plain:
@@ -81,6 +86,40 @@ void showFailure(const QString &message)
     if (!owner)
         owner = failureOwner;
     messageBox(owner, message, MessageKind::Error);
+}
+
+void showNotice(const QString &text)
+{
+    if (const Responder &responder = currentResponder()) {
+        responder(text, MessageKind::Information);
+        return;
+    }
+    if (notice) {
+        notice->setText(text);
+        return;
+    }
+    // Not modal: it holds nothing up while the station goes on, and the next publication closes it.
+    notice = new QMessageBox(QMessageBox::Information, QStringLiteral("QUIVEL PR"), text, QMessageBox::Ok,
+                             failureOwner);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::NonModal);
+    notice->show();
+    // Over the main window when it is on screen; centred on the screen while it waits in the tray.
+    if (!failureOwner || !failureOwner->isVisible()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            notice->move(screen->availableGeometry().center() - notice->rect().center());
+    }
+}
+
+void closeNotice()
+{
+    if (notice)
+        notice->close();
+}
+
+QWidget *openNotice()
+{
+    return notice;
 }
 
 void setFailureOwner(QWidget *owner)

@@ -7,9 +7,9 @@ class QWidget;
 
 namespace quivel::ui {
 
-// What a box shows: no icon, the error or the warning icon with one OK button, or the question icon
+// What a box shows: no icon, the error, warning or information icon with one OK button, or the question icon
 // with Yes and No.
-enum class MessageKind { Plain, Error, Warning, Question };
+enum class MessageKind { Plain, Error, Warning, Information, Question };
 // The button pressed. A question closed without a button (Esc, the title bar) answers No.
 enum class Answer { Ok, Yes, No };
 
@@ -19,6 +19,14 @@ Answer messageBox(QWidget *parent, const QString &text, MessageKind kind);
 // Shows a failure that left a handler in an error box. At most one such box is open at a time: a
 // failure reported while one is open is dropped, so repeated failures do not pile up boxes.
 void showFailure(const QString &message);
+
+// Tells something that needs no answer and is no failure (the fixed file is in use): an information box
+// that does not wait, one at a time, over the main window. closeNotice closes it once what it tells is
+// over; the user may close it earlier.
+void showNotice(const QString &text);
+void closeNotice();
+// The notice on screen, or null.
+QWidget *openNotice();
 
 // The window a failure box belongs to when no modal window is open: the main window.
 void setFailureOwner(QWidget *owner);

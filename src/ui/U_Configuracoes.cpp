@@ -169,7 +169,7 @@ void TFrmConfiguracoes::createControls()
 
     FolderDialog1 = new TFolderDialog(this);
     FolderDialog1->setObjectName(QStringLiteral("FolderDialog1"));
-    FolderDialog1->setTitle(QStringLiteral("TOLVESK PR"));
+    FolderDialog1->setTitle(QStringLiteral("QUIVEL PR"));
     FolderDialog1->setOptions({TFolderDialog::fdoNewDialogStyle});
     FolderDialog1->setDialogPosition(TFolderDialog::fdpScreenCenter);
     FolderDialog1->setDialogX(0);
@@ -221,7 +221,10 @@ void TFrmConfiguracoes::FormShow()
 
 void TFrmConfiguracoes::btnBuscarPastaClick()
 {
-    // The picker opens at its own Directory, not at the folder in the edit.
+    // The picker opens at the destination folder in the edit when it exists, else where it last was.
+    const QString pasta = edtPasta->text();
+    if (!pasta.isEmpty() && QFileInfo(pasta).isDir())
+        FolderDialog1->setDirectory(pasta);
     if (FolderDialog1->Execute())
         edtPasta->setText(FolderDialog1->Directory());
 }

@@ -111,6 +111,13 @@ void ProfileLocationTest::userFolderIsCreated()
     // Nothing else is made: the file comes with the first save.
     QVERIFY(!QFileInfo::exists(scratch.user + QStringLiteral("/cfg.ini")));
     QVERIFY(!QFileInfo::exists(scratch.program + QStringLiteral("/cfg.ini")));
+#ifdef Q_OS_UNIX
+    // The folder of a profile that holds a password is its owner's alone.
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(scratch.user).permissions() & (owner | others), owner);
+#endif
 }
 
 void ProfileLocationTest::userMayWriteTriesThePath()

@@ -143,6 +143,31 @@ void ProfileTest::saveKeepsEverythingElse()
                                        "[Outra]\r\nNome=o\r\n"));
 }
 
+void ProfileTest::newFileIsTheOwnersAlone()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows files have no permission bits of this kind");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    profile.setSenha(QStringLiteral("segredo"));
+    profile.SalvarArquivoIni();
+    // QFile reports the owner's bits twice (as owner and as user): only the owner's count here.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(path) & QFileDevice::WriteOwner);
+
+    // A file an administrator opened to its group keeps that across saves.
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, shared));
+    profile.setPasta(QStringLiteral("/srv/quivel"));
+    profile.SalvarArquivoIni();
+    QCOMPARE(QFile::permissions(path) & (others | QFileDevice::ReadOwner | QFileDevice::WriteOwner), shared);
+#endif
+}
+
 void ProfileTest::scramblingWrapsTheKey()
 {
     QTemporaryDir dir;

@@ -11,6 +11,7 @@ private slots:
     void loadWithoutFileChangesNothing();
     void saveWritesTheEightKeysInOrder();
     void saveKeepsEverythingElse();
+    void newFileIsTheOwnersAlone();
     void scramblingWrapsTheKey();
     void saveAndLoadGiveBackEveryField();
     void valuesThatWouldNotReadBack_data();

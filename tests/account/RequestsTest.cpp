@@ -101,6 +101,35 @@ void RequestsTest::bothRequestsEncodeEveryValue()
         QCOMPARE(setup.profile.UltimaData(), QStringLiteral("01/01/2000"));
 }
 
+void RequestsTest::listStampGoesDayFirstWhateverTheSettings_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("ultimaData");
+    QTest::addColumn<QByteArray>("u");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QTest::newRow("en_US") << us << "12/13/26 7:05:16 AM" << QByteArray("13%2F12%2F2026+07%3A05%3A16");
+    QTest::newRow("en_US evening") << us << "7/25/22 8:07:05 PM" << QByteArray("25%2F07%2F2022+20%3A07%3A05");
+    QTest::newRow("pt_BR") << brazil << "25/07/2022 20:07:05" << QByteArray("25%2F07%2F2022+20%3A07%3A05");
+    QTest::newRow("C") << QLocale::c() << "25 Jul 2022 20:07:05" << QByteArray("25%2F07%2F2022+20%3A07%3A05");
+}
+
+void RequestsTest::listStampGoesDayFirstWhateverTheSettings()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, ultimaData);
+    QFETCH(QByteArray, u);
+
+    Setup setup;
+    setup.profile.setFormatSettings(quivel::FormatSettings::fromLocale(locale));
+    setup.server.route(listPath, HttpFixture::json("[]"));
+    setup.profile.setUltimaData(ultimaData);
+    setup.profile.getAudios();
+    QVERIFY(setup.server.requests().last().query.endsWith("&u=" + u));
+    // cfg.ini keeps the regional text.
+    QCOMPARE(setup.profile.UltimaData(), ultimaData);
+}
+
 void RequestsTest::dayCodeFollowsTheInjectedDate_data()
 {
     QTest::addColumn<QDate>("today");

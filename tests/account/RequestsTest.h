@@ -7,6 +7,8 @@ class RequestsTest : public QObject {
 private slots:
     void bothRequestsEncodeEveryValue_data();
     void bothRequestsEncodeEveryValue();
+    void listStampGoesDayFirstWhateverTheSettings_data();
+    void listStampGoesDayFirstWhateverTheSettings();
     void dayCodeFollowsTheInjectedDate_data();
     void dayCodeFollowsTheInjectedDate();
     void signInReadsTheFirstObject_data();

@@ -2,9 +2,11 @@
 #include "HttpFixture.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +62,26 @@ private slots:
             "quivel-sync [--config FILE] [--server URL] [--ca-file FILE] login [--email E] "
             "[--password P | --password-stdin]\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] list\n"));
+        QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] config "
+                                     "[--folder DIR] [--time HH:MM]\n"));
+        // Each command says what it does on the line after its synopsis.
+        const QList<QByteArray> lines = outcome.out.split('\n');
+        for (const char *command : {"login", "config", "list", "sync", "watch"}) {
+            qsizetype synopsis = -1;
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (lines[i].contains("[--ca-file FILE] " + QByteArray(command)))
+                    synopsis = i;
+            QVERIFY2(synopsis >= 0, command);
+            QVERIFY2(lines.value(synopsis + 1).startsWith("      ") &&
+                         lines.value(synopsis + 1).trimmed().size() > 10,
+                     command);
+        }
+        // And the exit codes, each with its meaning.
+        const qsizetype codes = lines.indexOf("Exit codes:");
+        QVERIFY(codes > 0);
+        for (int code = 0; code <= 4; ++code)
+            QVERIFY2(lines.value(codes + 1 + code).startsWith("  " + QByteArray::number(code) + "  "),
+                     lines.value(codes + 1 + code).constData());
         QVERIFY(outcome.err.isEmpty());
     }
 
@@ -80,6 +102,13 @@ private slots:
             << QStringList{"login", "--email", "a@b", "--password", "p", "--password-stdin"};
         QTest::newRow("unknown login option") << QStringList{"login", "--user", "a"};
         QTest::newRow("argument to list") << QStringList{"list", "extra"};
+        QTest::newRow("config: time that is none") << QStringList{"config", "--time", "25:00"};
+        QTest::newRow("config: time with seconds") << QStringList{"config", "--time", "08:00:00"};
+        QTest::newRow("config: folder without a value") << QStringList{"config", "--folder"};
+        QTest::newRow("config: unknown option") << QStringList{"config", "--pasta", "x"};
+        // Nobody at a terminal to ask for the password: nothing is asked of the service.
+        QTest::newRow("login: e-mail without a password off a terminal")
+            << QStringList{"login", "--email", "a@b"};
     }
 
     void usageErrors()
@@ -121,14 +150,158 @@ private slots:
         QVERIFY(m_server->requests()[0].query.startsWith("e=a@b&s=s%C3%A9%231&d="));
     }
 
-    void refusedSignInSavesAndExitsWith3()
+    void refusedSignInWritesNoProfile_data()
     {
+        QTest::addColumn<QByteArray>("before"); // empty: no cfg.ini
+        QTest::newRow("first sign-in") << QByteArray();
+        QTest::newRow("over a saved profile")
+            << QByteArray("[Geral]\r\nEmail=old@x\r\nPasta=/srv/quivel\r\n");
+    }
+
+    void refusedSignInWritesNoProfile()
+    {
+        QFETCH(QByteArray, before);
+        if (!before.isEmpty())
+            QVERIFY(writeAll(m_ini, before));
         m_server->route(signInPath, HttpFixture::json(R"([{"nome":"Ana","ativo":"N"}])"));
         const Outcome outcome = run(global() + QStringList{"login", "--email", "a@b", "--password", "p"});
         QCOMPARE(outcome.exitCode, 3);
         QVERIFY(outcome.out.isEmpty());
         QCOMPARE(outcome.err, refusal);
-        QVERIFY(readAll(m_ini).contains("\r\nEmail=a@b\r\n"));
+        QCOMPARE(m_server->requests().size(), 1);
+        if (before.isEmpty())
+            QVERIFY(!QFile::exists(m_ini));
+        else
+            QCOMPARE(readAll(m_ini), before);
+    }
+
+    void newSignInKeepsFolderAndTime()
+    {
+        QVERIFY(writeAll(m_ini, "[Geral]\r\nEmail=a@b\r\nData=25/07/2022 20:07:05\r\nHora=06:30:00\r\n"
+                                "Pasta=/srv/quivel\r\nExtra=1\r\n"));
+        m_server->route(signInPath, HttpFixture::json(R"([{"nome":"Ana","ativo":"S"}])"));
+        QCOMPARE(run(global() + QStringList{"login", "--email", "a@b", "--password", "p"}).exitCode, 0);
+        const QByteArray after = readAll(m_ini);
+        QVERIFY2(after.contains("\r\nPasta=/srv/quivel\r\n"), after.constData());
+        QVERIFY2(after.contains("\r\nHora=06:30:00\r\n"), after.constData());
+        QVERIFY2(after.contains("\r\nData=25/07/2022 20:07:05\r\n"), after.constData());
+        QVERIFY2(after.contains("\r\nExtra=1\r\n"), after.constData());
+
+        // Another account starts from the first date; the folder and time stay.
+        QCOMPARE(run(global() + QStringList{"login", "--email", "outra@b", "--password", "p"}).exitCode, 0);
+        const QByteArray other = readAll(m_ini);
+        QVERIFY2(other.contains("\r\nData=\r\n"), other.constData());
+        QVERIFY2(other.contains("\r\nPasta=/srv/quivel\r\n"), other.constData());
+    }
+
+    void passwordIsAskedOnATerminalUnseen()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a pseudo-terminal is made with script(1) here");
+#else
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("script(1) is not installed");
+        m_server->route(signInPath, HttpFixture::json(R"([{"nome":"Ana","ativo":"S"}])"));
+        QStringList command{QStringLiteral(QUIVEL_SYNC_PATH)};
+        command += global() + QStringList{"login", "--email", "a@b"};
+        QProcess terminal;
+        QSignalSpy finished(&terminal, &QProcess::finished);
+        terminal.setProcessChannelMode(QProcess::MergedChannels);
+        terminal.start(script, {QStringLiteral("-qec"), command.join(u' '), QStringLiteral("/dev/null")});
+        QByteArray shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown += terminal.readAll()).contains("Password for a@b: "), 20000);
+        terminal.write("s\xC3\xA9gredo#1\n");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        shown += terminal.readAll();
+        QCOMPARE(terminal.exitCode(), 0);
+        QVERIFY2(!shown.contains("gredo"), shown.constData()); // never echoed
+        QVERIFY2(shown.contains("Ana\r\n"), shown.constData());
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(m_server->requests()[0].query.startsWith("e=a@b&s=s%C3%A9gredo%231&d="));
+#endif
+    }
+
+    void configSetsFolderAndTimeKeepingTheRest_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("hora");
+        QTest::newRow("no regional settings: the Brazilian ones") << "C.UTF-8" << QByteArray("06:30:00");
+        QTest::newRow("pt_BR") << "pt_BR.UTF-8" << QByteArray("06:30:00");
+        QTest::newRow("en_US: the regional time text") << "en_US.UTF-8" << QByteArray("6:30:00 AM");
+    }
+
+    void configSetsFolderAndTimeKeepingTheRest()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, hora);
+        const QString folder = m_dir.filePath(QStringLiteral("destino"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeAll(m_ini,
+                         "; a comment\r\n[Geral]\r\nEmail=a@b\r\nPasta=/old\r\nExtra=1\r\n[Outra]\r\nx=y"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        const Outcome outcome = runCompanion(
+            QStringLiteral(QUIVEL_SYNC_PATH),
+            global() + QStringList{"config", "--folder", folder, "--time", "6:30"}, {}, environment);
+        QCOMPARE(outcome.exitCode, 0);
+        const QByteArray after = readAll(m_ini);
+        QVERIFY2(after.startsWith("; a comment\r\n[Geral]\r\nEmail=a@b\r\nPasta=" +
+                                  QDir::toNativeSeparators(QDir::cleanPath(folder)).toUtf8() +
+                                  "\r\nExtra=1\r\n"),
+                 after.constData());
+#ifdef Q_OS_WIN
+        // Windows programs take the regional settings from the system, not from LC_ALL.
+        Q_UNUSED(hora);
+        QVERIFY2(after.contains("\r\nHora=") && after.contains("6:30:00"), after.constData());
+#else
+        QVERIFY2(after.contains("\r\nHora=" + hora + "\r\n"), after.constData());
+        QVERIFY(outcome.out.contains("hora: " + hora + "\n"));
+#endif
+        QVERIFY2(after.endsWith("[Outra]\r\nx=y"), after.constData());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void configWithoutOptionsPrintsTheSettings()
+    {
+        const QByteArray before("[Geral]\r\nEmail=a@b\r\nData=25/07/2022 20:07:05\r\nHora=08:00:00\r\n"
+                                "Pasta=/srv/quivel\r\n");
+        QVERIFY(writeAll(m_ini, before));
+        const Outcome outcome = run(global() + QStringList{"config"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray("e-mail: a@b\npasta: /srv/quivel\nhora: 08:00:00\n"
+                                         "\xC3\xBAltima sincroniza\xC3\xA7\xC3\xA3o: 25/07/2022 20:07:05\n"));
+        QCOMPARE(readAll(m_ini), before);
+    }
+
+    void configRefusesWhatTheSettingsWindowRefuses_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative to the test's folder
+        QTest::newRow("missing folder") << "nao-existe";
+        QTest::newRow("a file") << "cfg.ini";
+        QTest::newRow("empty") << "";
+    }
+
+    void configRefusesWhatTheSettingsWindowRefuses()
+    {
+        QFETCH(QString, folder);
+        const QByteArray before("[Geral]\r\nEmail=a@b\r\nPasta=/old\r\n");
+        QVERIFY(writeAll(m_ini, before));
+        const Outcome outcome = run(
+            global() + QStringList{"config", "--folder", folder.isEmpty() ? folder : m_dir.filePath(folder)});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.err.contains("A Pasta para salvar arquivos n\xC3\xA3o foi encontrada."),
+                 outcome.err.constData());
+        QCOMPARE(readAll(m_ini), before);
+    }
+
+    void configNeedsAProfile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("destino"));
+        QVERIFY(QDir().mkpath(folder));
+        const Outcome outcome = run(global() + QStringList{"config", "--folder", folder});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!QFile::exists(m_ini));
     }
 
     void silentSignInUsesTheSavedProfile()

@@ -512,6 +512,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch.saw("synchronisation ended\n"), 20000);
         QVERIFY2(watch.out.contains("saved a.mp3\n"), watch.out.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
+        // The log: each line with its date and time, the daily time, the file on air, the next check.
+        const QList<QByteArray> lines = watch.out.trimmed().split('\n');
+        const QRegularExpression stamped("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2} \\S");
+        for (const QByteArray &line : lines)
+            QVERIFY2(stamped.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+        QVERIFY2(lines.first().contains("hor\xC3\xA1rio di\xC3\xA1rio: nenhum"), lines.first().constData());
+        QVERIFY2(watch.out.contains(" a.mp3 publicado como DORVENTILA.MP3\n"), watch.out.constData());
+        // Said at the start and again after the run.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            watch.saw({}) && watch.out.count("pr\xC3\xB3xima verifica\xC3\xA7\xC3\xA3o \xC3\xA0s ") >= 2,
+            20000);
         QCOMPARE(QFile::exists(m_folder + "/velho.mp3"), oldFileKept);
         if (!askToStop(watch))
             QSKIP(stopRequestsUndeliverable);

@@ -57,13 +57,16 @@ private slots:
     void cleanup();
 
     void savedProfileSignsInFillsFolderAndPublishes();
-    void unreachableServerEndsWithExitCodeOne();
+    void unreachableServerStartsWithTheSavedProfile();
+    void unreachableServerWithoutProfileEndsWithExitCodeOne();
+    void secondStartHandsOverToTheRunningOne();
 
 private:
     void writeProfile(const QString &email, const QString &password);
     void pointAppAt(const QString &url);
-    void startServer();
+    void startServer(const QString &listen = QStringLiteral("127.0.0.1:0"));
     void startApp();
+    std::unique_ptr<QProcess> startAnotherApp() const;
 
     QString m_iniPath;
     QString m_urlPath; // where the test build of the application reads its server's address
@@ -128,13 +131,13 @@ void TestEndToEnd::pointAppAt(const QString &url)
     QVERIFY(writeAll(m_urlPath, url.toUtf8()));
 }
 
-void TestEndToEnd::startServer()
+void TestEndToEnd::startServer(const QString &listen)
 {
     m_server = std::make_unique<QProcess>();
     m_server->setProgram(serverPath);
-    m_server->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                            QStringLiteral("--accounts"), m_work->filePath(QStringLiteral("contas.json")),
-                            QStringLiteral("--audio"), m_audio});
+    m_server->setArguments({QStringLiteral("--listen"), listen, QStringLiteral("--accounts"),
+                            m_work->filePath(QStringLiteral("contas.json")), QStringLiteral("--audio"),
+                            m_audio});
     m_server->start();
     QVERIFY(m_server->waitForStarted(5000));
     QDeadlineTimer deadline(10000);
@@ -153,13 +156,19 @@ void TestEndToEnd::startServer()
 
 void TestEndToEnd::startApp()
 {
-    m_app = std::make_unique<QProcess>();
+    m_app = startAnotherApp();
+    QVERIFY(m_app->waitForStarted(5000));
+}
+
+std::unique_ptr<QProcess> TestEndToEnd::startAnotherApp() const
+{
+    auto app = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    m_app->setProcessEnvironment(env);
-    m_app->setProgram(appPath);
-    m_app->start();
-    QVERIFY(m_app->waitForStarted(5000));
+    app->setProcessEnvironment(env);
+    app->setProgram(appPath);
+    app->start();
+    return app;
 }
 
 void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
@@ -210,15 +219,53 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
     QVERIFY(m_app->waitForFinished(10000));
 }
 
-void TestEndToEnd::unreachableServerEndsWithExitCodeOne()
+void TestEndToEnd::unreachableServerStartsWithTheSavedProfile()
+{
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    QVERIFY(writeAll(m_audio + QStringLiteral("/manha.mp3"), sampleMp3(3, 'a'), hourAgo));
+    QVERIFY(writeAll(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday));
+    QVERIFY(writeAll(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday));
+    writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
+
+    // A port that was free a moment ago: nothing listens there until the service starts below.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    pointAppAt(QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+    startApp();
+
+    // The sign-in's wait (1.5 s in this build) ends without a connection: the main window's first showing
+    // runs all the same, clearing yesterday's audio, and the application keeps running.
+    QDeadlineTimer deadline(30000);
+    while (QFile::exists(m_folder + QStringLiteral("/ontem.mp3")) && !deadline.hasExpired() &&
+           m_app->state() == QProcess::Running)
+        QTest::qWait(100);
+    QVERIFY2(m_app->state() == QProcess::Running,
+             qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    QVERIFY(!QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));
+
+    // The network comes up: a run of the schedule fetches the day's audio with the saved credentials.
+    startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    const QString fixed = m_folder + QStringLiteral("/DORVENTILA.MP3");
+    deadline.setRemainingTime(60000);
+    while (readAll(fixed) != sampleMp3(3, 'a') && !deadline.hasExpired() &&
+           m_app->state() == QProcess::Running)
+        QTest::qWait(200);
+    QVERIFY2(readAll(fixed) == sampleMp3(3, 'a'),
+             qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    QVERIFY(m_app->state() == QProcess::Running);
+}
+
+void TestEndToEnd::unreachableServerWithoutProfileEndsWithExitCodeOne()
 {
     const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
     QVERIFY(writeAll(m_folder + QStringLiteral("/ontem.mp3"), sampleMp3(2, 'y'), yesterday));
     QVERIFY(writeAll(m_folder + QStringLiteral("/DORVENTILA.MP3"), sampleMp3(2, 'y'), yesterday));
-    writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
-    const QByteArray iniBefore = readAll(m_iniPath);
+    QVERIFY(!QFile::exists(m_iniPath));
 
-    // A port that was free a moment ago: nothing listens there.
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 closedPort = probe.serverPort();
@@ -237,6 +284,33 @@ void TestEndToEnd::unreachableServerEndsWithExitCodeOne()
     // The main window never showed: its first showing would have cleared yesterday's audio.
     QVERIFY(QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));
     QVERIFY(QFile::exists(m_folder + QStringLiteral("/DORVENTILA.MP3")));
+    QVERIFY(!QFile::exists(m_iniPath));
+}
+
+void TestEndToEnd::secondStartHandsOverToTheRunningOne()
+{
+    QVERIFY(writeAll(m_audio + QStringLiteral("/manha.mp3"), sampleMp3(3, 'a'),
+                     QDateTime::currentDateTime().addSecs(-3600)));
+    writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
+    startServer();
+    startApp();
+    const QString fixed = m_folder + QStringLiteral("/DORVENTILA.MP3");
+    QDeadlineTimer deadline(60000);
+    while (!QFile::exists(fixed) && !deadline.hasExpired() && m_app->state() == QProcess::Running)
+        QTest::qWait(200);
+    QVERIFY2(QFile::exists(fixed), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    const QByteArray iniBefore = readAll(m_iniPath);
+
+    // Autostart and a click on the menu entry: the second process hands over and ends at once, with no
+    // sign-in, no window and no run of its own.
+    std::unique_ptr<QProcess> second = startAnotherApp();
+    QVERIFY(second->waitForStarted(5000));
+    QVERIFY(second->waitForFinished(20000));
+    const QString secondErr = QString::fromLocal8Bit(second->readAllStandardError());
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second->exitCode() == 0, qPrintable(secondErr));
+    QVERIFY2(!secondErr.contains(QStringLiteral("message box")), qPrintable(secondErr));
+    QVERIFY(m_app->state() == QProcess::Running);
     QCOMPARE(readAll(m_iniPath), iniBefore);
 }
 

@@ -1,9 +1,12 @@
 #include "components/FolderDialog.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QWidget>
 #include <QtTest>
 #include <functional>
@@ -290,7 +293,7 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("title");
         QTest::newRow("caption and title")
-            << QStringLiteral("Escolha a pasta") << QStringLiteral("TOLVESK PR");
+            << QStringLiteral("Escolha a pasta") << QStringLiteral("QUIVEL PR");
         QTest::newRow("title only") << QString() << QStringLiteral("Pasta dos áudios");
     }
     void captionAndTitle()
@@ -309,10 +312,15 @@ private slots:
             dialog->reject();
         }));
         if (caption.isEmpty()) {
+#ifdef Q_OS_WIN
+            // Windows' picker has no line for the title: its caption carries it.
+            QCOMPARE(shownTitle, title);
+#else
             QFileDialog plain;
             plain.setFileMode(QFileDialog::Directory);
             plain.setOption(QFileDialog::DontUseNativeDialog);
             QCOMPARE(shownTitle, plain.windowTitle());
+#endif
         } else {
             QCOMPARE(shownTitle, caption);
         }
@@ -345,6 +353,26 @@ private slots:
         }));
         QCOMPARE(readOnly, !newFolder);
         QCOMPARE(buttonEnabled, newFolder);
+    }
+    void portugueseKindsAndWholeHeadings()
+    {
+        QTemporaryDir tmp;
+        TFolderDialog picker;
+        QString kind;
+        QList<QHeaderView::ResizeMode> modes;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            kind = dialog->iconProvider()->type(QFileInfo(tmp.path()));
+            if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
+                for (int column = 0; column < details->header()->count(); ++column)
+                    modes.append(details->header()->sectionResizeMode(column));
+            dialog->reject();
+        }));
+        QCOMPARE(kind, QStringLiteral("Pasta"));
+        // The name takes the room the other columns leave; those fit their Portuguese headings.
+        QVERIFY(modes.size() >= 4);
+        QCOMPARE(modes.first(), QHeaderView::Stretch);
+        for (qsizetype column = 1; column < modes.size(); ++column)
+            QCOMPARE(modes.at(column), QHeaderView::ResizeToContents);
     }
 
     void placedWhenShown_data()

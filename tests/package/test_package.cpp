@@ -110,6 +110,8 @@ void PackageTest::installsEveryPart_data()
     QTest::newRow("service folder") << "usr/lib/tmpfiles.d/quivel.conf" << false;
     QTest::newRow("copyright") << "usr/share/doc/quivelpr/copyright" << false;
     QTest::newRow("changelog") << "usr/share/doc/quivelpr/changelog.gz" << false;
+    QTest::newRow("application's manual page") << "usr/share/man/man1/QuivelPR.1.gz" << false;
+    QTest::newRow("companion's manual page") << "usr/share/man/man1/quivel-sync.1.gz" << false;
 }
 
 void PackageTest::installsEveryPart()

@@ -93,31 +93,72 @@ private slots:
     void failedRunInATickKeepsTheTimer();
     void missingFolderInATickIsSignalled();
     void tickDuringRunStartsNothing();
+    void missedRunIsTriedAgain_data();
+    void missedRunIsTriedAgain();
+    void retriesGrowThenRepeatUntilOneGetsEverything();
+    void retriesEndWithTheDay();
+    void retryTimerStartsTheRun();
+    void publicationIsAnnounced();
+    void heldFixedFileIsNoFailure();
 };
 
 void TestSchedule::verificarHorario_data()
 {
+    QTest::addColumn<QString>("locale"); // the regional settings the clock is compared under
     QTest::addColumn<QString>("hora");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<bool>("recuperar");
     QTest::addColumn<bool>("runs");
-    QTest::newRow("half a minute early") << "08:00:00" << QTime(7, 59, 30) << true << false;
-    QTest::newRow("same minute") << "08:00:00" << QTime(8, 0, 5) << true << true;
-    QTest::newRow("later in the day") << "08:00:00" << QTime(14, 5, 33) << true << true;
-    QTest::newRow("later without catch-up") << "08:00:00" << QTime(14, 5, 33) << false << false;
-    QTest::newRow("same minute without catch-up") << "08:00:00" << QTime(8, 0, 59) << false << true;
-    QTest::newRow("no daily time yet") << "" << QTime(0, 0, 1) << true << true;
-    QTest::newRow("time without seconds") << "08:00" << QTime(8, 0, 0) << true << true;
-    QTest::newRow("just after midnight") << "08:00:00" << QTime(0, 0, 1) << true << false;
+    QTest::newRow("half a minute early") << "pt_BR"
+                                         << "08:00:00" << QTime(7, 59, 30) << true << false;
+    QTest::newRow("same minute") << "pt_BR"
+                                 << "08:00:00" << QTime(8, 0, 5) << true << true;
+    QTest::newRow("later in the day") << "pt_BR"
+                                      << "08:00:00" << QTime(14, 5, 33) << true << true;
+    QTest::newRow("later without catch-up") << "pt_BR"
+                                            << "08:00:00" << QTime(14, 5, 33) << false << false;
+    QTest::newRow("same minute without catch-up") << "pt_BR"
+                                                  << "08:00:00" << QTime(8, 0, 59) << false << true;
+    QTest::newRow("no daily time yet") << "pt_BR"
+                                       << "" << QTime(0, 0, 1) << true << true;
+    QTest::newRow("no daily time, no catch-up") << "pt_BR"
+                                                << "" << QTime(0, 0, 1) << false << false;
+    QTest::newRow("time without seconds") << "pt_BR"
+                                          << "08:00" << QTime(8, 0, 0) << true << true;
+    QTest::newRow("just after midnight") << "pt_BR"
+                                         << "08:00:00" << QTime(0, 0, 1) << true << false;
+    // 12-hour texts: "6:30:00 AM" is earlier than "10:00:00 AM" though its first characters are greater.
+    QTest::newRow("en_US 9:30 before 10:00") << "en_US"
+                                             << "10:00:00 AM" << QTime(9, 30) << true << false;
+    QTest::newRow("en_US 10:00 reached") << "en_US"
+                                         << "10:00:00 AM" << QTime(10, 0, 20) << true << true;
+    QTest::newRow("en_US afternoon past a morning time") << "en_US"
+                                                         << "10:00:00 AM" << QTime(13, 5) << true << true;
+    QTest::newRow("en_US PM time not reached in the morning")
+        << "en_US"
+        << "6:30:00 PM" << QTime(11, 0) << true << false;
+    QTest::newRow("en_US one-digit hour reached") << "en_US"
+                                                  << "6:30:00 AM" << QTime(10, 0) << true << true;
+    QTest::newRow("en_US a time saved under pt_BR") << "en_US"
+                                                    << "18:30:00" << QTime(11, 0) << true << false;
+    QTest::newRow("pt_BR a time saved under en_US") << "pt_BR"
+                                                    << "6:30:00 PM" << QTime(18, 30) << false << true;
+    QTest::newRow("C 24-hour") << "C"
+                               << "06:30:00" << QTime(6, 29, 59) << true << false;
+    QTest::newRow("C reached") << "C"
+                               << "06:30:00" << QTime(6, 30) << true << true;
 }
 
 void TestSchedule::verificarHorario()
 {
+    QFETCH(QString, locale);
     QFETCH(QString, hora);
     QFETCH(QTime, time);
     QFETCH(bool, recuperar);
     QFETCH(bool, runs);
     Setup s;
+    s.schedule->setFormatSettings(
+        quivel::FormatSettings::fromLocale(locale == u"C" ? QLocale::c() : QLocale(locale)));
     s.perfil->setHora(hora);
     s.clock = QDateTime(now.date(), time);
 
@@ -338,6 +379,205 @@ void TestSchedule::tickDuringRunStartsNothing()
     QCOMPARE(s.runs(), 1);
     QCOMPARE(s.server.requestsFor("/Audios/a.mp3").size(), 1);
     QVERIFY(QFile::exists(s.file("DORVENTILA.MP3")));
+}
+
+void TestSchedule::missedRunIsTriedAgain_data()
+{
+    QTest::addColumn<HttpFixture::Answer>("list");
+    QTest::addColumn<HttpFixture::Answer>("audio"); // of the one file the list names
+    QTest::addColumn<bool>("triedAgain");
+    const HttpFixture::Answer oneFile = HttpFixture::json(R"([{"arquivo":"a.mp3"}])");
+    HttpFixture::Answer audio;
+    audio.body = "ID3 audio";
+    audio.contentType = "audio/mpeg";
+    HttpFixture::Answer closed;
+    closed.closeSilently = true;
+    QTest::newRow("list: server error") << HttpFixture::status(503) << audio << true;
+    QTest::newRow("list: too many requests") << HttpFixture::status(429) << audio << true;
+    QTest::newRow("list: connection dropped") << closed << audio << true;
+    QTest::newRow("file: server error") << oneFile << HttpFixture::status(500) << true;
+    QTest::newRow("file: time-out") << oneFile << HttpFixture::status(408) << true;
+    QTest::newRow("everything saved") << oneFile << audio << false;
+    QTest::newRow("list: refused for good") << HttpFixture::status(404) << audio << false;
+    QTest::newRow("file: refused for good") << oneFile << HttpFixture::status(404) << false;
+    QTest::newRow("file: not audio") << oneFile << HttpFixture::status(200, "<html>") << false;
+}
+
+void TestSchedule::missedRunIsTriedAgain()
+{
+    QFETCH(HttpFixture::Answer, list);
+    QFETCH(HttpFixture::Answer, audio);
+    QFETCH(bool, triedAgain);
+    Setup s;
+    s.server.route(listPath, list);
+    s.server.route("/Audios/a.mp3", audio);
+
+    // A run of the button: the schedule tries it again all the same.
+    try {
+        s.sync->Sincronizar();
+    } catch (...) {
+    }
+
+    QCOMPARE(s.runs(), 1);
+    QCOMPARE(s.sync->missedForAPassingCause(), triedAgain);
+    QCOMPARE(s.schedule->retryTimer().isActive(), triedAgain);
+    if (triedAgain)
+        QCOMPARE(s.schedule->retryTimer().intervalAsDuration(), 2min);
+}
+
+void TestSchedule::retriesGrowThenRepeatUntilOneGetsEverything()
+{
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "earlier today", now); // the minute's check stays out of it
+    s.server.route(listPath, HttpFixture::status(503));
+    QSignalSpy failed(s.schedule.get(), &Schedule::tickFailed);
+
+    s.schedule->tmrPrimeiraVezTimer(); // the daily run, which fails
+    QList<std::chrono::milliseconds> waits;
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(s.schedule->retryTimer().isActive());
+        waits.append(s.schedule->retryTimer().intervalAsDuration());
+        s.clock = s.clock.addMSecs(waits.last().count());
+        s.schedule->retryTick();
+    }
+    QCOMPARE(waits, (QList<std::chrono::milliseconds>{2min, 5min, 10min, 15min, 15min, 15min}));
+    QCOMPARE(s.runs(), 7);
+    QCOMPARE(failed.size(), 7); // each failed try is reported as today
+
+    // The service is back: the next try gets everything and the tries stop.
+    s.server.route(listPath, HttpFixture::json("[]"));
+    s.schedule->retryTick();
+    QCOMPARE(s.runs(), 8);
+    QVERIFY(!s.schedule->retryTimer().isActive());
+
+    // A later miss starts again from the shortest wait.
+    s.server.route(listPath, HttpFixture::status(502));
+    s.schedule->tmrBuscarAudiosTimer(); // published today: starts nothing
+    QCOMPARE(s.runs(), 8);
+    try {
+        s.sync->Sincronizar();
+    } catch (...) {
+    }
+    QCOMPARE(s.schedule->retryTimer().intervalAsDuration(), 2min);
+}
+
+void TestSchedule::retriesEndWithTheDay()
+{
+    Setup s;
+    s.clock = QDateTime(now.date(), QTime(23, 55));
+    s.server.route(listPath, HttpFixture::status(503));
+    try {
+        s.sync->Sincronizar();
+    } catch (...) {
+    }
+    QVERIFY(s.schedule->retryTimer().isActive());
+
+    // The try falls due after midnight: the new day's checks take over, with their purge.
+    s.clock = QDateTime(now.date().addDays(1), QTime(0, 1));
+    s.schedule->retryTick();
+    QCOMPARE(s.runs(), 1);
+    QVERIFY(!s.schedule->retryTimer().isActive());
+
+    // A miss on the new day counts from the start.
+    try {
+        s.sync->Sincronizar();
+    } catch (...) {
+    }
+    QCOMPARE(s.schedule->retryTimer().intervalAsDuration(), 2min);
+}
+
+void TestSchedule::retryTimerStartsTheRun()
+{
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "earlier today", now);
+    s.server.routeSequence(listPath, {HttpFixture::status(503), HttpFixture::json("[]")});
+    s.schedule->setRetryIntervals({10ms});
+    try {
+        s.sync->Sincronizar();
+    } catch (...) {
+    }
+    QTRY_COMPARE(s.runs(), 2);
+    QVERIFY(!s.schedule->retryTimer().isActive());
+}
+
+void TestSchedule::publicationIsAnnounced()
+{
+    Setup s;
+    // Real time: the minute's check publishes a file saved today only.
+    s.clock = QDateTime::currentDateTime();
+    HttpFixture::Answer audio;
+    audio.body = "ID3 audio";
+    audio.contentType = "audio/mpeg";
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    s.server.route("/Audios/a.mp3", audio);
+    QSignalSpy published(s.sync.get(), &SyncRun::fixedFilePublished);
+
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(published.size(), 1);
+
+    // A folder under the fixed name cannot be replaced by a file: the saved file waits.
+    QVERIFY(QFile::remove(s.file("DORVENTILA.MP3")));
+    QVERIFY(QDir(s.pasta).mkpath(QStringLiteral("DORVENTILA.MP3/dentro")));
+    try {
+        s.sync->Sincronizar();
+    } catch (...) {
+    }
+    QVERIFY(s.sync->hasPendingPublication());
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(published.size(), 1);
+
+    // Released: the minute's check publishes it, and says so.
+    QVERIFY(QDir(s.file("DORVENTILA.MP3")).removeRecursively());
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(published.size(), 2);
+    QVERIFY(!s.sync->hasPendingPublication());
+}
+
+void TestSchedule::heldFixedFileIsNoFailure()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows lets a program hold a file against replacement");
+#else
+    Setup s;
+    s.clock = QDateTime::currentDateTime();
+    HttpFixture::Answer audio;
+    audio.body = "ID3 audio";
+    audio.contentType = "audio/mpeg";
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    s.server.route("/Audios/a.mp3", audio);
+    write(s.file("DORVENTILA.MP3"), "on air", now); // another day's file, held by the player
+    HeldOpen playout(s.file("DORVENTILA.MP3"));
+    QVERIFY(playout.isHeld());
+    QSignalSpy inUse(s.schedule.get(), &Schedule::fixedFileInUse);
+    QSignalSpy failed(s.schedule.get(), &Schedule::tickFailed);
+
+    s.schedule->tmrBuscarAudiosTimer();
+    playout.release();
+
+    QCOMPARE(inUse.size(), 1);
+    QVERIFY2(inUse.first().first().toString().contains(QStringLiteral("DORVENTILA.MP3")),
+             qPrintable(inUse.first().first().toString()));
+    QCOMPARE(failed.size(), 0);
+    // The run tries again the same day as well.
+    QVERIFY(s.schedule->retryTimer().isActive());
+    QCOMPARE(s.runs(), 1);
+
+    // Still held: the try publishes nothing and fetches nothing again; the next try waits longer.
+    HeldOpen again(s.file("DORVENTILA.MP3"));
+    QVERIFY(again.isHeld());
+    s.schedule->retryTick();
+    QCOMPARE(s.runs(), 1);
+    QCOMPARE(s.schedule->retryTimer().intervalAsDuration(), 5min);
+    again.release();
+
+    // Released: the waiting file goes on air, and a run fetches what the stamp says is missing.
+    s.schedule->retryTick();
+    QFile published(s.file("DORVENTILA.MP3"));
+    QVERIFY(published.open(QIODevice::ReadOnly));
+    QCOMPARE(published.readAll(), QByteArray("ID3 audio"));
+    QCOMPARE(s.runs(), 2);
+    QVERIFY(!s.schedule->retryTimer().isActive());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSchedule)

@@ -192,12 +192,13 @@ void TestServer::listFiltersByStamp_data()
     QTest::newRow("pt_BR after the middle file")
         << QByteArray("25%2F07%2F2022+20%3A07%3A20") << QStringList{"new.mp3"};
     QTest::newRow("pt_BR date alone") << QByteArray("26%2F07%2F2022") << QStringList{"new.mp3"};
-    QTest::newRow("en_US PM") << QByteArray("7%2F25%2F22+8%3A07%3A20+PM") << QStringList{"new.mp3"};
-    QTest::newRow("en_US AM") << QByteArray("7%2F25%2F22+8%3A07%3A20+AM")
-                              << QStringList{"mid.MP3", "new.mp3"};
-    QTest::newRow("en_US narrow blank before PM")
-        << QByteArray("7%2F25%2F22+8%3A07%3A05%E2%80%AFPM") << QStringList{"mid.MP3", "new.mp3"};
-    QTest::newRow("en_US date alone") << QByteArray("7%2F26%2F22") << QStringList{"new.mp3"};
+    QTest::newRow("one-digit month and hour")
+        << QByteArray("25%2F7%2F2022+8%3A07") << QStringList{"mid.MP3", "new.mp3"};
+    // Regional forms other than day first with a 24-hour clock are not guessed at: everything again.
+    QTest::newRow("en_US PM") << QByteArray("7%2F25%2F22+8%3A07%3A20+PM") << all;
+    QTest::newRow("en_US date alone") << QByteArray("7%2F26%2F22") << all;
+    QTest::newRow("day first, 12-hour") << QByteArray("25%2F07%2F2022+8%3A07%3A20+PM") << all;
+    QTest::newRow("month first, four-digit year") << QByteArray("07%2F25%2F2022+20%3A07%3A20") << all;
     QTest::newRow("default stamp") << QByteArray("01%2F01%2F2000+00%3A00%3A00") << all;
     QTest::newRow("default empty stamp") << QByteArray("01%2F01%2F2000") << all;
     QTest::newRow("later than everything") << QByteArray("01%2F01%2F2099") << QStringList{};
@@ -438,6 +439,13 @@ void TestServer::clientSignsInAndListsThroughTheServer()
     QCOMPARE(perfil.getAudios(), (QStringList{"mid.MP3", "new.mp3"}));
     perfil.setUltimaData("");
     QCOMPARE(perfil.getAudios().size(), 4);
+    // A stamp written under month-first, 12-hour settings reaches the service in the form it reads.
+    perfil.setFormatSettings(
+        quivel::FormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+    perfil.setUltimaData("7/25/22 8:07:05 PM");
+    QCOMPARE(perfil.getAudios(), (QStringList{"mid.MP3", "new.mp3"}));
+    perfil.setUltimaData("7/25/22 8:07:20 PM");
+    QCOMPARE(perfil.getAudios(), QStringList{"new.mp3"});
 
     TUsuario inativo(profileDir.filePath("other.ini"));
     inativo.service().setServer(m_server.baseUrl());

@@ -21,11 +21,21 @@ private slots:
     void parseDateTimeReadsWhatIsWritten_data();
     void parseDateTimeReadsWhatIsWritten();
     void parseDateTimeRefusesGarbage();
+    void serviceStampIsDayFirstWhateverTheSettings_data();
+    void serviceStampIsDayFirstWhateverTheSettings();
+    void serviceStampOfWhatTheSettingsWrite_data();
+    void serviceStampOfWhatTheSettingsWrite();
 };
 
 static FormatSettings settings(const char *name)
 {
     return FormatSettings::fromLocale(QLocale(QString::fromLatin1(name)));
+}
+
+// "C" is the C locale's own formats (month names, no AM/PM), not the stand-in fromSystem gives it.
+static FormatSettings settingsOf(const QString &name)
+{
+    return FormatSettings::fromLocale(name == u"C" ? QLocale::c() : QLocale(name));
 }
 
 void TestFormat::fromLocaleDropsTheTimeZone_data()
@@ -169,6 +179,16 @@ void TestFormat::parseTime_data()
                                    << "20:07" << QTime(20, 7);
     QTest::newRow("en_US the fixed default") << "en_US"
                                              << "08:00" << QTime(8, 0);
+    QTest::newRow("pt_BR a time saved under en_US") << "pt_BR"
+                                                    << "6:30:00 AM" << QTime(6, 30);
+    QTest::newRow("pt_BR a PM time saved under en_US") << "pt_BR"
+                                                       << "10:00:00 PM" << QTime(22, 0);
+    QTest::newRow("C long") << "C"
+                            << "10:00:00" << QTime(10, 0);
+    QTest::newRow("C a time saved under en_US") << "C"
+                                                << "6:30 PM" << QTime(18, 30);
+    QTest::newRow("en_US hour 13 PM") << "en_US"
+                                      << "13:00:00 PM" << QTime();
     QTest::newRow("out of range") << "pt_BR"
                                   << "99:99" << QTime();
     QTest::newRow("hour 24") << "pt_BR"
@@ -188,7 +208,7 @@ void TestFormat::parseTime()
     QFETCH(QString, locale);
     QFETCH(QString, text);
     QFETCH(QTime, time);
-    const auto parsed = FormatSettings::fromLocale(QLocale(locale)).parseTime(text);
+    const auto parsed = settingsOf(locale).parseTime(text);
     if (!time.isValid()) {
         QVERIFY2(!parsed.has_value(), qPrintable(parsed ? parsed->toString() : QString()));
         return;
@@ -228,6 +248,91 @@ void TestFormat::parseDateTimeRefusesGarbage()
     const auto fixedDefault = s.parseDateTime(QStringLiteral("01/01/2000 00:00:00"));
     QVERIFY(fixedDefault.has_value());
     QCOMPARE(*fixedDefault, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+}
+
+void TestFormat::serviceStampIsDayFirstWhateverTheSettings_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stamp"); // as cfg.ini holds it
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("pt_BR as it is") << "pt_BR"
+                                    << "25/07/2022 20:07:05"
+                                    << "25/07/2022 20:07:05";
+    QTest::newRow("pt_BR midnight stays a date") << "pt_BR"
+                                                 << "25/07/2022"
+                                                 << "25/07/2022";
+    QTest::newRow("pt_BR the default") << "pt_BR"
+                                       << "01/01/2000 00:00:00"
+                                       << "01/01/2000 00:00:00";
+    QTest::newRow("en_US evening") << "en_US"
+                                   << "7/25/22 8:07:05 PM"
+                                   << "25/07/2022 20:07:05";
+    QTest::newRow("en_US morning") << "en_US"
+                                   << "12/13/26 7:05:16 AM"
+                                   << "13/12/2026 07:05:16";
+    QTest::newRow("en_US noon") << "en_US"
+                                << "12/13/26 12:00:00 PM"
+                                << "13/12/2026 12:00:00";
+    QTest::newRow("en_US midnight") << "en_US"
+                                    << "7/25/22"
+                                    << "25/07/2022 00:00:00";
+    QTest::newRow("en_US the default") << "en_US"
+                                       << "01/01/2000 00:00:00"
+                                       << "01/01/2000 00:00:00";
+    QTest::newRow("en_US the empty stamp's default") << "en_US"
+                                                     << "01/01/2000"
+                                                     << "01/01/2000";
+    QTest::newRow("en_US a file written day first") << "en_US"
+                                                    << "05/07/2022 10:00:00"
+                                                    << "05/07/2022 10:00:00";
+    QTest::newRow("C month name") << "C"
+                                  << "25 Jul 2022 20:07:05"
+                                  << "25/07/2022 20:07:05";
+    QTest::newRow("C the default") << "C"
+                                   << "01/01/2000 00:00:00"
+                                   << "01/01/2000 00:00:00";
+    QTest::newRow("de_DE dots") << "de_DE"
+                                << "25.07.22 20:07:05"
+                                << "25/07/2022 20:07:05";
+    QTest::newRow("pt_BR a month-first stamp asks for everything") << "pt_BR"
+                                                                   << "7/25/22 8:07:05 PM"
+                                                                   << "01/01/2000 00:00:00";
+    QTest::newRow("pt_BR garbage asks for everything") << "pt_BR"
+                                                       << "ontem"
+                                                       << "01/01/2000 00:00:00";
+    QTest::newRow("pt_BR empty asks for everything") << "pt_BR"
+                                                     << ""
+                                                     << "01/01/2000 00:00:00";
+}
+
+void TestFormat::serviceStampIsDayFirstWhateverTheSettings()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, stamp);
+    QTEST(settingsOf(locale).serviceStamp(stamp), "sent");
+}
+
+void TestFormat::serviceStampOfWhatTheSettingsWrite_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QString>("sent");
+    for (const char *name : {"pt_BR", "en_US", "C", "de_DE", "ja_JP"}) {
+        QTest::addRow("%s evening", name)
+            << name << QDateTime(QDate(2022, 7, 25), QTime(20, 7, 5)) << "25/07/2022 20:07:05";
+        QTest::addRow("%s morning of a one-digit day", name)
+            << name << QDateTime(QDate(2026, 12, 3), QTime(7, 5, 16)) << "03/12/2026 07:05:16";
+        QTest::addRow("%s one second past midnight", name)
+            << name << QDateTime(QDate(2026, 1, 31), QTime(0, 0, 1)) << "31/01/2026 00:00:01";
+    }
+}
+
+void TestFormat::serviceStampOfWhatTheSettingsWrite()
+{
+    QFETCH(QString, locale);
+    QFETCH(QDateTime, moment);
+    const FormatSettings s = settingsOf(locale);
+    QTEST(s.serviceStamp(s.dateTimeText(moment)), "sent");
 }
 
 QTEST_GUILESS_MAIN(TestFormat)

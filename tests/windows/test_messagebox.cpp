@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -50,6 +51,8 @@ private slots:
                                  << int(QMessageBox::Ok) << Answer::Ok;
         QTest::newRow("warning, escape")
             << MessageKind::Warning << int(QMessageBox::Warning) << int(QMessageBox::Ok) << 0 << Answer::Ok;
+        QTest::newRow("information") << MessageKind::Information << int(QMessageBox::Information)
+                                     << int(QMessageBox::Ok) << int(QMessageBox::Ok) << Answer::Ok;
         QTest::newRow("question, yes")
             << MessageKind::Question << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
             << int(QMessageBox::Yes) << Answer::Yes;
@@ -159,6 +162,61 @@ private slots:
         QCOMPARE(boxesWhileOpen, 1);
         QVERIFY(!secondBoxOpened);
         QVERIFY(openBoxes().isEmpty());
+    }
+
+    void noticeInformsWithoutWaitingAndClosesByItself()
+    {
+        QWidget owner;
+        setFailureOwner(&owner);
+        showNotice(QStringLiteral("em uso"));
+        // It returned at once: nothing waits for the operator.
+        auto *notice = qobject_cast<QMessageBox *>(openNotice());
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY(!notice->isModal());
+        QCOMPARE(notice->icon(), QMessageBox::Information);
+        QCOMPARE(notice->text(), QStringLiteral("em uso"));
+        QCOMPARE(notice->windowTitle(), QStringLiteral("QUIVEL PR"));
+
+        // Told again while it is open: still one box.
+        showNotice(QStringLiteral("em uso ainda"));
+        QCOMPARE(openNotice(), notice);
+        QCOMPARE(openBoxes().size(), 1);
+        QCOMPARE(notice->text(), QStringLiteral("em uso ainda"));
+
+        QPointer<QMessageBox> gone = notice;
+        closeNotice();
+        QTRY_VERIFY(gone.isNull()); // deleted once closed
+        QVERIFY(!openNotice());
+        closeNotice(); // nothing open: nothing happens
+        setFailureOwner(nullptr);
+    }
+
+    void noticeClosedByTheOperatorCanComeAgain()
+    {
+        showNotice(QStringLiteral("em uso"));
+        QPointer<QMessageBox> first = qobject_cast<QMessageBox *>(openNotice());
+        QVERIFY(first);
+        first->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(first.isNull());
+        showNotice(QStringLiteral("em uso de novo"));
+        QVERIFY(openNotice());
+        QVERIFY(openNotice()->isVisible());
+        closeNotice();
+        QTRY_VERIFY(!openNotice());
+    }
+
+    void noticeGoesToTheResponder()
+    {
+        QList<std::pair<QString, MessageKind>> boxes;
+        setResponder([&](const QString &text, MessageKind kind) {
+            boxes.append({text, kind});
+            return Answer::Ok;
+        });
+        showNotice(QStringLiteral("em uso"));
+        QCOMPARE(boxes, (QList<std::pair<QString, MessageKind>>{
+                            {QStringLiteral("em uso"), MessageKind::Information}}));
+        QVERIFY(!openNotice());
     }
 };
 

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(atOverlap == window.Panel2 || window.Panel2->isAncestorOf(atOverlap));
         QCOMPARE(window.Panel2->palette().color(QPalette::Window), QColor(31, 114, 190));
         QCOMPARE(window.Panel1->palette().color(QPalette::Window), QColor(115, 173, 213));
-        QCOMPARE(window.FolderDialog1->Title(), QStringLiteral("TOLVESK PR"));
+        QCOMPARE(window.FolderDialog1->Title(), QStringLiteral("QUIVEL PR"));
         QCOMPARE(window.FolderDialog1->Options(),
                  TFolderDialog::TFolderOptions{TFolderDialog::fdoNewDialogStyle});
         QCOMPARE(window.FolderDialog1->DialogPosition(), TFolderDialog::fdpScreenCenter);
@@ -319,14 +319,27 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
-    void pickerOpensAtCurrentDirectoryThenAtLastPick()
+    void pickerOpensAtTheDestinationFolderThenAtLastPick_data()
     {
+        QTest::addColumn<QString>("pasta"); // the profile's folder: "audios" exists, "sumiu" does not
+        QTest::addColumn<QString>("opensAt");
+        QTest::newRow("destination folder set") << "audios"
+                                                << "audios";
+        QTest::newRow("no destination folder") << ""
+                                               << "working";
+        QTest::newRow("destination folder gone") << "sumiu"
+                                                 << "working";
+    }
+    void pickerOpensAtTheDestinationFolderThenAtLastPick()
+    {
+        QFETCH(QString, pasta);
+        QFETCH(QString, opensAt);
+        m_profile->setPasta(pasta.isEmpty() ? QString() : m_dir->filePath(pasta));
         const QString first = makeFolder(QStringLiteral("primeira"));
         auto window = showWindow();
         QVERIFY(QDir::setCurrent(m_dir->path())); // later changes of directory do not matter
         const QString openedAt = pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, first); });
-        QCOMPARE(openedAt, QDir(m_dir->filePath(QStringLiteral("working"))).absolutePath());
-        QVERIFY(openedAt != m_profile->Pasta());
+        QCOMPARE(openedAt, QDir(m_dir->filePath(opensAt)).absolutePath());
         QCOMPARE(window->edtPasta->text(), QDir::toNativeSeparators(first));
 
         const QString second = pickWith(*window, [](QFileDialog *dialog) { dialog->reject(); });

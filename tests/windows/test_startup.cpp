@@ -5,6 +5,7 @@
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
 #include "net/WaitingGet.h"
+#include "sync/FormatSettings.h"
 #include "ui/HandlerBoundary.h"
 #include "ui/MessageBox.h"
 
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 #include <stdexcept>
@@ -46,14 +48,16 @@ struct Recorder {
         log << step + (visibleSplash() ? QStringLiteral("+splash") : QString());
     }
 
-    quivel::app::StartUpSteps steps(std::function<bool()> signIn, bool userEndsInLogin, int loopCode)
+    quivel::app::StartUpSteps steps(std::function<bool()> signIn, bool userEndsInLogin, int loopCode,
+                                    bool savedProfile = false)
     {
         quivel::app::StartUpSteps s;
         s.createWindows = [this] { note(QStringLiteral("windows")); };
-        s.signInSilently = [this, signIn] {
+        s.signInSilently = [this, signIn](const quivel::app::StartUpSteps::WaitReport &) {
             note(QStringLiteral("signin"));
             return signIn();
         };
+        s.hasSavedProfile = [savedProfile] { return savedProfile; };
         s.showLogin = [this, userEndsInLogin] {
             note(QStringLiteral("login"));
             return userEndsInLogin;
@@ -88,41 +92,69 @@ private slots:
     void handlerFailuresAreReportedOneBoxAtATime();
     void signInWaitsForTheNetwork_data();
     void signInWaitsForTheNetwork();
+    void splashSaysWhenTheNextAttemptIs();
+    void waitsAreReportedBeforeTheyBegin();
 };
 
 void TestStartUp::sequence_data()
 {
     QTest::addColumn<std::function<bool()>>("signIn");
+    QTest::addColumn<bool>("savedProfile");
     QTest::addColumn<bool>("userEndsInLogin");
     QTest::addColumn<QStringList>("expectedSteps");
     QTest::addColumn<int>("expectedExitCode");
     QTest::addColumn<QString>("expectedFailure");
 
+    using Kind = quivel::http::HttpFailure::Kind;
     const auto yes = std::function<bool()>([] { return true; });
     const auto no = std::function<bool()>([] { return false; });
+    const auto failing = [](Kind kind, int status) {
+        return std::function<bool()>([kind, status]() -> bool {
+            throw quivel::http::HttpFailure(kind, status, QStringLiteral("sem conexão com 127.0.0.1"));
+        });
+    };
+    const QStringList failed{"windows+splash", "signin+splash", "failure+splash"};
+    const QStringList startedAnyway{"windows+splash", "signin+splash", "main"};
+    const QString noConnection = QStringLiteral("sem conexão com 127.0.0.1");
     QTest::newRow("saved profile active: no login window")
-        << yes << false << QStringList{"windows+splash", "signin+splash", "main"} << 0 << QString();
+        << yes << true << false << QStringList{"windows+splash", "signin+splash", "main"} << 0 << QString();
     QTest::newRow("signed in from the login window")
-        << no << false << QStringList{"windows+splash", "signin+splash", "login", "main"} << 0 << QString();
+        << no << false << false << QStringList{"windows+splash", "signin+splash", "login", "main"} << 0
+        << QString();
     QTest::newRow("close button of the login window")
-        << no << true << QStringList{"windows+splash", "signin+splash", "login"} << 0 << QString();
+        << no << false << true << QStringList{"windows+splash", "signin+splash", "login"} << 0 << QString();
+    QTest::newRow("inactive saved account: the login window as before")
+        << no << true << false << QStringList{"windows+splash", "signin+splash", "login", "main"} << 0
+        << QString();
     QTest::newRow("server unreachable") << std::function<bool()>([]() -> bool {
         throw quivel::Failure(QStringLiteral("servidor fora do ar"));
-    }) << false << QStringList{"windows+splash", "signin+splash", "failure+splash"}
-                                        << 1 << QStringLiteral("servidor fora do ar");
-    QTest::newRow("other error") << std::function<bool()>([]() -> bool {
-        throw std::runtime_error("sem memoria");
-    }) << false << QStringList{"windows+splash", "signin+splash", "failure+splash"}
-                                 << 1 << QStringLiteral("sem memoria");
+    }) << true << false << failed << 1 << QStringLiteral("servidor fora do ar");
+    QTest::newRow("other error") << std::function<bool()>(
+                                        []() -> bool { throw std::runtime_error("sem memoria"); })
+                                 << true << false << failed << 1 << QStringLiteral("sem memoria");
+    // The network never came up during the sign-in's wait.
+    QTest::newRow("no network, saved profile: starts with it")
+        << failing(Kind::Network, 0) << true << false << startedAnyway << 0 << QString();
+    QTest::newRow("no connection in time, saved profile: starts with it")
+        << failing(Kind::Timeout, 0) << true << false << startedAnyway << 0 << QString();
+    QTest::newRow("no network, no saved profile: ends")
+        << failing(Kind::Network, 0) << false << false << failed << 1 << noConnection;
+    QTest::newRow("error status, saved profile: ends")
+        << failing(Kind::Status, 503) << true << false << failed << 1 << noConnection;
+    QTest::newRow("dropped inside an answer, saved profile: ends")
+        << failing(Kind::Network, 200) << true << false << failed << 1 << noConnection;
+    QTest::newRow("answer too large, saved profile: ends")
+        << failing(Kind::TooLarge, 200) << true << false << failed << 1 << noConnection;
 }
 
 void TestStartUp::sequence()
 {
     QFETCH(std::function<bool()>, signIn);
+    QFETCH(bool, savedProfile);
     QFETCH(bool, userEndsInLogin);
     Recorder recorder;
 
-    const int code = quivel::app::runStartUp(recorder.steps(signIn, userEndsInLogin, 0));
+    const int code = quivel::app::runStartUp(recorder.steps(signIn, userEndsInLogin, 0, savedProfile));
 
     QTEST(recorder.log, "expectedSteps");
     QTEST(code, "expectedExitCode");
@@ -310,6 +342,63 @@ void TestStartUp::signInWaitsForTheNetwork()
     QTEST(signedIn, "expectedSignedIn");
     QCOMPARE(passedOn, !signedIn);
     QTEST(waits, "expectedWaits");
+}
+
+void TestStartUp::splashSaysWhenTheNextAttemptIs()
+{
+    Recorder recorder;
+    QString shown;
+    bool shownOverPicture = false;
+    auto steps = recorder.steps([] { return true; }, false, 0, true);
+    steps.signInSilently = [&](const quivel::app::StartUpSteps::WaitReport &waiting) {
+        TFrmSplash *splash = visibleSplash();
+        if (!splash || splash->lblWaiting->isVisible())
+            return false; // nothing says "waiting" before a wait
+        waiting(std::chrono::seconds(16));
+        shown = splash->lblWaiting->text();
+        shownOverPicture = splash->lblWaiting->isVisible();
+        return true;
+    };
+    QCOMPARE(quivel::app::runStartUp(steps), 0);
+    QVERIFY(shownOverPicture);
+    // This test runs without the Portuguese texts (the application loads them): the source text.
+    QVERIFY2(shown.startsWith(QStringLiteral("Waiting for the network")), qPrintable(shown));
+    // The next attempt's time of day, 16 s from the report, on the operator's clock in the system's
+    // regional format (the last alternative is a report just before midnight).
+    const QRegularExpressionMatch at = QRegularExpression(QStringLiteral("at (.+)\\.$")).match(shown);
+    QVERIFY2(at.hasMatch(), qPrintable(shown));
+    const std::optional<QTime> next = quivel::FormatSettings::fromSystem().parseTime(at.captured(1));
+    QVERIFY2(next.has_value(), qPrintable(shown));
+    const int ahead = QTime::currentTime().secsTo(*next);
+    QVERIFY2((ahead > 0 && ahead <= 16) || ahead < -86000, qPrintable(shown));
+}
+
+void TestStartUp::waitsAreReportedBeforeTheyBegin()
+{
+    std::chrono::milliseconds now{0};
+    QList<std::pair<int, int>> reports; // (reported delay, time of the report)
+    QList<int> waits;
+    quivel::SignInRetry retry;
+    retry.limit = std::chrono::seconds(5);
+    retry.elapsed = [&] { return now; };
+    retry.wait = [&](std::chrono::milliseconds delay) {
+        waits.append(int(delay.count()));
+        now += delay;
+        return true;
+    };
+    retry.waiting = [&](std::chrono::milliseconds delay) {
+        reports.append({int(delay.count()), int(now.count())});
+    };
+    QVERIFY_THROWS_EXCEPTION(quivel::http::HttpFailure,
+                             quivel::signInWaitingForNetwork(
+                                 []() -> bool {
+                                     throw quivel::http::HttpFailure(quivel::http::HttpFailure::Kind::Network,
+                                                                     0, QStringLiteral("recusada"));
+                                 },
+                                 retry));
+    // 1 + 2 + 2 (cut at the limit) seconds; each told before it began, none after the last attempt.
+    QCOMPARE(waits, (QList<int>{1000, 2000, 2000}));
+    QCOMPARE(reports, (QList<std::pair<int, int>>{{1000, 0}, {2000, 1000}, {2000, 3000}}));
 }
 
 int main(int argc, char **argv)

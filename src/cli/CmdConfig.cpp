@@ -1,0 +1,81 @@
+#include "cli/Commands.h"
+#include "cli/RunReport.h"
+
+#include "account/U_Usuario.h"
+#include "base/Failure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+
+namespace quivel::cli {
+
+namespace {
+
+// The settings window's rules for the folder: it must exist; here, where no one watches the first run
+// fail, it must also take files.
+QString checkedFolder(const QString &given)
+{
+    const QFileInfo folder(given);
+    if (given.trimmed().isEmpty() || !folder.isDir())
+        throw Failure(QStringLiteral("A Pasta para salvar arquivos não foi encontrada.") +
+                      QStringLiteral(" (%1)").arg(given));
+    if (!folder.isWritable())
+        throw Failure(QCoreApplication::translate("Cli", "The folder %1 cannot be written to.")
+                          .arg(QDir::toNativeSeparators(folder.absoluteFilePath())));
+    return QDir::toNativeSeparators(QDir::cleanPath(folder.absoluteFilePath()));
+}
+
+QTime checkedTime(const QString &given)
+{
+    const QTime time = QTime::fromString(given, QStringLiteral("H:mm"));
+    if (!time.isValid())
+        throw UsageError{
+            QCoreApplication::translate("Cli", "config: \"%1\" is not a time of day (HH:MM)").arg(given)};
+    return time;
+}
+
+} // namespace
+
+int runConfig(const GlobalOptions &options, const QStringList &arguments)
+{
+    std::optional<QString> folder;
+    std::optional<QTime> time;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("--folder") && hasValue)
+            folder = arguments[++i];
+        else if (argument == QLatin1String("--time") && hasValue)
+            time = checkedTime(arguments[++i]);
+        else
+            throw UsageError{
+                QCoreApplication::translate("Cli", "config: unexpected or incomplete argument \"%1\"")
+                    .arg(argument)};
+    }
+
+    TUsuario &profile = openProfile(options);
+    if (!loadSavedProfile(profile))
+        return Failed;
+    const FormatSettings format = companionFormat();
+    if (folder || time) {
+        if (folder)
+            profile.setPasta(checkedFolder(*folder));
+        // Saved as the settings window saves it: the regional time text, which the schedule reads.
+        if (time)
+            profile.setHora(format.timeText(*time));
+        profile.SalvarArquivoIni();
+    }
+
+    const std::optional<QTime> daily = format.parseTime(profile.Hora());
+    printOut(QStringLiteral("e-mail: %1\n").arg(profile.Email()));
+    printOut(QStringLiteral("pasta: %1\n").arg(profile.Pasta()));
+    printOut(QStringLiteral("hora: %1\n")
+                 .arg(daily ? profile.Hora()
+                            : QCoreApplication::translate("Cli", "none (a start synchronises at once)")));
+    printOut(QStringLiteral("última sincronização: %1\n").arg(profile.UltimaData()));
+    return Success;
+}
+
+} // namespace quivel::cli
