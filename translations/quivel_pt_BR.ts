@@ -103,10 +103,6 @@
         <translation>encerrando após a sincronização em andamento</translation>
     </message>
     <message>
-        <source>watching %1</source>
-        <translation>vigiando %1</translation>
-    </message>
-    <message>
         <source>synchronisation started</source>
         <translation>sincronização iniciada</translation>
     </message>
@@ -145,16 +141,6 @@
     <message>
         <source>status: unexpected argument &quot;%1&quot;</source>
         <translation>status: argumento inesperado &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <source>login, list, sync, watch, status or log.</source>
-        <translation>login, list, sync, watch, status ou log.</translation>
-    </message>
-    <message>
-        <source>status: the state in the form monitoring tools read (Nagios/Icinga plugins): a first line &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; or &quot;UNKNOWN - ...&quot;, then the account, the folder, the daily time, the last run, the file on air and the next run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON object.
-log: the recorded runs, oldest first, one a line; --since YYYY-MM-DD from that day on; --json, one JSON object a line.</source>
-        <translation>status: o estado na forma que as ferramentas de monitoramento leem (plugins do Nagios/Icinga): uma primeira linha &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; ou &quot;UNKNOWN - ...&quot;, depois a conta, a pasta, o horário diário, a última sincronização, o arquivo no ar e a próxima sincronização. Código de saída 0 (ok), 1 (aviso), 2 (crítico) ou 3 (desconhecido). Com --json, um objeto JSON.
-log: as sincronizações registradas, da mais antiga à mais recente, uma por linha; --since AAAA-MM-DD a partir desse dia; --json, um objeto JSON por linha.</translation>
     </message>
     <message>
         <source>The folder %1 cannot be written to.</source>
@@ -201,10 +187,6 @@ log: as sincronizações registradas, da mais antiga à mais recente, uma por li
         <translation>Segue a rotina diária até ser encerrado (SIGINT, SIGTERM), uma linha por evento.</translation>
     </message>
     <message>
-        <source>login, config, list, sync or watch.</source>
-        <translation>login, config, list, sync ou watch.</translation>
-    </message>
-    <message>
         <source>Exit codes:</source>
         <translation>Códigos de saída:</translation>
     </message>
@@ -227,6 +209,34 @@ log: as sincronizações registradas, da mais antiga à mais recente, uma por li
     <message>
         <source>sync: some listed files were not saved</source>
         <translation>sync: alguns arquivos listados não foram salvos</translation>
+    </message>
+    <message>
+        <source>next check at %1</source>
+        <translation>próxima verificação às %1</translation>
+    </message>
+    <message>
+        <source>none (the first check synchronises)</source>
+        <translation>nenhum (a primeira verificação sincroniza)</translation>
+    </message>
+    <message>
+        <source>watching %1; daily time: %2</source>
+        <translation>vigiando %1; horário diário: %2</translation>
+    </message>
+    <message>
+        <source>%1 published as DORVENTILA.MP3</source>
+        <translation>%1 publicado como DORVENTILA.MP3</translation>
+    </message>
+    <message>
+        <source>The state in the form monitoring tools read (Nagios/Icinga plugins): a first line &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; or &quot;UNKNOWN - ...&quot;, then the account, the folder, the daily time, the last run, the file on air and the next run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON object.</source>
+        <translation>O estado na forma que as ferramentas de monitoramento leem (plugins do Nagios/Icinga): uma primeira linha &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; ou &quot;UNKNOWN - ...&quot;, depois a conta, a pasta, o horário diário, a última sincronização, o arquivo no ar e a próxima sincronização. Código de saída 0 (ok), 1 (aviso), 2 (crítico) ou 3 (desconhecido). Com --json, um objeto JSON.</translation>
+    </message>
+    <message>
+        <source>The recorded runs, oldest first, one a line; --since YYYY-MM-DD from that day on; --json, one JSON object a line.</source>
+        <translation>As sincronizações registradas, da mais antiga à mais recente, uma por linha; --since AAAA-MM-DD a partir desse dia; --json, um objeto JSON por linha.</translation>
+    </message>
+    <message>
+        <source>login, config, list, sync, watch, status or log.</source>
+        <translation>login, config, list, sync, watch, status ou log.</translation>
     </message>
 </context>
 <context>
@@ -429,17 +439,17 @@ log: as sincronizações registradas, da mais antiga à mais recente, uma por li
     </message>
 </context>
 <context>
-    <name>Settings</name>
-    <message>
-        <source>&apos;%1&apos; is not a valid time</source>
-        <translation>&apos;%1&apos; não é uma hora válida</translation>
-    </message>
-</context>
-<context>
     <name>RunJournal</name>
     <message>
         <source>The run could not be recorded in %1: %2</source>
         <translation>Não foi possível registrar a sincronização em %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid time</source>
+        <translation>&apos;%1&apos; não é uma hora válida</translation>
     </message>
 </context>
 <context>

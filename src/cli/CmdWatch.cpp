@@ -93,7 +93,8 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
             quit.request();
             return;
         }
-        report.say(QCoreApplication::translate("Cli", "stopping after the synchronisation in progress") + u'\n');
+        report.say(QCoreApplication::translate("Cli", "stopping after the synchronisation in progress") +
+                   u'\n');
     });
     QObject::connect(&run, &SyncRun::runningChanged, [&](bool running) {
         if (!running && stopping)

@@ -135,26 +135,31 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     connect(&run, &SyncRun::transferProgress, this,
             [this](qint64 received) { drawProgress(received, false); });
     connect(&run, &SyncRun::transferEnd, this, &RunReport::clearProgress);
-    connect(&run, &SyncRun::fileFinished, this,
-            [this](const QString &nome, FileOutcome outcome, const QString &reason) {
-                clearProgress();
-                ++m_listed;
-                switch (outcome) {
-                case FileOutcome::Saved:
-                    ++m_saved;
-                    say(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
-                    // A saved file is also the one on air now.
-                    if (m_announceRuns)
-                        say(QCoreApplication::translate("Cli", "%1 published as DORVENTILA.MP3").arg(oneLine(nome)) + u'\n');
-                    break;
-                case FileOutcome::Failed:
-                    say(QCoreApplication::translate("Cli", "failed %1: %2").arg(oneLine(nome), oneLine(reason)) + u'\n');
-                    break;
-                case FileOutcome::Refused:
-                    say(QCoreApplication::translate("Cli", "skipped %1: %2").arg(oneLine(nome), oneLine(reason)) + u'\n');
-                    break;
-                }
-            });
+    connect(
+        &run, &SyncRun::fileFinished, this,
+        [this](const QString &nome, FileOutcome outcome, const QString &reason) {
+            clearProgress();
+            ++m_listed;
+            switch (outcome) {
+            case FileOutcome::Saved:
+                ++m_saved;
+                say(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
+                // A saved file is also the one on air now.
+                if (m_announceRuns)
+                    say(QCoreApplication::translate("Cli", "%1 published as DORVENTILA.MP3")
+                            .arg(oneLine(nome)) +
+                        u'\n');
+                break;
+            case FileOutcome::Failed:
+                say(QCoreApplication::translate("Cli", "failed %1: %2").arg(oneLine(nome), oneLine(reason)) +
+                    u'\n');
+                break;
+            case FileOutcome::Refused:
+                say(QCoreApplication::translate("Cli", "skipped %1: %2").arg(oneLine(nome), oneLine(reason)) +
+                    u'\n');
+                break;
+            }
+        });
 }
 
 void RunReport::say(const QString &line) const

@@ -60,10 +60,11 @@ void RequestsTest::bothRequestsEncodeEveryValue_data()
                                << "01/01/2000" << QByteArray("jo%C3%A3o@c.com") << QByteArray("s%C3%A9")
                                << QByteArray("01%2F01%2F2000");
     // The tilde is a character URLs leave unencoded, and one QUrl decodes again: the service is sent %7E.
+    // (The stamp always goes as a date, so the tilde is tried in the account's values.)
     QTest::newRow("tilde in every value")
         << "a~b@c.com"
         << "~x~"
-        << "01~01~2000" << QByteArray("a%7Eb@c.com") << QByteArray("%7Ex%7E") << QByteArray("01%7E01%7E2000");
+        << "01/01/2000" << QByteArray("a%7Eb@c.com") << QByteArray("%7Ex%7E") << QByteArray("01%2F01%2F2000");
     QTest::newRow("empty stamp asks from the first date")
         << "a@b"
         << "p"

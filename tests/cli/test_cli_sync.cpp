@@ -517,12 +517,10 @@ private slots:
         const QRegularExpression stamped("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2} \\S");
         for (const QByteArray &line : lines)
             QVERIFY2(stamped.match(QString::fromUtf8(line)).hasMatch(), line.constData());
-        QVERIFY2(lines.first().contains("hor\xC3\xA1rio di\xC3\xA1rio: nenhum"), lines.first().constData());
-        QVERIFY2(watch.out.contains(" a.mp3 publicado como DORVENTILA.MP3\n"), watch.out.constData());
+        QVERIFY2(lines.first().contains("daily time: none"), lines.first().constData());
+        QVERIFY2(watch.out.contains(" a.mp3 published as DORVENTILA.MP3\n"), watch.out.constData());
         // Said at the start and again after the run.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            watch.saw({}) && watch.out.count("pr\xC3\xB3xima verifica\xC3\xA7\xC3\xA3o \xC3\xA0s ") >= 2,
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw({}) && watch.out.count("next check at ") >= 2, 20000);
         QCOMPARE(QFile::exists(m_folder + "/velho.mp3"), oldFileKept);
         if (!askToStop(watch))
             QSKIP(stopRequestsUndeliverable);
