@@ -44,7 +44,13 @@ bool endsMidLine(const QString &path)
 bool Journal::append(const RunRecord &record, QString *error) const
 {
     QByteArray line = record.toJsonLine();
-    rotateIfFull(line.size());
+    // Appends and the rotation take turns under a short lock: an append-mode write is one piece between
+    // processes on a local disk, but not everywhere (Wine, some network shares), and two processes that
+    // both find the journal full must not rotate twice and drop a whole file of records. A lock that stays
+    // busy (or cannot be made) costs the turn-taking only: the record is appended anyway, without rotating.
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (lock.tryLock(int(m_rotationWait.count())))
+        rotateIfFull(line.size());
     if (endsMidLine(m_path))
         line.prepend('\n');
     return appendLine(m_path, line, error);
@@ -54,13 +60,6 @@ void Journal::rotateIfFull(qint64 adding) const
 {
     if (QFileInfo(m_path).size() + adding <= m_limit)
         return;
-    // Under a lock, so that two processes that both find the journal full do not rotate twice and drop a
-    // whole file of records. A busy lock (or none possible) skips the rotation: the next append rotates.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(int(m_rotationWait.count())))
-        return;
-    if (QFileInfo(m_path).size() + adding <= m_limit)
-        return; // the other process rotated meanwhile
     const QString older = olderPath();
     QFile::remove(older);
     QFile::rename(m_path, older);

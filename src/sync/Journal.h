@@ -31,10 +31,12 @@ public:
     // do not parse (a record torn by a power cut) are skipped.
     QList<RunRecord> read(const QDateTime &since = {}) const;
 
-    // How long an append waits for another process that rotates; busy longer, it appends without rotating.
+    // How long an append waits for another process's append or rotation; busy longer, it appends without
+    // rotating.
     void setRotationWait(std::chrono::milliseconds wait) { m_rotationWait = wait; }
 
 private:
+    // Called with the journal's lock held.
     void rotateIfFull(qint64 adding) const;
 
     QString m_path;
