@@ -359,10 +359,13 @@ void TestJournal::twoProcessesAppendAtOnce()
     if (limit > 1024 * 1024) {
         QCOMPARE(lines.size(), 2 * count);
     } else {
-        // Rotation dropped the oldest; what is kept stays within two files and the last records remain.
+        // Rotation dropped the oldest; what is kept stays within two files, holds at least a file's worth,
+        // and the newest record remains. (Which writer ends last depends on how the two take turns, and
+        // the other's last records may rightly be rotated away after it ended.)
         QVERIFY(QFileInfo(path).size() <= limit + 8 * 1024);
-        QVERIFY(seen.contains(QStringLiteral("um-%1-0.mp3").arg(count - 1)));
-        QVERIFY(seen.contains(QStringLiteral("dois-%1-0.mp3").arg(count - 1)));
+        QVERIFY(lines.size() * lines.first().size() >= limit);
+        QVERIFY(seen.contains(QStringLiteral("um-%1-0.mp3").arg(count - 1)) ||
+                seen.contains(QStringLiteral("dois-%1-0.mp3").arg(count - 1)));
     }
 }
 
