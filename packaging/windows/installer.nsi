@@ -141,10 +141,14 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     Delete "$SMSTARTUP\${PRODUCT}.lnk"
     !include "${UNFILES}"
-    ; The profile (sign-in, folder, stamp): kept unless the user asks otherwise; a silent uninstall keeps it.
+    ; The profile (sign-in, folder, stamp) and the journal of runs beside it: kept unless the user asks
+    ; otherwise; a silent uninstall keeps them.
     ${If} ${FileExists} "$INSTDIR\cfg.ini"
-        MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Remover também as configurações do ${PRODUCT} (cfg.ini: conta, pasta de destino e horário)?$\r$\n$\r$\nEscolha Não para mantê-las para uma nova instalação." /SD IDNO IDNO keep
+        MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Remover também as configurações do ${PRODUCT} (cfg.ini: conta, pasta de destino e horário) e o histórico das sincronizações?$\r$\n$\r$\nEscolha Não para mantê-los para uma nova instalação." /SD IDNO IDNO keep
         Delete "$INSTDIR\cfg.ini"
+        Delete "$INSTDIR\journal.jsonl"
+        Delete "$INSTDIR\journal.1.jsonl"
+        Delete "$INSTDIR\journal.jsonl.lock"
         keep:
     ${EndIf}
     Delete "$INSTDIR\Uninstall.exe"

@@ -5,10 +5,10 @@
 #include "app/U_Splash.h"
 #include "base/FailureMessage.h"
 #include "base/QuitRequest.h"
+#include "gui/MessageBox.h"
+#include "gui/ModalShowing.h"
+#include "gui/U_Login.h"
 #include "net/WaitingGet.h"
-#include "ui/MessageBox.h"
-#include "ui/ModalShowing.h"
-#include "ui/U_Login.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/SilentSignIn.h"
-#include "main/U_Principal.h"
+#include "gui/U_Principal.h"
 
 #include <QString>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include <QUrl>
 #endif
 #ifdef QUIVEL_ANSWER_BOXES_ON_STDERR
-#include "ui/MessageBox.h"
+#include "gui/MessageBox.h"
 #include <cstdio>
 #endif
 

@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "cli/Console.h"
+#include "console/Console.h"
 
 #include "account/U_Usuario.h"
 

@@ -5,7 +5,7 @@
 #include "account/U_Usuario.h"
 #include "base/ProductTexts.h"
 
-#include "cli/Console.h"
+#include "console/Console.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

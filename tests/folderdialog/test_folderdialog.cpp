@@ -1,4 +1,4 @@
-#include "components/FolderDialog.h"
+#include "gui/FolderDialog.h"
 
 #include <QAbstractFileIconProvider>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "main/HistoryModel.h"
+#include "gui/HistoryModel.h"
 
-#include "main/TrayTip.h"
+#include "gui/TrayTip.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,7 +1,7 @@
-#include "main/TrayStatus.h"
+#include "gui/TrayStatus.h"
 
 #include "account/U_Usuario.h"
-#include "main/TrayIcon.h"
+#include "gui/TrayIcon.h"
 #include "sync/Journal.h"
 #include "sync/OnAir.h"
 #include "sync/RunJournal.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/HistoryModel.h"
+#include "gui/HistoryModel.h"
 #include "sync/Journal.h"
 
 #include <QDateTime>

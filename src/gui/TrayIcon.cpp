@@ -1,6 +1,6 @@
-#include "main/TrayIcon.h"
+#include "gui/TrayIcon.h"
 
-#include "ui/HandlerBoundary.h"
+#include "gui/HandlerBoundary.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "main/TrayTip.h"
+#include "gui/TrayTip.h"
 
 namespace quivel::ui {
 

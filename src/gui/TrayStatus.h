@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/TrayTip.h"
+#include "gui/TrayTip.h"
 #include "sync/FormatSettings.h"
 #include "sync/Journal.h"
 #include "sync/RunRecord.h"

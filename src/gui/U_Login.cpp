@@ -1,10 +1,10 @@
-#include "ui/U_Login.h"
+#include "gui/U_Login.h"
 
 #include "account/U_Usuario.h"
 #include "base/FailureMessage.h"
 #include "base/ProductTexts.h"
-#include "ui/HandlerBoundary.h"
-#include "ui/MessageBox.h"
+#include "gui/HandlerBoundary.h"
+#include "gui/MessageBox.h"
 
 #include <QBitmap>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "cli/Console.h"
+#include "console/Console.h"
 
 #include <io.h>
 #include <windows.h>

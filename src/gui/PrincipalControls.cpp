@@ -1,6 +1,6 @@
-#include "main/U_Principal.h"
+#include "gui/U_Principal.h"
 
-#include "ui/HandlerBoundary.h"
+#include "gui/HandlerBoundary.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/Look.h"
 #include "widgets/ProgressBar.h"

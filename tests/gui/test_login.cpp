@@ -1,8 +1,8 @@
 #include "HttpFixture.h"
 #include "account/U_Usuario.h"
 #include "base/Translations.h"
-#include "ui/MessageBox.h"
-#include "ui/U_Login.h"
+#include "gui/MessageBox.h"
+#include "gui/U_Login.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "components/FolderDialog.h"
+#include "gui/FolderDialog.h"
 
-#include "ui/ModalShowing.h"
+#include "gui/ModalShowing.h"
 
 #include <QDir>
 #include <QEvent>

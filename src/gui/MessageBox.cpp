@@ -1,6 +1,6 @@
-#include "ui/MessageBox.h"
+#include "gui/MessageBox.h"
 
-#include "ui/ModalShowing.h"
+#include "gui/ModalShowing.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "account/U_Usuario.h"
-#include "components/FolderDialog.h"
-#include "ui/MessageBox.h"
-#include "ui/U_Configuracoes.h"
+#include "gui/FolderDialog.h"
+#include "gui/MessageBox.h"
+#include "gui/U_Configuracoes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "main/HistoryWindow.h"
+#include "gui/HistoryWindow.h"
 
 #include "sync/OnAir.h"
 #include "widgets/Look.h"

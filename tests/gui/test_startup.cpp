@@ -4,10 +4,10 @@
 #include "app/U_Splash.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
+#include "gui/HandlerBoundary.h"
+#include "gui/MessageBox.h"
 #include "net/WaitingGet.h"
 #include "sync/FormatSettings.h"
-#include "ui/HandlerBoundary.h"
-#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "ui/ModalShowing.h"
+#include "gui/ModalShowing.h"
 
 #include "base/QuitRequest.h"
 

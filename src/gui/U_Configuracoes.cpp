@@ -1,10 +1,10 @@
-#include "ui/U_Configuracoes.h"
+#include "gui/U_Configuracoes.h"
 
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
-#include "components/FolderDialog.h"
-#include "ui/HandlerBoundary.h"
-#include "ui/MessageBox.h"
+#include "gui/FolderDialog.h"
+#include "gui/HandlerBoundary.h"
+#include "gui/MessageBox.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/Look.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/FailureMessage.h"
-#include "ui/MessageBox.h"
+#include "gui/MessageBox.h"
 
 #include <exception>
 #include <utility>
