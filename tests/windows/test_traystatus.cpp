@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "base/Translations.h"
 #include "main/HistoryModel.h"
 #include "main/HistoryWindow.h"
 #include "main/TrayIcon.h"
@@ -57,6 +58,8 @@ Q_DECLARE_METATYPE(RunProgress)
 class TestTrayStatus : public QObject {
     Q_OBJECT
 private slots:
+    // The window program always speaks Portuguese: its start-up installs these texts.
+    void initTestCase() { QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance())); }
     void tipText_data();
     void tipText();
     void notificationsAtMostOneAMinute();
