@@ -238,6 +238,82 @@
         <source>login, config, list, sync, watch, status or log.</source>
         <translation>login, config, list, sync, watch, status ou log.</translation>
     </message>
+    <message>
+        <source>e-mail: %1
+</source>
+        <translation>e-mail: %1
+</translation>
+    </message>
+    <message>
+        <source>folder: %1
+</source>
+        <translation>pasta: %1
+</translation>
+    </message>
+    <message>
+        <source>time: %1
+</source>
+        <translation>hora: %1
+</translation>
+    </message>
+    <message>
+        <source>last synchronisation: %1
+</source>
+        <translation>última sincronização: %1
+</translation>
+    </message>
+    <message>
+        <source>no files</source>
+        <translation>nenhum arquivo</translation>
+    </message>
+    <message>
+        <source>on air: %1</source>
+        <translation>no ar: %1</translation>
+    </message>
+    <message>
+        <source>, %1 saved</source>
+        <translation>, %1 salvo(s)</translation>
+    </message>
+    <message>
+        <source>, %1 not saved</source>
+        <translation>, %1 não salvo(s)</translation>
+    </message>
+    <message>
+        <source>Account: %1</source>
+        <translation>Conta: %1</translation>
+    </message>
+    <message>
+        <source>Folder: %1</source>
+        <translation>Pasta: %1</translation>
+    </message>
+    <message>
+        <source>Daily time: %1</source>
+        <translation>Horário diário: %1</translation>
+    </message>
+    <message>
+        <source>Last synchronisation: %1</source>
+        <translation>Última sincronização: %1</translation>
+    </message>
+    <message>
+        <source>Failure: %1</source>
+        <translation>Falha: %1</translation>
+    </message>
+    <message>
+        <source>Last synchronisation: none recorded</source>
+        <translation>Última sincronização: nenhuma registrada</translation>
+    </message>
+    <message>
+        <source>On air: DORVENTILA.MP3 = %1 since %2</source>
+        <translation>No ar: DORVENTILA.MP3 = %1 desde %2</translation>
+    </message>
+    <message>
+        <source>On air: nothing (DORVENTILA.MP3 does not exist)</source>
+        <translation>No ar: nada (DORVENTILA.MP3 não existe)</translation>
+    </message>
+    <message>
+        <source>Next synchronisation: %1</source>
+        <translation>Próxima sincronização: %1</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -405,6 +481,37 @@
     </message>
 </context>
 <context>
+    <name>Journal</name>
+    <message>
+        <source>daily time</source>
+        <translation>horário diário</translation>
+    </message>
+    <message>
+        <source>check</source>
+        <translation>verificação</translation>
+    </message>
+    <message>
+        <source>retry</source>
+        <translation>nova tentativa</translation>
+    </message>
+    <message>
+        <source>with failures</source>
+        <translation>com falhas</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>falhou</translation>
+    </message>
+    <message>
+        <source>saved</source>
+        <translation>salvo</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>recusado</translation>
+    </message>
+</context>
+<context>
     <name>Product</name>
     <message>
         <source>Access is not allowed for this user. Try again.</source>
@@ -413,6 +520,10 @@
     <message>
         <source>The folder is not set or no longer exists.</source>
         <translation>A Pasta não configurada ou não existe mais.</translation>
+    </message>
+    <message>
+        <source>The folder for saving files was not found.</source>
+        <translation>A Pasta para salvar arquivos não foi encontrada.</translation>
     </message>
 </context>
 <context>
@@ -459,6 +570,65 @@
 Next attempt at %1.</source>
         <translation>Aguardando a rede: sem conexão com o servidor.
 Nova tentativa às %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Station</name>
+    <message>
+        <source>No profile saved</source>
+        <translation>Nenhum perfil salvo</translation>
+    </message>
+    <message>
+        <source>No account signed in</source>
+        <translation>Nenhuma conta conectada</translation>
+    </message>
+    <message>
+        <source>The folder is not set</source>
+        <translation>A Pasta não configurada</translation>
+    </message>
+    <message>
+        <source>The folder no longer exists: %1</source>
+        <translation>A Pasta não existe mais: %1</translation>
+    </message>
+    <message>
+        <source>The last synchronisation failed and no audio of today is on air</source>
+        <translation>A última sincronização falhou e não há áudio de hoje no ar</translation>
+    </message>
+    <message>
+        <source>No audio of today on air</source>
+        <translation>Sem áudio de hoje no ar</translation>
+    </message>
+    <message>
+        <source>Today&apos;s audio on air, but the last synchronisation failed</source>
+        <translation>Áudio de hoje no ar, mas a última sincronização falhou</translation>
+    </message>
+    <message>
+        <source>The last synchronisation failed</source>
+        <translation>A última sincronização falhou</translation>
+    </message>
+    <message>
+        <source>Today&apos;s audio on air, but the last synchronisation had failed files</source>
+        <translation>Áudio de hoje no ar, mas a última sincronização teve arquivos com falha</translation>
+    </message>
+    <message>
+        <source>The last synchronisation had failed files</source>
+        <translation>A última sincronização teve arquivos com falha</translation>
+    </message>
+    <message>
+        <source>Today&apos;s audio on air</source>
+        <translation>Áudio de hoje no ar</translation>
+    </message>
+    <message>
+        <source>Today&apos;s audio on air: %1</source>
+        <translation>Áudio de hoje no ar: %1</translation>
+    </message>
+    <message>
+        <source>Waiting for the daily time (%1)</source>
+        <translation>Aguardando o horário diário (%1)</translation>
+    </message>
+    <message>
+        <source>Waiting for the daily time</source>
+        <translation>Aguardando o horário diário</translation>
     </message>
 </context>
 <context>

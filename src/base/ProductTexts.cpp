@@ -14,4 +14,9 @@ QString folderMissingText()
     return QCoreApplication::translate("Product", "The folder is not set or no longer exists.");
 }
 
+QString folderNotFoundText()
+{
+    return QCoreApplication::translate("Product", "The folder for saving files was not found.");
+}
+
 } // namespace quivel

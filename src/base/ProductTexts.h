@@ -13,4 +13,7 @@ QString accessRefusedText();
 // No usable destination folder: "A Pasta não configurada ou não existe mais."
 QString folderMissingText();
 
+// A folder given for saving files that is not there: "A Pasta para salvar arquivos não foi encontrada."
+QString folderNotFoundText();
+
 } // namespace quivel

@@ -3,6 +3,7 @@
 
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
+#include "base/ProductTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,8 +20,7 @@ QString checkedFolder(const QString &given)
 {
     const QFileInfo folder(given);
     if (given.trimmed().isEmpty() || !folder.isDir())
-        throw Failure(QStringLiteral("A Pasta para salvar arquivos não foi encontrada.") +
-                      QStringLiteral(" (%1)").arg(given));
+        throw Failure(folderNotFoundText() + QStringLiteral(" (%1)").arg(given));
     if (!folder.isWritable())
         throw Failure(QCoreApplication::translate("Cli", "The folder %1 cannot be written to.")
                           .arg(QDir::toNativeSeparators(folder.absoluteFilePath())));
@@ -69,12 +69,12 @@ int runConfig(const GlobalOptions &options, const QStringList &arguments)
     }
 
     const std::optional<QTime> daily = format.parseTime(profile.Hora());
-    printOut(QStringLiteral("e-mail: %1\n").arg(profile.Email()));
-    printOut(QStringLiteral("pasta: %1\n").arg(profile.Pasta()));
-    printOut(QStringLiteral("hora: %1\n")
+    printOut(QCoreApplication::translate("Cli", "e-mail: %1\n").arg(profile.Email()));
+    printOut(QCoreApplication::translate("Cli", "folder: %1\n").arg(profile.Pasta()));
+    printOut(QCoreApplication::translate("Cli", "time: %1\n")
                  .arg(daily ? profile.Hora()
                             : QCoreApplication::translate("Cli", "none (a start synchronises at once)")));
-    printOut(QStringLiteral("última sincronização: %1\n").arg(profile.UltimaData()));
+    printOut(QCoreApplication::translate("Cli", "last synchronisation: %1\n").arg(profile.UltimaData()));
     return Success;
 }
 

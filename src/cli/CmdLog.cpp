@@ -32,11 +32,12 @@ QString lineOf(const RunRecord &run)
     for (const FileRecord &file : run.files)
         files << QStringLiteral("%1 %2").arg(fileOutcomeText(file.result), file.name) +
                      (file.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(file.reason));
-    parts << (files.isEmpty() ? QStringLiteral("nenhum arquivo") : files.join(QStringLiteral(", ")));
+    parts << (files.isEmpty() ? QCoreApplication::translate("Cli", "no files")
+                              : files.join(QStringLiteral(", ")));
     if (!run.onAir.isEmpty())
-        parts << QStringLiteral("no ar: %1").arg(run.onAir);
+        parts << QCoreApplication::translate("Cli", "on air: %1").arg(run.onAir);
     if (!run.failure.isEmpty())
-        parts << QStringLiteral("falha: %1").arg(run.failure);
+        parts << QCoreApplication::translate("Cli", "failure: %1").arg(run.failure);
     // A text from the server must neither break the one line per run nor reach the terminal as a command.
     QString line = parts.join(QStringLiteral(" | "));
     for (QChar &c : line) {

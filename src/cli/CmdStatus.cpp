@@ -37,9 +37,9 @@ QString lastRunLine(const RunRecord &run)
     QString line =
         QStringLiteral("%1 (%2): %3").arg(when(run.start), triggerText(run.trigger), resultText(run.result));
     const int notSaved = int(run.files.size()) - run.savedCount();
-    line += QStringLiteral(", %1 salvo(s)").arg(run.savedCount());
+    line += QCoreApplication::translate("Cli", ", %1 saved").arg(run.savedCount());
     if (notSaved > 0)
-        line += QStringLiteral(", %1 não salvo(s)").arg(notSaved);
+        line += QCoreApplication::translate("Cli", ", %1 not saved").arg(notSaved);
     return line;
 }
 
@@ -47,28 +47,30 @@ QString text(const StationFacts &facts, const StationState &state)
 {
     QStringList lines{healthWord(state.health) + QStringLiteral(" - ") + state.summary};
     if (!facts.account.isEmpty())
-        lines << QStringLiteral("Conta: %1").arg(facts.account);
+        lines << QCoreApplication::translate("Cli", "Account: %1").arg(facts.account);
     if (facts.profileSaved) {
-        lines << QStringLiteral("Pasta: %1").arg(QDir::toNativeSeparators(facts.folder));
-        lines << QStringLiteral("Horário diário: %1")
+        lines << QCoreApplication::translate("Cli", "Folder: %1").arg(QDir::toNativeSeparators(facts.folder));
+        lines << QCoreApplication::translate("Cli", "Daily time: %1")
                      .arg(facts.dailyTime ? facts.dailyTime->toString(QStringLiteral("HH:mm")) : QString());
     }
     if (facts.lastRun) {
-        lines << QStringLiteral("Última sincronização: %1").arg(lastRunLine(*facts.lastRun));
+        lines << QCoreApplication::translate("Cli", "Last synchronisation: %1")
+                     .arg(lastRunLine(*facts.lastRun));
         if (!facts.lastRun->failure.isEmpty())
-            lines << QStringLiteral("Falha: %1")
+            lines << QCoreApplication::translate("Cli", "Failure: %1")
                          .arg(facts.lastRun->failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
     } else if (facts.profileSaved) {
-        lines << QStringLiteral("Última sincronização: nenhuma registrada");
+        lines << QCoreApplication::translate("Cli", "Last synchronisation: none recorded");
     }
     if (facts.onAir.present)
-        lines << QStringLiteral("No ar: DORVENTILA.MP3 = %1 desde %2")
+        lines << QCoreApplication::translate("Cli", "On air: DORVENTILA.MP3 = %1 since %2")
                      .arg(facts.onAir.name.isEmpty() ? QStringLiteral("?") : facts.onAir.name,
                           when(facts.onAir.modified));
     else if (facts.folderExists)
-        lines << QStringLiteral("No ar: nada (DORVENTILA.MP3 não existe)");
+        lines << QCoreApplication::translate("Cli", "On air: nothing (DORVENTILA.MP3 does not exist)");
     if (facts.profileSaved && facts.dailyTime)
-        lines << QStringLiteral("Próxima sincronização: %1").arg(when(facts.nextDailyRun()));
+        lines
+            << QCoreApplication::translate("Cli", "Next synchronisation: %1").arg(when(facts.nextDailyRun()));
     return lines.join(u'\n') + u'\n';
 }
 

@@ -2,6 +2,7 @@
 
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
+#include "base/ProductTexts.h"
 #include "gui/FolderDialog.h"
 #include "gui/HandlerBoundary.h"
 #include "gui/MessageBox.h"
@@ -238,8 +239,7 @@ void TFrmConfiguracoes::btnSalvarClick()
         return;
     }
     if (!QFileInfo(pasta).isDir()) {
-        quivel::ui::messageBox(this, QStringLiteral("A Pasta para salvar arquivos não foi encontrada."),
-                               quivel::ui::MessageKind::Warning);
+        quivel::ui::messageBox(this, quivel::folderNotFoundText(), quivel::ui::MessageKind::Warning);
         return;
     }
     const QTime picked = edtHora->time();

@@ -1,5 +1,6 @@
 #include "sync/RunRecord.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,13 +71,13 @@ QString triggerText(RunTrigger trigger)
 {
     switch (trigger) {
     case RunTrigger::Daily:
-        return QStringLiteral("horário diário");
+        return QCoreApplication::translate("Journal", "daily time");
     case RunTrigger::Check:
-        return QStringLiteral("verificação");
+        return QCoreApplication::translate("Journal", "check");
     case RunTrigger::Retry:
-        return QStringLiteral("nova tentativa");
+        return QCoreApplication::translate("Journal", "retry");
     case RunTrigger::Button:
-        return QStringLiteral("Sincronizar Agora");
+        return QStringLiteral("Sincronizar Agora"); // the button's own name, the same in both languages
     case RunTrigger::Companion:
         break;
     }
@@ -89,24 +90,24 @@ QString resultText(RunResult result)
     case RunResult::Ok:
         return QStringLiteral("ok");
     case RunResult::Partial:
-        return QStringLiteral("com falhas");
+        return QCoreApplication::translate("Journal", "with failures");
     case RunResult::Failed:
         break;
     }
-    return QStringLiteral("falhou");
+    return QCoreApplication::translate("Journal", "failed");
 }
 
 QString fileOutcomeText(FileOutcome result)
 {
     switch (result) {
     case FileOutcome::Saved:
-        return QStringLiteral("salvo");
+        return QCoreApplication::translate("Journal", "saved");
     case FileOutcome::Refused:
-        return QStringLiteral("recusado");
+        return QCoreApplication::translate("Journal", "refused");
     case FileOutcome::Failed:
         break;
     }
-    return QStringLiteral("falhou");
+    return QCoreApplication::translate("Journal", "failed");
 }
 
 QString isoWithOffset(const QDateTime &moment)

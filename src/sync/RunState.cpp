@@ -2,6 +2,7 @@
 
 #include "sync/Journal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -25,38 +26,46 @@ QDateTime StationFacts::nextDailyRun() const
     return now < today ? today : QDateTime(now.date().addDays(1), *dailyTime);
 }
 
+// The summary both the companion's status and the tray say: English here, Portuguese in the window.
 StationState judgeStation(const StationFacts &facts)
 {
     if (!facts.profileSaved)
-        return {Health::Unknown, QStringLiteral("Nenhum perfil salvo")};
+        return {Health::Unknown, QCoreApplication::translate("Station", "No profile saved")};
     if (facts.account.isEmpty())
-        return {Health::Unknown, QStringLiteral("Nenhuma conta conectada")};
+        return {Health::Unknown, QCoreApplication::translate("Station", "No account signed in")};
     if (facts.folder.isEmpty())
-        return {Health::Critical, QStringLiteral("A Pasta não configurada")};
+        return {Health::Critical, QCoreApplication::translate("Station", "The folder is not set")};
     if (!facts.folderExists)
-        return {Health::Critical,
-                QStringLiteral("A Pasta não existe mais: %1").arg(QDir::toNativeSeparators(facts.folder))};
+        return {Health::Critical, QCoreApplication::translate("Station", "The folder no longer exists: %1")
+                                      .arg(QDir::toNativeSeparators(facts.folder))};
     const bool today = facts.todayOnAir();
     const RunResult last = facts.lastRun ? facts.lastRun->result : RunResult::Ok;
     if (!today && last == RunResult::Failed)
         return {Health::Critical,
-                QStringLiteral("A última sincronização falhou e não há áudio de hoje no ar")};
+                QCoreApplication::translate(
+                    "Station", "The last synchronisation failed and no audio of today is on air")};
     if (!today && facts.pastDailyTime())
-        return {Health::Critical, QStringLiteral("Sem áudio de hoje no ar")};
-    if (last != RunResult::Ok) {
-        const QString what =
-            last == RunResult::Failed ? QStringLiteral("falhou") : QStringLiteral("teve arquivos com falha");
+        return {Health::Critical, QCoreApplication::translate("Station", "No audio of today on air")};
+    if (last == RunResult::Failed)
         return {Health::Warning,
-                today ? QStringLiteral("Áudio de hoje no ar, mas a última sincronização %1").arg(what)
-                      : QStringLiteral("A última sincronização %1").arg(what)};
-    }
+                today ? QCoreApplication::translate(
+                            "Station", "Today's audio on air, but the last synchronisation failed")
+                      : QCoreApplication::translate("Station", "The last synchronisation failed")};
+    if (last == RunResult::Partial)
+        return {Health::Warning,
+                today ? QCoreApplication::translate(
+                            "Station", "Today's audio on air, but the last synchronisation had failed files")
+                      : QCoreApplication::translate("Station", "The last synchronisation had failed files")};
     if (today)
-        return {Health::Ok, facts.onAir.name.isEmpty()
-                                ? QStringLiteral("Áudio de hoje no ar")
-                                : QStringLiteral("Áudio de hoje no ar: %1").arg(facts.onAir.name)};
-    return {Health::Ok, facts.dailyTime ? QStringLiteral("Aguardando o horário diário (%1)")
-                                              .arg(facts.dailyTime->toString(QStringLiteral("HH:mm")))
-                                        : QStringLiteral("Aguardando o horário diário")};
+        return {
+            Health::Ok,
+            facts.onAir.name.isEmpty()
+                ? QCoreApplication::translate("Station", "Today's audio on air")
+                : QCoreApplication::translate("Station", "Today's audio on air: %1").arg(facts.onAir.name)};
+    return {Health::Ok, facts.dailyTime
+                            ? QCoreApplication::translate("Station", "Waiting for the daily time (%1)")
+                                  .arg(facts.dailyTime->toString(QStringLiteral("HH:mm")))
+                            : QCoreApplication::translate("Station", "Waiting for the daily time")};
 }
 
 QString healthKey(Health health)

@@ -256,7 +256,7 @@ private slots:
         QVERIFY2(after.contains("\r\nHora=") && after.contains("6:30:00"), after.constData());
 #else
         QVERIFY2(after.contains("\r\nHora=" + hora + "\r\n"), after.constData());
-        QVERIFY(outcome.out.contains("hora: " + hora + "\n"));
+        QVERIFY(outcome.out.contains((locale.startsWith(u"pt") ? "hora: " : "time: ") + hora + "\n"));
 #endif
         QVERIFY2(after.endsWith("[Outra]\r\nx=y"), after.constData());
         QVERIFY(m_server->requests().isEmpty());
@@ -269,8 +269,8 @@ private slots:
         QVERIFY(writeAll(m_ini, before));
         const Outcome outcome = run(global() + QStringList{"config"});
         QCOMPARE(outcome.exitCode, 0);
-        QCOMPARE(outcome.out, QByteArray("e-mail: a@b\npasta: /srv/quivel\nhora: 08:00:00\n"
-                                         "\xC3\xBAltima sincroniza\xC3\xA7\xC3\xA3o: 25/07/2022 20:07:05\n"));
+        QCOMPARE(outcome.out, QByteArray("e-mail: a@b\nfolder: /srv/quivel\ntime: 08:00:00\n"
+                                         "last synchronisation: 25/07/2022 20:07:05\n"));
         QCOMPARE(readAll(m_ini), before);
     }
 
@@ -290,8 +290,7 @@ private slots:
         const Outcome outcome = run(
             global() + QStringList{"config", "--folder", folder.isEmpty() ? folder : m_dir.filePath(folder)});
         QCOMPARE(outcome.exitCode, 1);
-        QVERIFY2(outcome.err.contains("A Pasta para salvar arquivos n\xC3\xA3o foi encontrada."),
-                 outcome.err.constData());
+        QVERIFY2(outcome.err.contains("The folder for saving files was not found."), outcome.err.constData());
         QCOMPARE(readAll(m_ini), before);
     }
 

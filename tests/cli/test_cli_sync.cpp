@@ -207,7 +207,7 @@ private slots:
         const Outcome log = run(global(m_fixture->baseUrl()) << QStringLiteral("log"));
         QCOMPARE(log.exitCode, 0);
         QCOMPARE(log.out.count('\n'), 1);
-        QVERIFY2(log.out.contains("quivel-sync | ok | salvo a.mp3, salvo b.mp3 | no ar: b.mp3"), log.out);
+        QVERIFY2(log.out.contains("quivel-sync | ok | saved a.mp3, saved b.mp3 | on air: b.mp3"), log.out);
         const Outcome logJson =
             run(global(m_fixture->baseUrl()) << QStringLiteral("log") << QStringLiteral("--json"));
         QCOMPARE(logJson.out, lines.first() + '\n');
@@ -249,6 +249,59 @@ private slots:
         QCOMPARE(outcome.err.count('\n'), 1);
         QVERIFY2(outcome.err.contains(QDir::toNativeSeparators(journal).toUtf8()), outcome.err.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
+    }
+
+    void statusSpeaksTheSystemsLanguage_data()
+    {
+        QTest::addColumn<bool>("portuguese");
+        QTest::newRow("system in Portuguese") << true;
+        QTest::newRow("system in English") << false;
+    }
+
+    // The state, the labels and the words from the record are all in the system's language; the
+    // monitoring word stays the same for the tools that read it.
+    void statusSpeaksTheSystemsLanguage()
+    {
+        QFETCH(bool, portuguese);
+        const bool pt = speaksPortuguese(portuguese);
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"c.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        m_fixture->route("/Audios/c.mp3", HttpFixture::status(503, "busy"));
+        saveProfile(m_folder);
+        QCOMPARE(run(global(m_fixture->baseUrl())
+                     << QStringLiteral("sync") << QStringLiteral("--retry-delays-ms")
+                     << QStringLiteral("10,10"))
+                     .exitCode,
+                 4);
+
+        const Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"), portuguese);
+        QCOMPARE(status.exitCode, 1);
+        const QStringList lines = QString::fromUtf8(status.out).split(u'\n');
+        const QStringList expected =
+            pt ? QStringList{"WARNING - \u00C1udio de hoje no ar, mas a \u00FAltima sincroniza\u00E7\u00E3o "
+                             "teve "
+                             "arquivos com falha",
+                             "Conta: radio@example.com",
+                             "Pasta: ",
+                             "Hor\u00E1rio di\u00E1rio: ",
+                             "\u00DAltima sincroniza\u00E7\u00E3o: ",
+                             "No ar: DORVENTILA.MP3 = a.mp3 desde ",
+                             ""}
+               : QStringList{"WARNING - Today's audio on air, but the last synchronisation had failed files",
+                             "Account: radio@example.com",
+                             "Folder: ",
+                             "Daily time: ",
+                             "Last synchronisation: ",
+                             "On air: DORVENTILA.MP3 = a.mp3 since ",
+                             ""};
+        QCOMPARE(lines.size(), expected.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(expected[i]), qPrintable(lines[i]));
+        QVERIFY2(lines[4].endsWith(
+                     pt ? QStringLiteral("(quivel-sync): com falhas, 1 salvo(s), 1 n\u00E3o salvo(s)")
+                        : QStringLiteral("(quivel-sync): with failures, 1 saved, 1 not saved")),
+                 qPrintable(lines[4]));
     }
 
     void statusWithoutProfileIsUnknown()

@@ -1,4 +1,5 @@
 #include "account/U_Usuario.h"
+#include "base/Translations.h"
 #include "gui/FolderDialog.h"
 #include "gui/MessageBox.h"
 #include "gui/U_Configuracoes.h"
@@ -78,6 +79,9 @@ class TestSettings : public QObject {
     }
 
 private slots:
+    // The window program always speaks Portuguese: its start-up installs these texts.
+    void initTestCase() { QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance())); }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "base/Translations.h"
 #include "gui/HistoryModel.h"
 #include "gui/HistoryWindow.h"
 #include "gui/TrayIcon.h"
@@ -57,6 +58,8 @@ Q_DECLARE_METATYPE(RunProgress)
 class TestTrayStatus : public QObject {
     Q_OBJECT
 private slots:
+    // The window program always speaks Portuguese: its start-up installs these texts.
+    void initTestCase() { QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance())); }
     void tipText_data();
     void tipText();
     void notificationsAtMostOneAMinute();

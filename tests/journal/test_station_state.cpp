@@ -44,20 +44,20 @@ void TestStationState::rules_data()
     const QTime after(6, 30);
     const QString acc = QStringLiteral("radio@example.com");
     // clang-format off
-    QTest::newRow("no profile") << false << QString() << false << after << Last::None << OnAirKind::None << Health::Unknown << 3 << "Nenhum perfil salvo";
-    QTest::newRow("never signed in") << true << QString() << true << after << Last::None << OnAirKind::None << Health::Unknown << 3 << "Nenhuma conta conectada";
-    QTest::newRow("folder missing") << true << acc << false << before << Last::Ok << OnAirKind::Today << Health::Critical << 2 << "A Pasta não existe mais: ";
-    QTest::newRow("ok, today's audio on air") << true << acc << true << after << Last::Ok << OnAirKind::Today << Health::Ok << 0 << "Áudio de hoje no ar: manha.mp3";
-    QTest::newRow("ok, before the daily time") << true << acc << true << before << Last::Ok << OnAirKind::Yesterday << Health::Ok << 0 << "Aguardando o horário diário (06:00)";
-    QTest::newRow("ok, before the daily time, never ran") << true << acc << true << before << Last::None << OnAirKind::None << Health::Ok << 0 << "Aguardando";
-    QTest::newRow("after the daily time, yesterday's on air") << true << acc << true << after << Last::Ok << OnAirKind::Yesterday << Health::Critical << 2 << "Sem áudio de hoje no ar";
-    QTest::newRow("after the daily time, nothing on air") << true << acc << true << after << Last::None << OnAirKind::None << Health::Critical << 2 << "Sem áudio de hoje no ar";
-    QTest::newRow("failed, nothing of today, before the time") << true << acc << true << before << Last::Failed << OnAirKind::Yesterday << Health::Critical << 2 << "A última sincronização falhou e não há áudio de hoje no ar";
-    QTest::newRow("failed, nothing of today, after the time") << true << acc << true << after << Last::Failed << OnAirKind::None << Health::Critical << 2 << "A última sincronização falhou";
-    QTest::newRow("failed, today's on air") << true << acc << true << after << Last::Failed << OnAirKind::Today << Health::Warning << 1 << "Áudio de hoje no ar, mas a última sincronização falhou";
-    QTest::newRow("some files failed, today's on air") << true << acc << true << after << Last::Partial << OnAirKind::Today << Health::Warning << 1 << "Áudio de hoje no ar, mas a última sincronização teve arquivos com falha";
-    QTest::newRow("some files failed, before the time") << true << acc << true << before << Last::Partial << OnAirKind::None << Health::Warning << 1 << "A última sincronização teve arquivos com falha";
-    QTest::newRow("some files failed, after the time, nothing of today") << true << acc << true << after << Last::Partial << OnAirKind::Yesterday << Health::Critical << 2 << "Sem áudio de hoje no ar";
+    QTest::newRow("no profile") << false << QString() << false << after << Last::None << OnAirKind::None << Health::Unknown << 3 << "No profile saved";
+    QTest::newRow("never signed in") << true << QString() << true << after << Last::None << OnAirKind::None << Health::Unknown << 3 << "No account signed in";
+    QTest::newRow("folder missing") << true << acc << false << before << Last::Ok << OnAirKind::Today << Health::Critical << 2 << "The folder no longer exists: ";
+    QTest::newRow("ok, today's audio on air") << true << acc << true << after << Last::Ok << OnAirKind::Today << Health::Ok << 0 << "Today's audio on air: manha.mp3";
+    QTest::newRow("ok, before the daily time") << true << acc << true << before << Last::Ok << OnAirKind::Yesterday << Health::Ok << 0 << "Waiting for the daily time (06:00)";
+    QTest::newRow("ok, before the daily time, never ran") << true << acc << true << before << Last::None << OnAirKind::None << Health::Ok << 0 << "Waiting for the daily time";
+    QTest::newRow("after the daily time, yesterday's on air") << true << acc << true << after << Last::Ok << OnAirKind::Yesterday << Health::Critical << 2 << "No audio of today on air";
+    QTest::newRow("after the daily time, nothing on air") << true << acc << true << after << Last::None << OnAirKind::None << Health::Critical << 2 << "No audio of today on air";
+    QTest::newRow("failed, nothing of today, before the time") << true << acc << true << before << Last::Failed << OnAirKind::Yesterday << Health::Critical << 2 << "The last synchronisation failed and no audio of today is on air";
+    QTest::newRow("failed, nothing of today, after the time") << true << acc << true << after << Last::Failed << OnAirKind::None << Health::Critical << 2 << "The last synchronisation failed";
+    QTest::newRow("failed, today's on air") << true << acc << true << after << Last::Failed << OnAirKind::Today << Health::Warning << 1 << "Today's audio on air, but the last synchronisation failed";
+    QTest::newRow("some files failed, today's on air") << true << acc << true << after << Last::Partial << OnAirKind::Today << Health::Warning << 1 << "Today's audio on air, but the last synchronisation had failed files";
+    QTest::newRow("some files failed, before the time") << true << acc << true << before << Last::Partial << OnAirKind::None << Health::Warning << 1 << "The last synchronisation had failed files";
+    QTest::newRow("some files failed, after the time, nothing of today") << true << acc << true << after << Last::Partial << OnAirKind::Yesterday << Health::Critical << 2 << "No audio of today on air";
     // clang-format on
 }
 
