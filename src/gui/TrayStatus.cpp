@@ -12,9 +12,9 @@
 
 namespace quivel::ui {
 
-TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &perfil, QWidget &window,
+TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &profile, QWidget &window,
                        QObject *parent)
-    : QObject(parent), m_tray(tray), m_journal(journal.journal()), m_perfil(perfil), m_window(window)
+    : QObject(parent), m_tray(tray), m_journal(journal.journal()), m_profile(profile), m_window(window)
 {
     readJournalIfChanged();
 
@@ -72,12 +72,12 @@ void TrayStatus::readJournalIfChanged()
 void TrayStatus::refresh()
 {
     readJournalIfChanged();
-    const QString pasta = m_perfil.Pasta();
+    const QString pasta = m_profile.Pasta();
     m_facts.profileSaved = true;
-    m_facts.account = m_perfil.Email();
+    m_facts.account = m_profile.Email();
     m_facts.folder = pasta;
     m_facts.folderExists = !pasta.isEmpty() && QFileInfo(pasta).isDir();
-    m_facts.dailyTime = m_format.parseTime(m_perfil.Hora());
+    m_facts.dailyTime = m_format.parseTime(m_profile.Hora());
     m_facts.now = m_now();
     m_facts.onAir = m_facts.folderExists ? onAirIn(pasta) : OnAir();
     // News only when it changed since an earlier look: not at start, and not a purge (nothing on air).

@@ -30,7 +30,7 @@ class TrayIcon;
 class TrayStatus : public QObject {
     Q_OBJECT
 public:
-    TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &perfil, QWidget &window,
+    TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &profile, QWidget &window,
                QObject *parent = nullptr);
 
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -58,7 +58,7 @@ private:
     const Journal &m_journal;
     QDateTime m_journalModified;
     qint64 m_journalSize = -1;
-    TUsuario &m_perfil;
+    TUsuario &m_profile;
     QWidget &m_window;
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };

@@ -10,16 +10,16 @@
 
 namespace quivel {
 
-RunJournal::RunJournal(SyncRun &run, TUsuario &perfil, const QString &journalPath, QString program,
+RunJournal::RunJournal(SyncRun &run, TUsuario &profile, const QString &journalPath, QString program,
                        QObject *parent)
-    : QObject(parent), m_run(run), m_perfil(perfil), m_journal(journalPath), m_program(std::move(program))
+    : QObject(parent), m_run(run), m_profile(profile), m_journal(journalPath), m_program(std::move(program))
 {
     connect(&run, &SyncRun::runStarted, this, &RunJournal::started);
     connect(&run, &SyncRun::fileStarted, this, [this] { m_received = 0; });
     connect(&run, &SyncRun::transferProgress, this, [this](qint64 received) { m_received = received; });
     connect(&run, &SyncRun::fileFinished, this,
             [this](const QString &nome, FileOutcome outcome, const QString &reason) {
-                fileFinished(nome, int(outcome), reason);
+                fileFinished(nome, outcome, reason);
             });
     connect(&run, &SyncRun::runEnded, this, &RunJournal::ended);
 }
@@ -30,27 +30,21 @@ void RunJournal::started()
     m_record.start = m_now();
     m_record.trigger = m_run.trigger();
     m_record.program = m_program;
+    // The folder the run works in, read when it starts as the run itself does: a folder saved in the
+    // settings window meanwhile is the next run's.
+    m_folder = m_profile.Pasta();
+    m_record.folder = QDir::toNativeSeparators(m_folder);
     m_received = 0;
 }
 
-void RunJournal::fileFinished(const QString &nome, int outcome, const QString &reason)
+void RunJournal::fileFinished(const QString &nome, FileOutcome outcome, const QString &reason)
 {
     FileRecord file;
     file.name = nome;
-    switch (FileOutcome(outcome)) {
-    case FileOutcome::Saved:
-        file.result = FileOutcome::Saved;
-        break;
-    case FileOutcome::Refused:
-        file.result = FileOutcome::Refused;
-        break;
-    case FileOutcome::Failed:
-        file.result = FileOutcome::Failed;
-        break;
-    }
+    file.result = outcome;
     file.reason = reason;
     // A saved file's size is what arrived whole; otherwise what the last try brought.
-    const QFileInfo saved(QDir(m_perfil.Pasta()).filePath(nome));
+    const QFileInfo saved(QDir(m_folder).filePath(nome));
     file.bytes = file.result == FileOutcome::Saved && saved.isFile() ? saved.size() : m_received;
     m_record.files.append(file);
     m_received = 0;
@@ -59,10 +53,9 @@ void RunJournal::fileFinished(const QString &nome, int outcome, const QString &r
 void RunJournal::ended(const QString &failure)
 {
     m_record.end = m_now();
-    m_record.folder = QDir::toNativeSeparators(m_perfil.Pasta());
     m_record.failure = failure;
     m_record.result = resultOf(failure, m_record.files);
-    m_record.onAir = onAirIn(m_perfil.Pasta()).name;
+    m_record.onAir = onAirIn(m_folder).name;
     QString error;
     if (!m_journal.append(m_record, &error) && !m_unwritableSaid) {
         m_unwritableSaid = true;

@@ -20,7 +20,7 @@ class RunJournal : public QObject {
     Q_OBJECT
 public:
     // program names who ran ("QuivelPR", "quivel-sync").
-    RunJournal(SyncRun &run, TUsuario &perfil, const QString &journalPath, QString program,
+    RunJournal(SyncRun &run, TUsuario &profile, const QString &journalPath, QString program,
                QObject *parent = nullptr);
 
     const Journal &journal() const { return m_journal; }
@@ -34,11 +34,12 @@ signals:
 
 private:
     void started();
-    void fileFinished(const QString &nome, int outcome, const QString &reason);
+    void fileFinished(const QString &nome, FileOutcome outcome, const QString &reason);
     void ended(const QString &failure);
 
     SyncRun &m_run;
-    TUsuario &m_perfil;
+    TUsuario &m_profile;
+    QString m_folder; // the run's, read when it started
     Journal m_journal;
     QString m_program;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
