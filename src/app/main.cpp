@@ -1,3 +1,4 @@
+#include "account/DefaultServer.h"
 #include "app/QuivelApplication.h"
 #include "app/StartUp.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
 {
     // The application reads no options of its own; Qt takes its own (-platform, -style, ...) from these.
     QuivelApplication app(argc, argv);
+    quivel::trustDefaultServerAuthority();
     quivel::app::ApplicationOptions options;
 
     // The end-to-end build: its own server, quicker checks, a short wait for the network, and message

@@ -158,6 +158,7 @@ int main(int argc, char **argv)
 
     GlobalOptions options;
     options.server = QUrl(quivel::defaultServerUrl());
+    quivel::trustDefaultServerAuthority();
     if (cli.parser.isSet(cli.config))
         options.configPath = cli.parser.value(cli.config);
     if (cli.parser.isSet(cli.caFile)) {
