@@ -33,10 +33,10 @@ TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuar
         show();
     });
     connect(&run, &SyncRun::transferProgress, this, [this](qint64 received) {
-        // The tip changes with the whole percentage only.
+        // The tip shows the whole percentage only, and nothing of a transfer without a length.
         const RunProgress before = m_progress;
         m_progress.received = received;
-        if (before.total <= 0 || before.received * 100 / before.total != received * 100 / before.total)
+        if (before.total > 0 && before.received * 100 / before.total != received * 100 / before.total)
             show();
     });
     connect(&journal, &RunJournal::recorded, this, &TrayStatus::recorded);

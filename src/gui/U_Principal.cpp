@@ -7,6 +7,7 @@
 #include "gui/HistoryWindow.h"
 #include "gui/MessageBox.h"
 #include "gui/ModalShowing.h"
+#include "gui/ProgressPacer.h"
 #include "gui/TrayIcon.h"
 #include "gui/TrayStatus.h"
 #include "gui/U_Configuracoes.h"
@@ -68,6 +69,10 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     connect(m_schedule.get(), &quivel::Schedule::fixedFileInUse, this, &quivel::ui::showNotice);
     connect(m_run.get(), &quivel::SyncRun::fixedFilePublished, this, &quivel::ui::closeNotice);
 
+    // The bar shows a transfer a few dozen times a second, however often pieces of it arrive.
+    m_progressPacer = new quivel::ui::ProgressPacer(
+        [this](qint64 count) { quivel::ui::reportFailures([&] { showProgress(count); }); }, this);
+    m_progressPacer->setInterval(m_options.progressInterval);
     createControls();
 
     m_tray = new quivel::ui::TrayIcon(*this, this);
@@ -309,12 +314,18 @@ void TFrmPrincipal::tmrBuscarAudiosTimer()
 
 void TFrmPrincipal::IdHTTP1WorkBegin(qint64 total)
 {
+    m_progressPacer->begin(total);
     m_transferTotal = total;
     barraProgresso->setMaximum64(total);
     barraProgresso->setPosition64(0);
 }
 
 void TFrmPrincipal::IdHTTP1Work(qint64 count)
+{
+    m_progressPacer->report(count);
+}
+
+void TFrmPrincipal::showProgress(qint64 count)
 {
     // The text first: moving the bar repaints it at once, and must show the new text with it.
     barraProgresso->setBarText(m_format.progressText(count, m_transferTotal));
@@ -335,6 +346,7 @@ void TFrmPrincipal::LimparProgresso()
 
 void TFrmPrincipal::emptyBar()
 {
+    m_progressPacer->end();
     // The text goes before the bar empties: the bar repaints at once, and an emptied bar must not
     // show the last "100,00%".
     barraProgresso->setBarText(QString());

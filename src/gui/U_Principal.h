@@ -29,6 +29,7 @@ class SvgPicture;
 class TrayIcon;
 class TrayStatus;
 class HistoryWindow;
+class ProgressPacer;
 } // namespace ui
 } // namespace quivel
 
@@ -38,6 +39,8 @@ struct PrincipalOptions {
     std::optional<quivel::FormatSettings> format;
     std::chrono::milliseconds primeiraVezInterval{10000};
     std::chrono::milliseconds buscarAudiosInterval{60000};
+    // How often at most the bar follows a running transfer.
+    std::chrono::milliseconds progressInterval{50};
     // Waits before the retries of a download; unset, the run's own.
     std::optional<QList<std::chrono::milliseconds>> retryDelays;
     // The clock of the schedule and of the run's stamp; unset, the system clock.
@@ -111,6 +114,7 @@ private:
     void trayIconClicked();
     void hideToTray();
     void showAgain();
+    void showProgress(qint64 count);
     void emptyBar();
     void showFileName(const QString &nome);
     void showHistory();
@@ -124,6 +128,7 @@ private:
     quivel::ui::TrayStatus *m_status = nullptr;
     QPointer<quivel::ui::HistoryWindow> m_history;
     quivel::ui::TrayIcon *m_tray = nullptr;
+    quivel::ui::ProgressPacer *m_progressPacer = nullptr;
     qint64 m_transferTotal = 0;
     bool FPrimeiraExibicao = true;
     bool m_settingsOpen = false;

@@ -163,6 +163,7 @@ private slots:
     void progressTextsDuringADownload_data();
     void progressTextsDuringADownload();
     void twoDownloadsRestartTheBar();
+    void aFastDownloadIsDrawnAtItsFirstAndLastPiece();
     void anEmptiedBarNeverShowsTheLastText();
     void fileNamesAreShownAsPlainText();
     void fileNameStaysThroughEveryTry_data();
@@ -855,6 +856,32 @@ void TestPrincipal::twoDownloadsRestartTheBar()
     QCOMPARE(lastTexts, (QStringList{"100,00% (3,00MB - 3,00MB)", "100,00% (1,00MB - 1,00MB)"}));
     QVERIFY(w->barraProgresso->text().isEmpty());
     QVERIFY(w->lblArquivo->text().isEmpty());
+}
+
+void TestPrincipal::aFastDownloadIsDrawnAtItsFirstAndLastPiece()
+{
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    m_http->route("/Audios/a.mp3", audioAnswer(4 * 1024 * 1024));
+    PrincipalOptions o = options();
+    o.progressInterval = 1h; // nothing between the first and the last piece is drawn
+    auto w = window(std::move(o));
+    w->show();
+
+    int reports = 0;
+    QStringList texts;
+    connect(&w->run(), &quivel::SyncRun::transferProgress, this, [&] {
+        ++reports;
+        if (texts.isEmpty() || texts.last() != w->barraProgresso->text())
+            texts.append(w->barraProgresso->text());
+    });
+    w->btnSincronizarClick();
+
+    QVERIFY2(reports > 2, qPrintable(QString::number(reports)));
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(!texts.first().startsWith(QStringLiteral("100,00%")), qPrintable(texts.first()));
+    QCOMPARE(texts.last(), QStringLiteral("100,00% (4,00MB - 4,00MB)"));
+    QVERIFY(w->barraProgresso->text().isEmpty());
+    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
 }
 
 void TestPrincipal::anEmptiedBarNeverShowsTheLastText()
