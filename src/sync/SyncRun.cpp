@@ -16,9 +16,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <exception>
+#include <utility>
 
 namespace quivel {
 
@@ -86,7 +88,11 @@ QString saveFailure(const QString &path, const QFileDevice &file)
 
 SyncRun::SyncRun(TUsuario &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
 
-SyncRun::~SyncRun() = default;
+SyncRun::~SyncRun()
+{
+    if (m_finishing.valid())
+        m_finishing.wait();
+}
 
 void SyncRun::Sincronizar(RunTrigger trigger)
 {
@@ -117,15 +123,17 @@ void SyncRun::Sincronizar(RunTrigger trigger)
             removeStaleTemporaries(snapshot.folder);
 
         bool everyFileSettled = false;
+        m_anyFileFailed = false;
         try {
             const QStringList nomes =
                 snapshot.service.listAudios(snapshot.email, snapshot.password, snapshot.since);
-            everyFileSettled = true;
-            for (const QString &nome : nomes) {
-                if (settle(snapshot, nome).outcome == FileOutcome::Failed)
-                    everyFileSettled = false;
-            }
+            for (const QString &nome : nomes)
+                settle(snapshot, nome);
+            // The stamp covers only files that are on disk under their names.
+            collectFinished(true);
+            everyFileSettled = !m_anyFileFailed;
         } catch (...) {
+            collectFinished(true);
             failure = std::current_exception();
         }
         // A missed file is asked for again at the next run because the stamp stays where it was.
@@ -159,25 +167,111 @@ void SyncRun::Sincronizar(RunTrigger trigger)
 
 FileResult SyncRun::BaixarAudio(const QString &nome)
 {
-    return settle(RunSnapshot::take(m_profile, m_format), nome);
+    settle(RunSnapshot::take(m_profile, m_format), nome);
+    collectFinished(true);
+    return m_lastResult;
 }
 
-FileResult SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
+void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
 {
+    announce([this, nome] { emit fileStarted(nome); });
     FileResult result;
-    emit fileStarted(nome);
+    Downloaded downloaded;
     try {
-        download(snapshot, nome);
+        downloaded = download(snapshot, nome);
     } catch (const FileRefused &refused) {
         result = {FileOutcome::Refused, refused.message()};
     } catch (...) {
         result = {FileOutcome::Failed, failureMessage(std::current_exception())};
     }
-    emit fileFinished(nome, result.outcome, result.reason);
-    return result;
+    if (!downloaded.file) {
+        fileDone(nome, result);
+        return;
+    }
+    // One file finishes at a time: the one before is long done by now, unless its disk is slow.
+    collectFinished(true);
+    finishInBackground(nome, std::move(downloaded));
 }
 
-void SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
+void SyncRun::fileDone(const QString &nome, const FileResult &result)
+{
+    announce([this, nome, result] {
+        if (result.outcome == FileOutcome::Failed)
+            m_anyFileFailed = true;
+        m_lastResult = result;
+        emit fileFinished(nome, result.outcome, result.reason);
+    });
+}
+
+void SyncRun::announce(std::function<void()> signal, bool isProgress)
+{
+    if (!m_finishing.valid() && !m_flushing) {
+        signal();
+        return;
+    }
+    // Only the newest count of a held-back transfer matters.
+    if (isProgress && !m_heldBack.isEmpty() && m_heldBack.last().second)
+        m_heldBack.last().first = std::move(signal);
+    else
+        m_heldBack.append({std::move(signal), isProgress});
+}
+
+// The disk work of a file (its sync, its name, the fixed file's new name) overlaps the next file's request
+// and transfer; what a crash can leave is unchanged: a file takes its name only once synced, and
+// DORVENTILA.MP3 only ever names a file that has.
+void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
+{
+    auto file = std::make_shared<std::unique_ptr<QSaveFile>>(std::move(downloaded.file));
+    m_finishing = std::async(std::launch::async,
+                             [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath] {
+                                 Finished finished{nome, path, fixedPath, {}, {}};
+                                 QSaveFile &saveFile = **file;
+                                 if (!saveFile.commit()) {
+                                     finished.saveFailure = saveFailure(path, saveFile);
+                                 } else {
+                                     try {
+                                         publishCopy(path, fixedPath);
+                                     } catch (...) {
+                                         finished.publishFailure = failureMessage(std::current_exception());
+                                     }
+                                 }
+                                 file->reset();
+                                 QMetaObject::invokeMethod(
+                                     this, [this] { collectFinished(false); }, Qt::QueuedConnection);
+                                 return finished;
+                             });
+}
+
+void SyncRun::collectFinished(bool wait)
+{
+    if (!m_finishing.valid())
+        return;
+    if (!wait && m_finishing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const Finished finished = m_finishing.get(); // leaves m_finishing invalid: announcements flow again
+    FileResult result;
+    if (!finished.saveFailure.isEmpty()) {
+        result = {FileOutcome::Failed, finished.saveFailure};
+    } else if (!finished.publishFailure.isEmpty()) {
+        // The saved file stays; the minute's check publishes it without downloading it again.
+        m_pending.remember(finished.path, finished.fixedPath);
+        if (fileInUse(finished.fixedPath))
+            m_fixedInUse = true;
+        result = {FileOutcome::Failed, finished.publishFailure};
+    } else {
+        m_pending.forget(); // a newer file is on air
+        emit fixedFilePublished();
+    }
+    fileDone(finished.nome, result);
+    // A handler may run an event loop (a message box) in which more of the next file arrives: that waits
+    // its turn behind what was held back before it.
+    m_flushing = true;
+    while (!m_heldBack.isEmpty())
+        m_heldBack.takeFirst().first();
+    m_flushing = false;
+}
+
+SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
 {
     checkSafeName(nome);
     // The folder may have been removed since the run began; it is never made again.
@@ -188,13 +282,18 @@ void SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
     const QUrl url = snapshot.service.audioUrl(nome);
 
     http::TransferObserver observer;
-    observer.begin = [this](qint64 total) { emit transferBegin(total > 0 ? total : -1); };
-    observer.progress = [this](qint64 count) { emit transferProgress(count); };
-    observer.end = [this] { emit transferEnd(); };
+    observer.begin = [this](qint64 total) {
+        announce([this, total] { emit transferBegin(total > 0 ? total : -1); });
+    };
+    observer.progress = [this](qint64 count) {
+        announce([this, count] { emit transferProgress(count); }, true);
+    };
+    observer.end = [this] { announce([this] { emit transferEnd(); }); };
 
     // The file stays open across the tries, so a try after a cut can continue it. A throw leaves it
     // uncommitted, and it is then discarded.
-    QSaveFile file(path);
+    auto saveFile = std::make_unique<QSaveFile>(path);
+    QSaveFile &file = *saveFile;
     openReplacing(file);
     AudioSink sink(file);
     ResumedTransfer transfer(url, sink, observer, snapshot.service.timeouts());
@@ -243,27 +342,9 @@ void SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
             file.cancelWriting();
             throw Failure(why);
         }
-        if (!file.commit())
-            throw Failure(saveFailure(path, file));
         break;
     }
-
-    publishSaved(path, folder.filePath(QLatin1String(publishedFileName)));
-}
-
-void SyncRun::publishSaved(const QString &savedPath, const QString &fixedPath)
-{
-    try {
-        publishCopy(savedPath, fixedPath);
-    } catch (const Failure &) {
-        // The saved file stays; the minute's check publishes it without downloading it again.
-        m_pending.remember(savedPath, fixedPath);
-        if (fileInUse(fixedPath))
-            m_fixedInUse = true;
-        throw;
-    }
-    m_pending.forget(); // a newer file is on air
-    emit fixedFilePublished();
+    return {std::move(saveFile), path, folder.filePath(QLatin1String(publishedFileName))};
 }
 
 void SyncRun::reportFixedInUse(std::exception_ptr &failure) const

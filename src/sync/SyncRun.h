@@ -12,7 +12,10 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 
+class QSaveFile;
 class TUsuario;
 
 namespace quivel {
@@ -94,15 +97,35 @@ signals:
     void fixedFilePublished();
 
 private:
-    // One listed name within a run: the file's signals around download, whose failures end here.
-    FileResult settle(const RunSnapshot &snapshot, const QString &nome);
+    // A downloaded file, whole in its temporary, that still has to reach the disk and take its name.
+    struct Downloaded {
+        std::unique_ptr<QSaveFile> file;
+        QString path;
+        QString fixedPath;
+    };
+    // What the background finishing of one file did: saved (synced, then named), then published.
+    struct Finished {
+        QString nome, path, fixedPath;
+        QString saveFailure;    // empty when saved
+        QString publishFailure; // empty when published (or not tried: the save failed)
+    };
+    // One listed name within a run: the file's signals around download, whose failures end here. A file
+    // that arrived whole is left finishing in the background.
+    void settle(const RunSnapshot &snapshot, const QString &nome);
     // Throws FileRefused for a file given up on for good, any other Failure when it was not saved.
-    void download(const RunSnapshot &snapshot, const QString &nome);
-    // Publishes a saved file; when that fails it is kept for later, an in-use fixed file noted, and the
-    // failure passed on.
-    void publishSaved(const QString &savedPath, const QString &fixedPath);
+    Downloaded download(const RunSnapshot &snapshot, const QString &nome);
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
+
+    // Syncs, names and publishes a downloaded file on another thread while the next file downloads.
+    void finishInBackground(const QString &nome, Downloaded downloaded);
+    // Takes up the background finishing once it is done (waiting for it when asked): the file's outcome
+    // is announced, then whatever the run announced meanwhile.
+    void collectFinished(bool wait);
+    // Every signal of a file goes through here: while an earlier file is still being finished, it waits
+    // for that file's fileFinished, so observers see each file whole and in order.
+    void announce(std::function<void()> signal, bool isProgress = false);
+    void fileDone(const QString &nome, const FileResult &result);
 
     TUsuario &m_profile;
     bool m_running = false;
@@ -114,6 +137,11 @@ private:
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};
     std::chrono::milliseconds m_folderLockWait{std::chrono::seconds(5)};
+    std::future<Finished> m_finishing;
+    QList<std::pair<std::function<void()>, bool>> m_heldBack; // signals, and whether each is a progress
+    bool m_anyFileFailed = false;                             // in this run
+    bool m_flushing = false;
+    FileResult m_lastResult;
 };
 
 } // namespace quivel

@@ -787,8 +787,9 @@ void TestPrincipal::progressTextsDuringADownload_data()
     QTest::addColumn<QString>("last");
     QTest::newRow("announced length") << true << R"(^\d{1,3},\d\d% \(\d,\d\dMB - 2,70MB\)$)"
                                       << "100,00% (2,70MB - 2,70MB)";
-    QTest::newRow("no length: megabytes alone") << false << R"(^\d,\d\dMB$)"
-                                                << "2,70MB";
+    // Without a length no piece is known to be the last: the bar shows the newest megabytes a few times a
+    // second, and which one it showed last depends on the pace of the pieces.
+    QTest::newRow("no length: megabytes alone") << false << R"(^\d,\d\dMB$)" << QString();
 }
 
 void TestPrincipal::progressTextsDuringADownload()
@@ -814,7 +815,8 @@ void TestPrincipal::progressTextsDuringADownload()
     const QRegularExpression form(pattern);
     for (const QString &text : texts)
         QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
-    QCOMPARE(texts.last(), last);
+    if (!last.isEmpty())
+        QCOMPARE(texts.last(), last);
     QVERIFY(std::all_of(labels.cbegin(), labels.cend(), [](const QString &l) { return l == "a.mp3"; }));
     if (sendLength) {
         QCOMPARE(w->barraProgresso->maximum64(), qint64(2831155));

@@ -161,6 +161,7 @@ private slots:
     void folderMissing_data();
     void folderMissing();
     void folderRemovedDuringRun();
+    void eachFileIsAnnouncedWholeAndInOrder();
     void folderPathLongerThanWindowsClassicLimit();
     void linkInFolderIsNotFollowed();
     void folderNotWritable();
@@ -735,10 +736,55 @@ void TestSync::folderRemovedDuringRun()
     return;
 #endif
     QVERIFY(removed);
+    // b is asked for while a still reaches the disk, so it may have arrived; it is never saved.
     QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Failed);
-    QCOMPARE(s.requestsFor("b.mp3"), 0);
+    QVERIFY(!QFileInfo::exists(s.pasta + "/b.mp3"));
     QVERIFY(!QFileInfo::exists(s.pasta)); // never created again
     QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+// A file reaches the disk while the next one is already asked for; observers still see each file whole,
+// in the list's order, and a saved file is announced only once it is under its name and on air.
+void TestSync::eachFileIsAnnouncedWholeAndInOrder()
+{
+    Setup s;
+    s.list({"a.mp3", "gone.mp3", "b.mp3", "c.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    s.serve("gone.mp3", {HttpFixture::status(404)});
+    s.serve("b.mp3", {audioAnswer(audio("b"))});
+    s.serve("c.mp3", {audioAnswer(audio("c"))});
+
+    QStringList seen;
+    SyncRun &run = *s.sync;
+    connect(&run, &SyncRun::fileStarted, this, [&](const QString &nome) { seen << "start " + nome; });
+    connect(&run, &SyncRun::transferBegin, this, [&] { seen << "begin"; });
+    connect(&run, &SyncRun::transferProgress, this, [&] {
+        if (seen.last() != "progress")
+            seen << "progress";
+    });
+    connect(&run, &SyncRun::transferEnd, this, [&] { seen << "end"; });
+    connect(&run, &SyncRun::fixedFilePublished, this, [&] { seen << "published"; });
+    QStringList onAirWhenAnnounced;
+    connect(&run, &SyncRun::fileFinished, this, [&](const QString &nome, FileOutcome outcome) {
+        seen << "finished " + nome;
+        if (outcome == FileOutcome::Saved)
+            onAirWhenAnnounced << (readAll(s.file(nome)) == audio(nome.left(1).toLatin1()) &&
+                                           s.published() == audio(nome.left(1).toLatin1())
+                                       ? nome
+                                       : nome + " not yet on disk or on air");
+    });
+
+    QCOMPARE(runCatching(run), QString());
+
+    const QStringList file = {"begin", "progress", "end", "published"};
+    const QStringList expected =
+        QStringList{"start a.mp3"} + file +
+        QStringList{"finished a.mp3", "start gone.mp3", "finished gone.mp3", "start b.mp3"} + file +
+        QStringList{"finished b.mp3", "start c.mp3"} + file + QStringList{"finished c.mp3"};
+    QCOMPARE(seen, expected);
+    QCOMPARE(onAirWhenAnnounced, (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
+    QCOMPARE(s.published(), audio("c"));
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
 }
 
 void TestSync::linkInFolderIsNotFollowed()
