@@ -47,29 +47,38 @@ void TrayIcon::show()
 {
     m_icon = new QSystemTrayIcon(m_window.windowIcon(), this);
     m_icon->setToolTip(m_window.windowTitle());
-    applyState();
+    applyTip();
+    applyIcon();
     // The menu is ours to pop up, late, from the right press: a context menu set on the icon would
     // open at once.
     connect(m_icon, &QSystemTrayIcon::activated, this, handler(this, &TrayIcon::WMIconeBandeja));
     m_icon->show();
 }
 
+// The tip changes with every whole percent of a transfer; the icon only with the warning, and setting it
+// redraws it in the tray.
 void TrayIcon::setState(const QString &tip, bool warning)
 {
-    const bool changed = tip != m_tip || warning != m_warning;
-    m_tip = tip;
-    m_warning = warning;
-    if (changed)
-        applyState();
+    if (tip != m_tip) {
+        m_tip = tip;
+        applyTip();
+    }
+    if (warning != m_warning) {
+        m_warning = warning;
+        applyIcon();
+    }
 }
 
-void TrayIcon::applyState()
+void TrayIcon::applyTip()
 {
-    if (!m_icon)
-        return;
-    if (!m_tip.isEmpty())
+    if (m_icon && !m_tip.isEmpty())
         m_icon->setToolTip(m_tip);
-    m_icon->setIcon(m_warning ? markedIcon(m_window.windowIcon()) : m_window.windowIcon());
+}
+
+void TrayIcon::applyIcon()
+{
+    if (m_icon)
+        m_icon->setIcon(m_warning ? markedIcon(m_window.windowIcon()) : m_window.windowIcon());
 }
 
 void TrayIcon::notify(const QString &text)

@@ -59,7 +59,8 @@ signals:
 
 private:
     QWidget &m_window;
-    void applyState();
+    void applyTip();
+    void applyIcon();
 
     QSystemTrayIcon *m_icon = nullptr;
     QString m_tip;

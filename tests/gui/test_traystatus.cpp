@@ -63,6 +63,7 @@ private slots:
     void tipText_data();
     void tipText();
     void notificationsAtMostOneAMinute();
+    void aNewTipKeepsTheIcon();
     void newAudioOnAirIsNews();
     void historyModelKeepsThirtyDaysNewestFirst();
     void historyWindowFollowsTheJournal();
@@ -176,6 +177,30 @@ void TestTrayStatus::notificationsAtMostOneAMinute()
     QCOMPARE(notified.size(), 2);
     emit journal.recorded(runAt(morning, RunResult::Ok, 0));
     QCOMPARE(notified.size(), 2);
+}
+
+// The tip follows every whole percent of a transfer; setting the icon again each time would redraw it in
+// the tray a hundred times a file.
+void TestTrayStatus::aNewTipKeepsTheIcon()
+{
+    QWidget window;
+    window.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    quivel::ui::TrayIcon tray(window);
+    tray.setState(QStringLiteral("QUIVEL PR\nFalha"), true);
+    tray.show();
+    QSystemTrayIcon *icon = tray.icon();
+    QVERIFY(icon);
+    const qint64 marked = icon->icon().cacheKey();
+    for (int percent = 1; percent <= 3; ++percent)
+        tray.setState(QStringLiteral("QUIVEL PR\nBaixando %1%").arg(percent), true);
+    QCOMPARE(icon->toolTip(), QStringLiteral("QUIVEL PR\nBaixando 3%"));
+    QCOMPARE(icon->icon().cacheKey(), marked);
+
+    tray.setState(QStringLiteral("QUIVEL PR\nBaixando 4%"), false); // the warning goes: the mark with it
+    QCOMPARE(icon->icon().cacheKey(), window.windowIcon().cacheKey());
+    tray.setState(QStringLiteral("QUIVEL PR\nFalha"), true);
+    QVERIFY(icon->icon().cacheKey() != marked);
+    QVERIFY(icon->icon().cacheKey() != window.windowIcon().cacheKey());
 }
 
 void TestTrayStatus::newAudioOnAirIsNews()
