@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <exception>
@@ -88,11 +87,7 @@ QString saveFailure(const QString &path, const QFileDevice &file)
 
 SyncRun::SyncRun(TUsuario &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
 
-SyncRun::~SyncRun()
-{
-    if (m_finishing.valid())
-        m_finishing.wait();
-}
+SyncRun::~SyncRun() = default;
 
 void SyncRun::Sincronizar(RunTrigger trigger)
 {
@@ -130,10 +125,10 @@ void SyncRun::Sincronizar(RunTrigger trigger)
             for (const QString &nome : nomes)
                 settle(snapshot, nome);
             // The stamp covers only files that are on disk under their names.
-            collectFinished(true);
+            m_finishing.takeAll();
             everyFileSettled = !m_anyFileFailed;
         } catch (...) {
-            collectFinished(true);
+            m_finishing.takeAll();
             failure = std::current_exception();
         }
         // A missed file is asked for again at the next run because the stamp stays where it was.
@@ -168,13 +163,13 @@ void SyncRun::Sincronizar(RunTrigger trigger)
 FileResult SyncRun::BaixarAudio(const QString &nome)
 {
     settle(RunSnapshot::take(m_profile, m_format), nome);
-    collectFinished(true);
+    m_finishing.takeAll();
     return m_lastResult;
 }
 
 void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
 {
-    announce([this, nome] { emit fileStarted(nome); });
+    m_finishing.announce([this, nome] { emit fileStarted(nome); });
     FileResult result;
     Downloaded downloaded;
     try {
@@ -184,71 +179,45 @@ void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
     } catch (...) {
         result = {FileOutcome::Failed, failureMessage(std::current_exception())};
     }
-    if (!downloaded.file) {
-        fileDone(nome, result);
-        return;
-    }
-    // One file finishes at a time: the one before is long done by now, unless its disk is slow.
-    collectFinished(true);
-    finishInBackground(nome, std::move(downloaded));
+    if (downloaded.file)
+        finishInBackground(nome, std::move(downloaded));
+    else
+        m_finishing.announce([this, nome, result] { fileDone(nome, result); });
 }
 
 void SyncRun::fileDone(const QString &nome, const FileResult &result)
 {
-    announce([this, nome, result] {
-        if (result.outcome == FileOutcome::Failed)
-            m_anyFileFailed = true;
-        m_lastResult = result;
-        emit fileFinished(nome, result.outcome, result.reason);
-    });
+    if (result.outcome == FileOutcome::Failed)
+        m_anyFileFailed = true;
+    m_lastResult = result;
+    emit fileFinished(nome, result.outcome, result.reason);
 }
 
-void SyncRun::announce(std::function<void()> signal, bool isProgress)
-{
-    if (!m_finishing.valid() && !m_flushing) {
-        signal();
-        return;
-    }
-    // Only the newest count of a held-back transfer matters.
-    if (isProgress && !m_heldBack.isEmpty() && m_heldBack.last().second)
-        m_heldBack.last().first = std::move(signal);
-    else
-        m_heldBack.append({std::move(signal), isProgress});
-}
-
-// The disk work of a file (its sync, its name, the fixed file's new name) overlaps the next file's request
-// and transfer; what a crash can leave is unchanged: a file takes its name only once synced, and
+// The disk work of a file (its sync, its name, the fixed file's new name) overlaps the next files' requests
+// and transfers; what a crash can leave is unchanged: a file takes its name only once synced, and
 // DORVENTILA.MP3 only ever names a file that has.
 void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
 {
     auto file = std::make_shared<std::unique_ptr<QSaveFile>>(std::move(downloaded.file));
-    m_finishing = std::async(std::launch::async,
-                             [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath] {
-                                 Finished finished{nome, path, fixedPath, {}, {}};
-                                 QSaveFile &saveFile = **file;
-                                 if (!saveFile.commit()) {
-                                     finished.saveFailure = saveFailure(path, saveFile);
-                                 } else {
-                                     try {
-                                         publishCopy(path, fixedPath);
-                                     } catch (...) {
-                                         finished.publishFailure = failureMessage(std::current_exception());
-                                     }
-                                 }
-                                 file->reset();
-                                 QMetaObject::invokeMethod(
-                                     this, [this] { collectFinished(false); }, Qt::QueuedConnection);
-                                 return finished;
-                             });
+    m_finishing.post([this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath] {
+        Finished finished{nome, path, fixedPath, {}, {}};
+        QSaveFile &saveFile = **file;
+        if (!saveFile.commit()) {
+            finished.saveFailure = saveFailure(path, saveFile);
+        } else {
+            try {
+                publishCopy(path, fixedPath);
+            } catch (...) {
+                finished.publishFailure = failureMessage(std::current_exception());
+            }
+        }
+        file->reset();
+        return FinishingQueue::Outcome([this, finished] { finishedInBackground(finished); });
+    });
 }
 
-void SyncRun::collectFinished(bool wait)
+void SyncRun::finishedInBackground(const Finished &finished)
 {
-    if (!m_finishing.valid())
-        return;
-    if (!wait && m_finishing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
-    const Finished finished = m_finishing.get(); // leaves m_finishing invalid: announcements flow again
     FileResult result;
     if (!finished.saveFailure.isEmpty()) {
         result = {FileOutcome::Failed, finished.saveFailure};
@@ -263,12 +232,6 @@ void SyncRun::collectFinished(bool wait)
         emit fixedFilePublished();
     }
     fileDone(finished.nome, result);
-    // A handler may run an event loop (a message box) in which more of the next file arrives: that waits
-    // its turn behind what was held back before it.
-    m_flushing = true;
-    while (!m_heldBack.isEmpty())
-        m_heldBack.takeFirst().first();
-    m_flushing = false;
 }
 
 SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
@@ -283,12 +246,12 @@ SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString
 
     http::TransferObserver observer;
     observer.begin = [this](qint64 total) {
-        announce([this, total] { emit transferBegin(total > 0 ? total : -1); });
+        m_finishing.announce([this, total] { emit transferBegin(total > 0 ? total : -1); });
     };
     observer.progress = [this](qint64 count) {
-        announce([this, count] { emit transferProgress(count); }, true);
+        m_finishing.announce([this, count] { emit transferProgress(count); }, true);
     };
-    observer.end = [this] { announce([this] { emit transferEnd(); }); };
+    observer.end = [this] { m_finishing.announce([this] { emit transferEnd(); }); };
 
     // The file stays open across the tries, so a try after a cut can continue it. A throw leaves it
     // uncommitted, and it is then discarded.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Failure.h"
+#include "sync/FinishingQueue.h"
 #include "sync/FormatSettings.h"
 #include "sync/PendingPublication.h"
 #include "sync/RunRecord.h"
@@ -12,7 +13,6 @@
 #include <QString>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 
 class QSaveFile;
@@ -117,14 +117,10 @@ private:
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
 
-    // Syncs, names and publishes a downloaded file on another thread while the next file downloads.
+    // Syncs, names and publishes a downloaded file on the background thread while the next files download.
     void finishInBackground(const QString &nome, Downloaded downloaded);
-    // Takes up the background finishing once it is done (waiting for it when asked): the file's outcome
-    // is announced, then whatever the run announced meanwhile.
-    void collectFinished(bool wait);
-    // Every signal of a file goes through here: while an earlier file is still being finished, it waits
-    // for that file's fileFinished, so observers see each file whole and in order.
-    void announce(std::function<void()> signal, bool isProgress = false);
+    // The outcome of that, taken up in turn on this thread.
+    void finishedInBackground(const Finished &finished);
     void fileDone(const QString &nome, const FileResult &result);
 
     TUsuario &m_profile;
@@ -137,11 +133,11 @@ private:
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};
     std::chrono::milliseconds m_folderLockWait{std::chrono::seconds(5)};
-    std::future<Finished> m_finishing;
-    QList<std::pair<std::function<void()>, bool>> m_heldBack; // signals, and whether each is a progress
-    bool m_anyFileFailed = false;                             // in this run
-    bool m_flushing = false;
+    bool m_anyFileFailed = false; // in this run
     FileResult m_lastResult;
+    // Every signal of a file goes through it, so that observers see each file whole and in order while
+    // earlier files are still being finished. A few files ahead at most: each holds an open file.
+    FinishingQueue m_finishing{4};
 };
 
 } // namespace quivel

@@ -1,0 +1,88 @@
+#include "sync/FinishingQueue.h"
+
+#include <QMetaObject>
+#include <chrono>
+#include <memory>
+
+namespace quivel {
+
+FinishingQueue::FinishingQueue(int depth, QObject *parent) : QObject(parent), m_depth(depth)
+{
+    // One thread: the files reach the disk and take their names in the order they were downloaded.
+    m_thread.setMaxThreadCount(1);
+}
+
+FinishingQueue::~FinishingQueue()
+{
+    m_thread.waitForDone();
+}
+
+void FinishingQueue::post(std::function<Outcome()> work)
+{
+    take(Wait::Room);
+    auto task = std::make_shared<std::packaged_task<Outcome()>>(std::move(work));
+    m_out.push_back(task->get_future());
+    m_waiting.append(Entry{}); // the outcome's turn
+    m_thread.start([this, task] {
+        (*task)();
+        QMetaObject::invokeMethod(
+            this, [this] { takeReady(); }, Qt::QueuedConnection);
+    });
+}
+
+void FinishingQueue::announce(std::function<void()> signal, bool isProgress)
+{
+    if (m_waiting.isEmpty() && !m_taking) {
+        signal();
+        return;
+    }
+    if (isProgress && !m_waiting.isEmpty() && m_waiting.last().signal && m_waiting.last().isProgress)
+        m_waiting.last().signal = std::move(signal);
+    else
+        m_waiting.append({std::move(signal), isProgress});
+}
+
+void FinishingQueue::takeReady()
+{
+    take(Wait::None);
+}
+
+void FinishingQueue::takeAll()
+{
+    take(Wait::All);
+}
+
+bool FinishingQueue::mustWait(Wait wait) const
+{
+    return wait == Wait::All || (wait == Wait::Room && int(m_out.size()) >= m_depth);
+}
+
+void FinishingQueue::take(Wait wait)
+{
+    // A handler called from here may run an event loop in which more is announced: that joins the end of
+    // the line, and this loop takes it in turn.
+    if (m_taking)
+        return;
+    m_taking = true;
+    struct Done {
+        bool &taking;
+        ~Done() { taking = false; }
+    } done{m_taking};
+    while (!m_waiting.isEmpty()) {
+        if (m_waiting.first().signal) {
+            const std::function<void()> signal = std::move(m_waiting.first().signal);
+            m_waiting.removeFirst();
+            signal();
+            continue;
+        }
+        std::future<Outcome> &oldest = m_out.front();
+        if (oldest.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !mustWait(wait))
+            break;
+        const Outcome outcome = oldest.get();
+        m_out.pop_front();
+        m_waiting.removeFirst();
+        outcome();
+    }
+}
+
+} // namespace quivel

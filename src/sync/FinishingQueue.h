@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QThreadPool>
+#include <deque>
+#include <functional>
+#include <future>
+
+namespace quivel {
+
+// The disk work of downloaded files (sync, name, publication), done on one background thread in the order
+// given while the run asks for the next files; and the run's announcements kept in order with it: what is
+// announced after a piece of work was posted reaches observers only after that work's own outcome, so
+// they see each file whole and in turn. Everything but the work itself happens on the owner's thread.
+class FinishingQueue : public QObject {
+    Q_OBJECT
+public:
+    // At most `depth` pieces of work are out at once: post() waits for the oldest when one more would pass
+    // it (each holds an open file).
+    explicit FinishingQueue(int depth, QObject *parent = nullptr);
+    // Waits for the work in progress; outcomes not yet taken are dropped.
+    ~FinishingQueue() override;
+
+    // The work runs on the background thread and returns its outcome, which is called here, in turn.
+    using Outcome = std::function<void()>;
+    void post(std::function<Outcome()> work);
+    // Called now, or after everything posted or announced before it. Of a run of progress announcements
+    // waiting their turn only the newest is kept.
+    void announce(std::function<void()> signal, bool isProgress = false);
+    // Calls what is done and in turn now, without waiting.
+    void takeReady();
+    // Waits for every piece of work and calls everything in turn.
+    void takeAll();
+
+private:
+    enum class Wait { None, Room, All };
+    void take(Wait wait);
+    bool mustWait(Wait wait) const;
+
+    struct Entry {
+        std::function<void()> signal; // empty: the outcome of the oldest work not yet taken
+        bool isProgress = false;
+    };
+    const int m_depth;
+    QThreadPool m_thread;
+    std::deque<std::future<Outcome>> m_out;
+    QList<Entry> m_waiting;
+    bool m_taking = false;
+};
+
+} // namespace quivel

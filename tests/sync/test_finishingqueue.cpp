@@ -1,0 +1,148 @@
+#include "sync/FinishingQueue.h"
+
+#include <QStringList>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using quivel::FinishingQueue;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Work that takes a while on the background thread, and whose outcome writes its name in the log.
+std::function<FinishingQueue::Outcome()> slowWork(QStringList &log, const QString &name,
+                                                  std::chrono::milliseconds takes,
+                                                  std::atomic<int> *finished = nullptr)
+{
+    return [&log, name, takes, finished] {
+        std::this_thread::sleep_for(takes);
+        if (finished)
+            ++*finished;
+        return FinishingQueue::Outcome([&log, name] { log << name; });
+    };
+}
+
+std::function<void()> note(QStringList &log, const QString &name)
+{
+    return [&log, name] { log << name; };
+}
+
+} // namespace
+
+class TestFinishingQueue : public QObject {
+    Q_OBJECT
+private slots:
+    void withNothingOutAnnouncementsPassAtOnce();
+    void announcementsWaitForTheWorkPostedBeforeThem();
+    void outcomesComeWithoutWaitingOnceDone();
+    void onlyTheNewestWaitingProgressIsKept();
+    void aFullQueueWaitsForItsOldest();
+    void whatAnOutcomeAnnouncesWaitsItsTurn();
+    void destroyingWaitsForTheWorkInProgress();
+};
+
+void TestFinishingQueue::withNothingOutAnnouncementsPassAtOnce()
+{
+    QStringList log;
+    FinishingQueue queue(4);
+    queue.announce(note(log, "started"));
+    QCOMPARE(log, QStringList{"started"});
+}
+
+void TestFinishingQueue::announcementsWaitForTheWorkPostedBeforeThem()
+{
+    QStringList log;
+    FinishingQueue queue(4);
+    std::atomic<bool> aMayEnd{false};
+    queue.announce(note(log, "a started"));
+    queue.post([&] {
+        while (!aMayEnd)
+            std::this_thread::sleep_for(1ms);
+        return FinishingQueue::Outcome([&] { log << "a done"; });
+    });
+    queue.announce(note(log, "b started"));
+    queue.post(slowWork(log, "b done", 0ms));
+    queue.announce(note(log, "c started"));
+    // c's announcement is made before any work is done, and b's work cannot end before a's: all wait.
+    QTest::qWait(30);
+    QCOMPARE(log, QStringList{"a started"});
+    aMayEnd = true;
+    queue.takeAll();
+    QCOMPARE(log, (QStringList{"a started", "a done", "b started", "b done", "c started"}));
+    queue.announce(note(log, "d started"));
+    QCOMPARE(log.last(), QStringLiteral("d started"));
+}
+
+void TestFinishingQueue::outcomesComeWithoutWaitingOnceDone()
+{
+    QStringList log;
+    FinishingQueue queue(4);
+    queue.post(slowWork(log, "a done", 10ms));
+    queue.announce(note(log, "b started"));
+    QVERIFY(log.isEmpty());
+    // The work tells the owner's thread when it is done: the event loop takes it in turn.
+    QTRY_COMPARE_WITH_TIMEOUT(log, (QStringList{"a done", "b started"}), 5000);
+}
+
+void TestFinishingQueue::onlyTheNewestWaitingProgressIsKept()
+{
+    QStringList log;
+    FinishingQueue queue(4);
+    queue.post(slowWork(log, "a done", 50ms));
+    queue.announce(note(log, "b begin"));
+    for (int i = 1; i <= 3; ++i)
+        queue.announce(note(log, QStringLiteral("b %1").arg(i)), true);
+    queue.announce(note(log, "b end"));
+    queue.announce(note(log, "c 1"), true);
+    queue.takeAll();
+    QCOMPARE(log, (QStringList{"a done", "b begin", "b 3", "b end", "c 1"}));
+}
+
+void TestFinishingQueue::aFullQueueWaitsForItsOldest()
+{
+    QStringList log;
+    std::atomic<int> finished{0};
+    FinishingQueue queue(2);
+    queue.post(slowWork(log, "a done", 80ms, &finished));
+    queue.post(slowWork(log, "b done", 80ms, &finished));
+    QCOMPARE(finished.load(), 0);
+    queue.post(slowWork(log, "c done", 0ms, &finished)); // two are out: it waits for a, and a's outcome comes
+    QVERIFY(finished.load() >= 1);
+    QCOMPARE(log.first(), QStringLiteral("a done"));
+    queue.takeAll();
+    QCOMPARE(log, (QStringList{"a done", "b done", "c done"}));
+}
+
+void TestFinishingQueue::whatAnOutcomeAnnouncesWaitsItsTurn()
+{
+    QStringList log;
+    FinishingQueue queue(4);
+    queue.post([&] {
+        return FinishingQueue::Outcome([&] {
+            log << "a done";
+            // As a handler that runs an event loop, where more of the run arrives.
+            queue.announce(note(log, "late"));
+        });
+    });
+    queue.announce(note(log, "b started"));
+    queue.takeAll();
+    QCOMPARE(log, (QStringList{"a done", "b started", "late"}));
+}
+
+void TestFinishingQueue::destroyingWaitsForTheWorkInProgress()
+{
+    QStringList log;
+    std::atomic<int> finished{0};
+    {
+        FinishingQueue queue(4);
+        queue.post(slowWork(log, "a done", 50ms, &finished));
+        queue.post(slowWork(log, "b done", 0ms, &finished));
+    }
+    QCOMPARE(finished.load(), 2);
+    QVERIFY(log.isEmpty()); // the outcomes went with the queue
+}
+
+QTEST_GUILESS_MAIN(TestFinishingQueue)
+#include "test_finishingqueue.moc"
