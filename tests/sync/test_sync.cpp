@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -714,12 +715,22 @@ void TestSync::folderRemovedDuringRun()
 {
     Setup s;
     bool removed = false;
+    bool aFinished = false;
     s.list({"a.mp3", "b.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
-    s.serve("b.mp3", {audioAnswer(audio("b"))});
+    // The operator removes the folder while b is on its way, once a is done with it: a is saved and
+    // published, and the disk work of b has not begun.
+    s.server.setHandler([&](const HttpFixture::Request &request) {
+        if (request.path != Setup::audioPath("b.mp3"))
+            return HttpFixture::status(404);
+        if (!QTest::qWaitFor([&] { return aFinished; }, 5000))
+            return HttpFixture::status(500); // a never finished: the checks below say so
+        removed = QDir(s.pasta).removeRecursively();
+        return audioAnswer(audio("b"));
+    });
     connect(s.sync.get(), &SyncRun::fileFinished, this, [&](const QString &nome) {
         if (nome == "a.mp3")
-            removed = QDir(s.pasta).removeRecursively();
+            aFinished = true;
     });
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
 
@@ -735,8 +746,10 @@ void TestSync::folderRemovedDuringRun()
     QCOMPARE(readAll(s.file("DORVENTILA.MP3")), audio("b"));
     return;
 #endif
+    QVERIFY(aFinished);
     QVERIFY(removed);
-    // b is asked for while a still reaches the disk, so it may have arrived; it is never saved.
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Saved);
+    // b arrived whole into a folder that is gone: it is never saved, nor the folder made again.
     QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Failed);
     QVERIFY(!QFileInfo::exists(s.pasta + "/b.mp3"));
     QVERIFY(!QFileInfo::exists(s.pasta)); // never created again
@@ -764,14 +777,20 @@ void TestSync::eachFileIsAnnouncedWholeAndInOrder()
     });
     connect(&run, &SyncRun::transferEnd, this, [&] { seen << "end"; });
     connect(&run, &SyncRun::fixedFilePublished, this, [&] { seen << "published"; });
+    // By its announcement a saved file is under its name and has been on air: what is on air then is that
+    // file, or one after it in the list whose disk work went on meanwhile.
     QStringList onAirWhenAnnounced;
     connect(&run, &SyncRun::fileFinished, this, [&](const QString &nome, FileOutcome outcome) {
         seen << "finished " + nome;
-        if (outcome == FileOutcome::Saved)
-            onAirWhenAnnounced << (readAll(s.file(nome)) == audio(nome.left(1).toLatin1()) &&
-                                           s.published() == audio(nome.left(1).toLatin1())
-                                       ? nome
-                                       : nome + " not yet on disk or on air");
+        if (outcome != FileOutcome::Saved)
+            return;
+        const QString later = nome == "a.mp3" ? "abc" : nome == "b.mp3" ? "bc" : "c";
+        const QByteArray onAir = s.published();
+        const bool aired = std::any_of(later.begin(), later.end(),
+                                       [&](QChar f) { return onAir == audio(QString(f).toLatin1()); });
+        onAirWhenAnnounced << (readAll(s.file(nome)) == audio(nome.left(1).toLatin1()) && aired
+                                   ? nome
+                                   : nome + " not yet on disk or on air");
     });
 
     QCOMPARE(runCatching(run), QString());
