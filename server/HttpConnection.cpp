@@ -19,6 +19,9 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, Logger logge
 {
     m_socket->setParent(this);
     m_record.client = m_socket->peerAddress();
+    // A short answer's last segment goes out at once instead of waiting for the client's delayed
+    // acknowledgement of the one before it (up to 40 ms on a kept connection).
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Closes connections that stay silent, and transfers the client stopped taking.
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleTimeoutMs);
@@ -107,13 +110,14 @@ void HttpConnection::answer(const HttpRequest &request, HttpResponse response, b
     for (const auto &[name, value] : response.extraHeaders)
         head += name + ": " + value + "\r\n";
     head += m_closeAfter ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    m_socket->write(head);
 
     if (m_file) {
+        m_socket->write(head);
         pumpFile();
         return;
     }
-    m_socket->write(response.body);
+    // One piece: the socket sends each write as its own segment.
+    m_socket->write(head + response.body);
     m_record.bodyBytes = response.body.size();
     finishExchange();
 }

@@ -47,6 +47,8 @@ QByteArray cookieHeader(const QUrl &url)
     return header;
 }
 
+} // namespace
+
 QByteArray requestBytes(const Address &address, const QByteArray &extraHeaders)
 {
     const QUrl &url = address.url;
@@ -64,8 +66,6 @@ QByteArray requestBytes(const Address &address, const QByteArray &extraHeaders)
         request += "Cookie: " + cookies + "\r\n";
     return request + extraHeaders + "\r\n";
 }
-
-} // namespace
 
 QString serverOf(const QUrl &url)
 {
@@ -92,7 +92,12 @@ void HttpExchange::reset()
     m_tlsErrors.clear();
 }
 
-void HttpExchange::start(QTcpSocket &socket, bool reused, QObject *context)
+QByteArray HttpExchange::request() const
+{
+    return requestBytes(m_address, m_extraHeaders);
+}
+
+void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *context)
 {
     m_socket = &socket;
     m_reader.onHead = [this](const ResponseReader::Head &head) { takeHead(head); };
@@ -124,10 +129,22 @@ void HttpExchange::start(QTcpSocket &socket, bool reused, QObject *context)
                      [this](QAbstractSocket::SocketError error) { socketFailed(error); });
     QObject::connect(&socket, &QTcpSocket::disconnected, context, [this] { connectionClosed(); });
 
-    if (reused)
-        send();
-    else
+    switch (connection) {
+    case Connection::New:
         connectSocket(socket, m_address.url);
+        break;
+    case Connection::Kept:
+        send();
+        break;
+    case Connection::RequestSent:
+        m_connecting = false;
+        if (onActivity)
+            onActivity();
+        // What came while nobody read is in the socket's buffer; the rest is announced as usual.
+        if (socket.bytesAvailable() > 0)
+            readAvailable();
+        break;
+    }
 }
 
 bool HttpExchange::leavesConnectionReusable() const

@@ -22,6 +22,9 @@ namespace quivel::http {
 QString serverOf(const QUrl &url);
 QString placeOf(const QUrl &url);
 
+// The bytes of a GET of address, with extraHeaders (each ending in CRLF) after the usual ones.
+QByteArray requestBytes(const Address &address, const QByteArray &extraHeaders);
+
 // What a caller does with an answer. Either hook may throw; the exchange then ends and the exception
 // reaches the caller of run() unchanged.
 struct BodyHooks {
@@ -40,8 +43,16 @@ public:
     std::function<void()> onActivity; // the request went out, or bytes of the answer came in
     std::function<void()> onOver;     // the answer is complete, or the exchange failed
 
+    // How the socket given to start() stands.
+    enum class Connection {
+        New,        // to be connected
+        Kept,       // connected by an earlier exchange
+        RequestSent // kept, and this exchange's request already went out on it
+    };
     // Begins on socket, whose signals are connected with context as receiver.
-    void start(QTcpSocket &socket, bool reused, QObject *context);
+    void start(QTcpSocket &socket, Connection connection, QObject *context);
+    // The request's bytes, as they go out.
+    QByteArray request() const;
     // Ends the exchange with failure, unless it is already over.
     void fail(HttpFailure failure);
     // Forgets all but the settings, for a new try on another connection.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -12,9 +13,16 @@ namespace quivel::http {
 // "host:port", so a plain connection never carries a request meant for TLS.
 class IdleConnection {
 public:
-    // The kept connection to server, or null when there is none or it is no longer usable.
-    static std::unique_ptr<QTcpSocket> take(const QString &server);
+    struct Taken {
+        std::unique_ptr<QTcpSocket> socket; // null when there is none, or it is no longer usable
+        bool requestSent = false;           // the request already went out on it; its answer is to be read
+    };
+    // The kept connection to server for request (the request's bytes, as they go out).
+    static Taken take(const QString &server, const QByteArray &request);
     static void keep(const QString &server, std::unique_ptr<QTcpSocket> socket);
+    // Sends request on the kept connection to server now, when there is one, so that the server prepares
+    // the answer while the caller still works; take() with the same request then reads that answer.
+    static void sendAhead(const QString &server, const QByteArray &request);
 };
 
 } // namespace quivel::http

@@ -51,6 +51,12 @@ QString seconds(std::chrono::milliseconds duration)
     return QString::number(double(duration.count()) / 1000.0, 'g', 3);
 }
 
+// The scheme belongs to the key: a plain connection never carries a request meant for TLS.
+QString connectionKey(const QUrl &url)
+{
+    return url.scheme() + QLatin1String("://") + serverOf(url);
+}
+
 std::unique_ptr<QTcpSocket> newSocket(const QUrl &url)
 {
     std::unique_ptr<QTcpSocket> socket = socketFor(url);
@@ -85,14 +91,16 @@ public:
                     "Http", "The request to the server %1 was not sent: the application is closing.")
                     .arg(serverOf(m_url)));
 
-        // The scheme belongs to the key: a plain connection never carries a request meant for TLS.
-        const QString server = m_url.scheme() + QLatin1String("://") + serverOf(m_url);
-        std::unique_ptr<QTcpSocket> socket = IdleConnection::take(server);
+        const QString server = connectionKey(m_url);
+        IdleConnection::Taken kept = IdleConnection::take(server, m_exchange.request());
+        std::unique_ptr<QTcpSocket> socket = std::move(kept.socket);
         bool reused = socket != nullptr;
         for (;;) {
             if (!socket)
                 socket = newSocket(m_url);
-            wait(*socket, reused);
+            wait(*socket, !reused            ? HttpExchange::Connection::New
+                          : kept.requestSent ? HttpExchange::Connection::RequestSent
+                                             : HttpExchange::Connection::Kept);
             // A kept connection the server has closed meanwhile fails before any byte comes back; the
             // request then goes once more, on a new connection.
             const bool closedWhileIdle = reused && m_exchange.failure() && !m_exchange.hookException() &&
@@ -102,7 +110,7 @@ public:
                 break;
             socket->abort();
             socket.reset();
-            reused = false;
+            reused = kept.requestSent = false;
             m_exchange.reset();
         }
 
@@ -119,7 +127,7 @@ public:
     }
 
 private:
-    void wait(QTcpSocket &socket, bool reused)
+    void wait(QTcpSocket &socket, HttpExchange::Connection connection)
     {
         QEventLoop loop;
         QTimer deadline;
@@ -135,9 +143,9 @@ private:
         QuitRequest &quit = QuitRequest::instance();
         QObject::connect(&quit, &QuitRequest::requested, &loop, [this] { cancelledByQuit(); });
 
-        if (!reused)
+        if (connection == HttpExchange::Connection::New)
             deadline.start(m_timeouts.connect);
-        m_exchange.start(socket, reused, &loop);
+        m_exchange.start(socket, connection, &loop);
         if (!m_exchange.isOver())
             loop.exec();
         deadline.stop();
@@ -253,6 +261,12 @@ Response streamInto(const Address &address, QIODevice &sink, const TransferObser
 }
 
 } // namespace
+
+void sendAhead(const Address &address)
+{
+    if (isRequestableScheme(address.url) && !QuitRequest::instance().isRequested())
+        IdleConnection::sendAhead(connectionKey(address.url), requestBytes(address, {}));
+}
 
 Response getInto(const Address &address, QIODevice &sink, const TransferObserver &observer,
                  const Timeouts &timeouts)

@@ -122,8 +122,8 @@ void SyncRun::Sincronizar(RunTrigger trigger)
         try {
             const QStringList nomes =
                 snapshot.service.listAudios(snapshot.email, snapshot.password, snapshot.since);
-            for (const QString &nome : nomes)
-                settle(snapshot, nome);
+            for (qsizetype i = 0; i < nomes.size(); ++i)
+                settle(snapshot, nomes.at(i), i + 1 < nomes.size() ? nomes.at(i + 1) : QString());
             // The stamp covers only files that are on disk under their names.
             m_finishing.takeAll();
             everyFileSettled = !m_anyFileFailed;
@@ -162,18 +162,18 @@ void SyncRun::Sincronizar(RunTrigger trigger)
 
 FileResult SyncRun::BaixarAudio(const QString &nome)
 {
-    settle(RunSnapshot::take(m_profile, m_format), nome);
+    settle(RunSnapshot::take(m_profile, m_format), nome, {});
     m_finishing.takeAll();
     return m_lastResult;
 }
 
-void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
+void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, const QString &next)
 {
     m_finishing.announce([this, nome] { emit fileStarted(nome); });
     FileResult result;
     Downloaded downloaded;
     try {
-        downloaded = download(snapshot, nome);
+        downloaded = download(snapshot, nome, next);
     } catch (const FileRefused &refused) {
         result = {FileOutcome::Refused, refused.message()};
     } catch (...) {
@@ -234,7 +234,7 @@ void SyncRun::finishedInBackground(const Finished &finished)
     fileDone(finished.nome, result);
 }
 
-SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
+SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString &nome, const QString &next)
 {
     checkSafeName(nome);
     // The folder may have been removed since the run began; it is never made again.
@@ -307,7 +307,22 @@ SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString
         }
         break;
     }
+    askAhead(snapshot, next);
     return {std::move(saveFile), path, folder.filePath(QLatin1String(publishedFileName))};
+}
+
+// The server prepares the next file while this one is handed to the disk and the next one is opened: on
+// many small files that wait is most of the time a file takes.
+void SyncRun::askAhead(const RunSnapshot &snapshot, const QString &next) const
+{
+    if (next.isEmpty())
+        return;
+    try {
+        checkSafeName(next); // refused without a request when its turn comes
+    } catch (const FileRefused &) {
+        return;
+    }
+    http::sendAhead(snapshot.service.audioUrl(next));
 }
 
 void SyncRun::reportFixedInUse(std::exception_ptr &failure) const

@@ -111,9 +111,11 @@ private:
     };
     // One listed name within a run: the file's signals around download, whose failures end here. A file
     // that arrived whole is left finishing in the background.
-    void settle(const RunSnapshot &snapshot, const QString &nome);
+    // next is the name that follows in the list, empty for none.
+    void settle(const RunSnapshot &snapshot, const QString &nome, const QString &next);
     // Throws FileRefused for a file given up on for good, any other Failure when it was not saved.
-    Downloaded download(const RunSnapshot &snapshot, const QString &nome);
+    Downloaded download(const RunSnapshot &snapshot, const QString &nome, const QString &next);
+    void askAhead(const RunSnapshot &snapshot, const QString &next) const;
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
 

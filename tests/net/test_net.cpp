@@ -106,6 +106,8 @@ private slots:
     void connectionClosedBetweenRequestsIsReopened_data();
     void connectionClosedBetweenRequestsIsReopened();
     void connectionTheServerClosesIsNotReused();
+    void requestSentAhead_data();
+    void requestSentAhead();
     void cookiesAreSentBack();
     void statuses_data();
     void statuses();
@@ -406,6 +408,94 @@ void TestNet::connectionTheServerClosesIsNotReused()
     quivel::http::getText(urlOf(server, "/close"), shortTimeouts());
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(server.requests().at(0).connection != server.requests().at(1).connection);
+}
+
+void TestNet::requestSentAhead_data()
+{
+    QTest::addColumn<bool>("keepFirst");   // the first answer leaves its connection open
+    QTest::addColumn<bool>("dropIdle");    // the server ends that connection before the request ahead
+    QTest::addColumn<QByteArray>("ahead"); // sent ahead
+    QTest::addColumn<QByteArray>("asked"); // then asked for
+    QTest::addColumn<bool>("range");       // asked for from byte 3 on
+    QTest::addColumn<bool>("wentAhead");   // the server had the request ahead before anyone asked
+    QTest::addColumn<int>("status");       // of the answer to asked
+    QTest::addColumn<bool>("onKeptOne");   // asked was answered on the first connection
+    QTest::addColumn<int>("requests");     // the server's requests for asked, the one ahead included
+
+    QTest::newRow("the same address reads the answer ahead")
+        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << true << 1;
+    QTest::newRow("a large answer ahead waits in the connection")
+        << true << false << QByteArray("/big") << QByteArray("/big") << false << true << 200 << true << 1;
+    QTest::newRow("an error ahead is that request's error")
+        << true << false << QByteArray("/missing") << QByteArray("/missing") << false << true << 404 << true
+        << 1;
+    QTest::newRow("another address never takes the answer ahead")
+        << true << false << QByteArray("/a") << QByteArray("/b") << false << true << 200 << false << 1;
+    QTest::newRow("a request for the rest never takes the answer ahead")
+        << true << false << QByteArray("/a") << QByteArray("/a") << true << true << 200 << false << 2;
+    QTest::newRow("no kept connection, nothing is sent ahead")
+        << false << false << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1;
+    QTest::newRow("a connection the server ended is asked again")
+        << true << true << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1;
+}
+
+// A request sent ahead on the kept connection: the server starts on it while the caller still works, and
+// only a later request for exactly the same thing reads its answer.
+void TestNet::requestSentAhead()
+{
+    QFETCH(bool, keepFirst);
+    QFETCH(bool, dropIdle);
+    QFETCH(QByteArray, ahead);
+    QFETCH(QByteArray, asked);
+    QFETCH(bool, range);
+    QFETCH(bool, wentAhead);
+    QFETCH(int, status);
+    QFETCH(bool, onKeptOne);
+    QFETCH(int, requests);
+    HttpFixture server;
+    HttpFixture::Answer first = HttpFixture::json("[]");
+    first.keepOpen = keepFirst;
+    server.route("/list", first);
+    QMap<QByteArray, QByteArray> bodies{
+        {"/a", "ID3 body of a"}, {"/b", "ID3 body of b"}, {"/big", patternBody(3 * 1024 * 1024 + 5)}};
+    for (auto it = bodies.cbegin(); it != bodies.cend(); ++it) {
+        HttpFixture::Answer answer;
+        answer.body = it.value();
+        answer.keepOpen = true;
+        server.route(it.key(), answer);
+    }
+    HttpFixture::Answer missing = HttpFixture::status(404, "no such file");
+    missing.keepOpen = true;
+    server.route("/missing", missing);
+
+    QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+    if (dropIdle) {
+        server.dropConnections();
+        QTest::qWait(50);
+    }
+    quivel::http::sendAhead(urlOf(server, ahead));
+    QTest::qWait(100); // the answer ahead comes while nobody reads it
+    QCOMPARE(server.requestsFor(ahead).size(), wentAhead ? 1 : 0);
+
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    int answered = 0;
+    try {
+        const quivel::http::Response response =
+            range ? quivel::http::getRangeInto(
+                        urlOf(server, asked), 3, sink, [](const auto &) {}, {}, shortTimeouts())
+                  : quivel::http::getInto(urlOf(server, asked), sink, {}, shortTimeouts());
+        answered = response.status;
+        QVERIFY(sink.data() == bodies.value(asked));
+    } catch (const HttpFailure &failure) {
+        answered = failure.status();
+        QCOMPARE(failure.kind(), Kind::Status);
+    }
+    QCOMPARE(answered, status);
+    const QList<HttpFixture::Request> askedRequests = server.requestsFor(asked);
+    QCOMPARE(askedRequests.size(), requests);
+    QCOMPARE(askedRequests.last().connection == server.requests().first().connection, onKeptOne);
+    QCOMPARE(askedRequests.last().header("Range"), range ? QByteArray("bytes=3-") : QByteArray());
 }
 
 void TestNet::cookiesAreSentBack()

@@ -162,6 +162,7 @@ private slots:
     void folderMissing_data();
     void folderMissing();
     void folderRemovedDuringRun();
+    void eachFileIsAnnouncedWholeAndInOrder_data();
     void eachFileIsAnnouncedWholeAndInOrder();
     void folderPathLongerThanWindowsClassicLimit();
     void linkInFolderIsNotFollowed();
@@ -756,16 +757,30 @@ void TestSync::folderRemovedDuringRun()
     QCOMPARE(s.perfil->UltimaData(), oldStamp);
 }
 
+void TestSync::eachFileIsAnnouncedWholeAndInOrder_data()
+{
+    QTest::addColumn<bool>("keptConnection");
+    QTest::newRow("a connection per request") << false;
+    // Each file is then asked for on the same connection as soon as the one before it arrived.
+    QTest::newRow("one kept connection") << true;
+}
+
 // A file reaches the disk while the next one is already asked for; observers still see each file whole,
 // in the list's order, and a saved file is announced only once it is under its name and on air.
 void TestSync::eachFileIsAnnouncedWholeAndInOrder()
 {
+    QFETCH(bool, keptConnection);
     Setup s;
-    s.list({"a.mp3", "gone.mp3", "b.mp3", "c.mp3"});
-    s.serve("a.mp3", {audioAnswer(audio("a"))});
-    s.serve("gone.mp3", {HttpFixture::status(404)});
-    s.serve("b.mp3", {audioAnswer(audio("b"))});
-    s.serve("c.mp3", {audioAnswer(audio("c"))});
+    const auto kept = [&](Answer answer) {
+        answer.keepOpen = keptConnection;
+        return answer;
+    };
+    s.server.route(listPath,
+                   kept(HttpFixture::json(listBody({"a.mp3", "../x.mp3", "gone.mp3", "b.mp3", "c.mp3"}))));
+    s.serve("a.mp3", {kept(audioAnswer(audio("a")))});
+    s.serve("gone.mp3", {kept(HttpFixture::status(404))});
+    s.serve("b.mp3", {kept(audioAnswer(audio("b")))});
+    s.serve("c.mp3", {kept(audioAnswer(audio("c")))});
 
     QStringList seen;
     SyncRun &run = *s.sync;
@@ -796,14 +811,28 @@ void TestSync::eachFileIsAnnouncedWholeAndInOrder()
     QCOMPARE(runCatching(run), QString());
 
     const QStringList file = {"begin", "progress", "end", "published"};
-    const QStringList expected =
-        QStringList{"start a.mp3"} + file +
-        QStringList{"finished a.mp3", "start gone.mp3", "finished gone.mp3", "start b.mp3"} + file +
-        QStringList{"finished b.mp3", "start c.mp3"} + file + QStringList{"finished c.mp3"};
+    const QStringList expected = QStringList{"start a.mp3"} + file +
+                                 QStringList{"finished a.mp3", "start ../x.mp3",    "finished ../x.mp3",
+                                             "start gone.mp3", "finished gone.mp3", "start b.mp3"} +
+                                 file + QStringList{"finished b.mp3", "start c.mp3"} + file +
+                                 QStringList{"finished c.mp3"};
     QCOMPARE(seen, expected);
     QCOMPARE(onAirWhenAnnounced, (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(s.published(), audio("c"));
     QCOMPARE(s.perfil->UltimaData(), newStamp);
+    // Each file was asked for once, the unsafe name never. A kept connection carried the requests up to
+    // the refused file, whose error ended it, and a new one the rest.
+    QByteArrayList paths;
+    QList<int> connections;
+    for (const HttpFixture::Request &request : s.server.requests()) {
+        paths << request.path;
+        connections << request.connection;
+    }
+    QCOMPARE(paths, (QByteArrayList{listPath, Setup::audioPath("a.mp3"), Setup::audioPath("gone.mp3"),
+                                    Setup::audioPath("b.mp3"), Setup::audioPath("c.mp3")}));
+    const QList<int> expectedConnections =
+        keptConnection ? QList<int>{1, 1, 1, 2, 2} : QList<int>{1, 2, 3, 4, 5};
+    QCOMPARE(connections, expectedConnections);
 }
 
 void TestSync::linkInFolderIsNotFollowed()
