@@ -1,12 +1,10 @@
 #include "sync/AudioSink.h"
 
+#include "sync/Writeback.h"
+
 #include <QCoreApplication>
 #include <QFileDevice>
 #include <algorithm>
-
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
 
 namespace quivel {
 
@@ -65,18 +63,13 @@ bool AudioSink::restart()
 // A flush that fails here (a full disk) fails the write, so the bytes it lost are never taken for saved.
 bool AudioSink::startWriteback()
 {
-#ifdef Q_OS_LINUX
-    auto *file = qobject_cast<QFileDevice *>(&m_target);
-    if (file) {
+    if (auto *file = qobject_cast<QFileDevice *>(&m_target)) {
         if (!file->flush()) {
             setErrorString(file->errorString());
             return false;
         }
-        if (file->handle() >= 0)
-            ::sync_file_range(file->handle(), m_writebackStart, m_written - m_writebackStart,
-                              SYNC_FILE_RANGE_WRITE);
+        quivel::startWriteback(*file, m_writebackStart, m_written - m_writebackStart);
     }
-#endif
     m_writebackStart = m_written;
     return true;
 }

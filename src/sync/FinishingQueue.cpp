@@ -17,17 +17,33 @@ FinishingQueue::~FinishingQueue()
     m_thread.waitForDone();
 }
 
-void FinishingQueue::post(std::function<Outcome()> work)
+void FinishingQueue::post(std::function<Outcome()> work, std::function<void()> prepare)
 {
     take(Wait::Room);
     auto task = std::make_shared<std::packaged_task<Outcome()>>(std::move(work));
     m_out.push_back(task->get_future());
     m_waiting.append(Entry{}); // the outcome's turn
+    if (prepare) {
+        const std::lock_guard lock(m_preparing);
+        m_unprepared.push_back(std::move(prepare));
+    }
     m_thread.start([this, task] {
+        prepareWaiting();
         (*task)();
         QMetaObject::invokeMethod(
             this, [this] { takeReady(); }, Qt::QueuedConnection);
     });
+}
+
+void FinishingQueue::prepareWaiting()
+{
+    std::deque<std::function<void()>> waiting;
+    {
+        const std::lock_guard lock(m_preparing);
+        waiting.swap(m_unprepared);
+    }
+    for (const std::function<void()> &prepare : waiting)
+        prepare();
 }
 
 void FinishingQueue::announce(std::function<void()> signal, bool isProgress)

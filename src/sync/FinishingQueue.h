@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <mutex>
 
 namespace quivel {
 
@@ -23,8 +24,10 @@ public:
     ~FinishingQueue() override;
 
     // The work runs on the background thread and returns its outcome, which is called here, in turn.
+    // prepare, when given, also runs there, before the work and as soon as the thread is free: ahead of
+    // the work of older pieces still waiting, so that one slow step of theirs (a sync) covers it too.
     using Outcome = std::function<void()>;
-    void post(std::function<Outcome()> work);
+    void post(std::function<Outcome()> work, std::function<void()> prepare = {});
     // Called now, or after everything posted or announced before it. Of a run of progress announcements
     // waiting their turn only the newest is kept.
     void announce(std::function<void()> signal, bool isProgress = false);
@@ -35,6 +38,8 @@ public:
 
 private:
     enum class Wait { None, Room, All };
+    // On the background thread: every preparation posted and not yet run, oldest first.
+    void prepareWaiting();
     void take(Wait wait);
     bool mustWait(Wait wait) const;
 
@@ -47,6 +52,8 @@ private:
     std::deque<std::future<Outcome>> m_out;
     QList<Entry> m_waiting;
     bool m_taking = false;
+    std::mutex m_preparing; // guards m_unprepared, shared with the background thread
+    std::deque<std::function<void()>> m_unprepared;
 };
 
 } // namespace quivel

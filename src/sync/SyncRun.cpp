@@ -12,6 +12,7 @@
 #include "sync/ResumedTransfer.h"
 #include "sync/RetryWait.h"
 #include "sync/SafeSave.h"
+#include "sync/Writeback.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -199,21 +200,23 @@ void SyncRun::fileDone(const QString &nome, const FileResult &result)
 void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
 {
     auto file = std::make_shared<std::unique_ptr<QSaveFile>>(std::move(downloaded.file));
-    m_finishing.post([this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath] {
-        Finished finished{nome, path, fixedPath, {}, {}};
-        QSaveFile &saveFile = **file;
-        if (!saveFile.commit()) {
-            finished.saveFailure = saveFailure(path, saveFile);
-        } else {
-            try {
-                publishCopy(path, fixedPath);
-            } catch (...) {
-                finished.publishFailure = failureMessage(std::current_exception());
+    m_finishing.post(
+        [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath] {
+            Finished finished{nome, path, fixedPath, {}, {}};
+            QSaveFile &saveFile = **file;
+            if (!saveFile.commit()) {
+                finished.saveFailure = saveFailure(path, saveFile);
+            } else {
+                try {
+                    publishCopy(path, fixedPath);
+                } catch (...) {
+                    finished.publishFailure = failureMessage(std::current_exception());
+                }
             }
-        }
-        file->reset();
-        return FinishingQueue::Outcome([this, finished] { finishedInBackground(finished); });
-    });
+            file->reset();
+            return FinishingQueue::Outcome([this, finished] { finishedInBackground(finished); });
+        },
+        [file] { startWriteback(**file); });
 }
 
 void SyncRun::finishedInBackground(const Finished &finished)

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using quivel::FinishingQueue;
@@ -29,6 +30,26 @@ std::function<void()> note(QStringList &log, const QString &name)
     return [&log, name] { log << name; };
 }
 
+// What the background thread does, in the order it does it.
+struct ThreadLog {
+    std::mutex mutex;
+    QStringList steps;
+    std::function<void()> step(const QString &name)
+    {
+        return [this, name] {
+            const std::lock_guard lock(mutex);
+            steps << name;
+        };
+    }
+    std::function<FinishingQueue::Outcome()> work(const QString &name)
+    {
+        return [this, name] {
+            step("work " + name)();
+            return FinishingQueue::Outcome([] {});
+        };
+    }
+};
+
 } // namespace
 
 class TestFinishingQueue : public QObject {
@@ -40,6 +61,7 @@ private slots:
     void onlyTheNewestWaitingProgressIsKept();
     void aFullQueueWaitsForItsOldest();
     void whatAnOutcomeAnnouncesWaitsItsTurn();
+    void waitingPiecesArePreparedBeforeTheOldestIsWorked();
     void destroyingWaitsForTheWorkInProgress();
 };
 
@@ -113,6 +135,32 @@ void TestFinishingQueue::aFullQueueWaitsForItsOldest()
     QCOMPARE(log.first(), QStringLiteral("a done"));
     queue.takeAll();
     QCOMPARE(log, (QStringList{"a done", "b done", "c done"}));
+}
+
+// When the thread comes free it prepares every piece waiting before it works the oldest: one slow step of
+// that oldest (a sync) then covers the others' prepared part too. Each piece is prepared once, before its
+// work.
+void TestFinishingQueue::waitingPiecesArePreparedBeforeTheOldestIsWorked()
+{
+    ThreadLog thread;
+    std::atomic<bool> busyMayEnd{false};
+    FinishingQueue queue(8);
+    queue.post([&] {
+        while (!busyMayEnd)
+            std::this_thread::sleep_for(1ms);
+        thread.step("work busy")();
+        return FinishingQueue::Outcome([] {});
+    });
+    QTest::qWait(20); // the busy piece is under way
+    queue.post(thread.work("a"), thread.step("prepare a"));
+    queue.post(thread.work("b"), thread.step("prepare b"));
+    queue.post(thread.work("c")); // nothing to prepare
+    busyMayEnd = true;
+    queue.takeAll();
+    queue.post(thread.work("d"), thread.step("prepare d"));
+    queue.takeAll();
+    QCOMPARE(thread.steps, (QStringList{"work busy", "prepare a", "prepare b", "work a", "work b", "work c",
+                                        "prepare d", "work d"}));
 }
 
 void TestFinishingQueue::whatAnOutcomeAnnouncesWaitsItsTurn()
