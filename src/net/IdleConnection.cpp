@@ -21,24 +21,15 @@ IdleConnection::Taken IdleConnection::take(const QString &server, const QByteArr
     if (!socket)
         return {};
     socket->setParent(nullptr);
-    if (idleServer != server || socket->state() != QAbstractSocket::ConnectedState) {
+    // A connection the server closed meanwhile is done; so is one that brought bytes nobody asked for, or
+    // whose answer on its way is for another request.
+    const bool usable = idleServer == server && socket->state() == QAbstractSocket::ConnectedState &&
+                        (ahead.isEmpty() ? socket->bytesAvailable() == 0 : ahead == request);
+    if (!usable) {
         socket->abort();
         return {};
     }
-    if (!ahead.isEmpty()) {
-        // The answer on its way is for another request: the connection cannot carry this one.
-        if (ahead != request) {
-            socket->abort();
-            return {};
-        }
-        return {std::move(socket), true};
-    }
-    // Bytes nobody asked for: the connection is done.
-    if (socket->bytesAvailable() > 0) {
-        socket->abort();
-        return {};
-    }
-    return {std::move(socket), false};
+    return {std::move(socket), !ahead.isEmpty()};
 }
 
 void IdleConnection::keep(const QString &server, std::unique_ptr<QTcpSocket> socket)

@@ -94,23 +94,24 @@ public:
         const QString server = connectionKey(m_url);
         IdleConnection::Taken kept = IdleConnection::take(server, m_exchange.request());
         std::unique_ptr<QTcpSocket> socket = std::move(kept.socket);
-        bool reused = socket != nullptr;
+        using Connection = HttpExchange::Connection;
+        Connection connection = !socket            ? Connection::New
+                                : kept.requestSent ? Connection::RequestSent
+                                                   : Connection::Kept;
         for (;;) {
             if (!socket)
                 socket = newSocket(m_url);
-            wait(*socket, !reused            ? HttpExchange::Connection::New
-                          : kept.requestSent ? HttpExchange::Connection::RequestSent
-                                             : HttpExchange::Connection::Kept);
+            wait(*socket, connection);
             // A kept connection the server has closed meanwhile fails before any byte comes back; the
             // request then goes once more, on a new connection.
-            const bool closedWhileIdle = reused && m_exchange.failure() && !m_exchange.hookException() &&
-                                         !m_exchange.anyByte() &&
+            const bool closedWhileIdle = connection != Connection::New && m_exchange.failure() &&
+                                         !m_exchange.hookException() && !m_exchange.anyByte() &&
                                          m_exchange.failure()->kind() == Kind::Network;
             if (!closedWhileIdle)
                 break;
             socket->abort();
             socket.reset();
-            reused = kept.requestSent = false;
+            connection = Connection::New;
             m_exchange.reset();
         }
 

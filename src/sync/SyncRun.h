@@ -110,8 +110,8 @@ private:
         QString publishFailure; // empty when published (or not tried: the save failed)
     };
     // One listed name within a run: the file's signals around download, whose failures end here. A file
-    // that arrived whole is left finishing in the background.
-    // next is the name that follows in the list, empty for none.
+    // that arrived whole is left finishing in the background. next is the name that follows in the list
+    // (empty for none), asked for ahead once this one has arrived.
     void settle(const RunSnapshot &snapshot, const QString &nome, const QString &next);
     // Throws FileRefused for a file given up on for good, any other Failure when it was not saved.
     Downloaded download(const RunSnapshot &snapshot, const QString &nome, const QString &next);
