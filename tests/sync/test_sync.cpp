@@ -777,10 +777,15 @@ void TestSync::eachFileIsAnnouncedWholeAndInOrder()
     };
     s.server.route(listPath,
                    kept(HttpFixture::json(listBody({"a.mp3", "../x.mp3", "gone.mp3", "b.mp3", "c.mp3"}))));
-    s.serve("a.mp3", {kept(audioAnswer(audio("a")))});
+    // Their sizes tell the files apart without opening them (see below).
+    const QStringList saved = {"a.mp3", "b.mp3", "c.mp3"};
+    const auto body = [](const QString &nome) {
+        return audio(nome.left(1).toLatin1(), 1000 * (nome.at(0).unicode() - 'a' + 1));
+    };
+    s.serve("a.mp3", {kept(audioAnswer(body("a.mp3")))});
     s.serve("gone.mp3", {kept(HttpFixture::status(404))});
-    s.serve("b.mp3", {kept(audioAnswer(audio("b")))});
-    s.serve("c.mp3", {kept(audioAnswer(audio("c")))});
+    s.serve("b.mp3", {kept(audioAnswer(body("b.mp3")))});
+    s.serve("c.mp3", {kept(audioAnswer(body("c.mp3")))});
 
     QStringList seen;
     SyncRun &run = *s.sync;
@@ -793,19 +798,19 @@ void TestSync::eachFileIsAnnouncedWholeAndInOrder()
     connect(&run, &SyncRun::transferEnd, this, [&] { seen << "end"; });
     connect(&run, &SyncRun::fixedFilePublished, this, [&] { seen << "published"; });
     // By its announcement a saved file is under its name and has been on air: what is on air then is that
-    // file, or one after it in the list whose disk work went on meanwhile.
+    // file, or one after it in the list whose disk work went on meanwhile. The check only looks at sizes:
+    // on Windows any reader of the fixed file, however it shares, stops its replacement, and would hold up
+    // the next file's publication.
     QStringList onAirWhenAnnounced;
     connect(&run, &SyncRun::fileFinished, this, [&](const QString &nome, FileOutcome outcome) {
         seen << "finished " + nome;
         if (outcome != FileOutcome::Saved)
             return;
-        const QString later = nome == "a.mp3" ? "abc" : nome == "b.mp3" ? "bc" : "c";
-        const QByteArray onAir = s.published();
-        const bool aired = std::any_of(later.begin(), later.end(),
-                                       [&](QChar f) { return onAir == audio(QString(f).toLatin1()); });
-        onAirWhenAnnounced << (readAll(s.file(nome)) == audio(nome.left(1).toLatin1()) && aired
-                                   ? nome
-                                   : nome + " not yet on disk or on air");
+        const qint64 onAir = QFileInfo(s.file("DORVENTILA.MP3")).size();
+        const bool aired = std::any_of(saved.begin() + saved.indexOf(nome), saved.end(),
+                                       [&](const QString &later) { return onAir == body(later).size(); });
+        const bool whole = QFileInfo(s.file(nome)).size() == body(nome).size();
+        onAirWhenAnnounced << (whole && aired ? nome : nome + " not yet on disk or on air");
     });
 
     QCOMPARE(runCatching(run), QString());
@@ -817,8 +822,10 @@ void TestSync::eachFileIsAnnouncedWholeAndInOrder()
                                  file + QStringList{"finished b.mp3", "start c.mp3"} + file +
                                  QStringList{"finished c.mp3"};
     QCOMPARE(seen, expected);
-    QCOMPARE(onAirWhenAnnounced, (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
-    QCOMPARE(s.published(), audio("c"));
+    QCOMPARE(onAirWhenAnnounced, saved);
+    for (const QString &nome : saved)
+        QCOMPARE(readAll(s.file(nome)), body(nome));
+    QCOMPARE(s.published(), body("c.mp3"));
     QCOMPARE(s.perfil->UltimaData(), newStamp);
     // Each file was asked for once, the unsafe name never. A kept connection carried the requests up to
     // the refused file, whose error ended it, and a new one the rest.
