@@ -1400,10 +1400,28 @@ void TestSync::readerNeverSeesPartialPublication()
             ++reads;
         }
     });
+    // A failed check returns early: the reader still stops first.
+    struct StopReader {
+        std::atomic<bool> &stop;
+        std::thread &reader;
+        ~StopReader()
+        {
+            stop = true;
+            if (reader.joinable())
+                reader.join();
+        }
+    } stopReader{stop, reader};
+    // The reader is seen at work before each run, and it tries the file during the runs: the check below
+    // is about reads that met the publications, however slow the machine.
+    int triedDuringRuns = 0;
     for (int i = 1; i < versions.size(); ++i) {
         s.list({QStringLiteral("f%1.mp3").arg(i)});
         s.serve(QStringLiteral("f%1.mp3").arg(i), {audioAnswer(versions.at(i))});
+        const int readsBefore = reads;
+        QTRY_VERIFY(reads > readsBefore);
+        const int triedBefore = reads + unopened;
         runCatching(*s.sync);
+        triedDuringRuns += reads + unopened - triedBefore;
 #ifdef Q_OS_WIN
         // A reader that holds the file open refuses its replacement on Windows: the publication then
         // fails and an earlier version stays whole.
@@ -1414,7 +1432,7 @@ void TestSync::readerNeverSeesPartialPublication()
     }
     stop = true;
     reader.join();
-    QVERIFY(reads > 10);
+    QVERIFY2(triedDuringRuns >= versions.size() - 1, qPrintable(QString::number(triedDuringRuns)));
     QCOMPARE(bad.load(), 0);
 #ifndef Q_OS_WIN
     // On Windows an open that meets the instant of the replacement is refused; here it never is.
