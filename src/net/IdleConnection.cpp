@@ -11,6 +11,12 @@ namespace {
 QPointer<QTcpSocket> idleSocket;
 QString idleServer;
 QByteArray requestAhead; // sent on idleSocket and not answered yet; empty when none
+
+// The kept connection leads to server and the server has not closed it.
+bool openTo(const QTcpSocket &socket, const QString &server)
+{
+    return idleServer == server && socket.state() == QAbstractSocket::ConnectedState;
+}
 } // namespace
 
 IdleConnection::Taken IdleConnection::take(const QString &server, const QByteArray &request)
@@ -23,8 +29,8 @@ IdleConnection::Taken IdleConnection::take(const QString &server, const QByteArr
     socket->setParent(nullptr);
     // A connection the server closed meanwhile is done; so is one that brought bytes nobody asked for, or
     // whose answer on its way is for another request.
-    const bool usable = idleServer == server && socket->state() == QAbstractSocket::ConnectedState &&
-                        (ahead.isEmpty() ? socket->bytesAvailable() == 0 : ahead == request);
+    const bool usable =
+        openTo(*socket, server) && (ahead.isEmpty() ? socket->bytesAvailable() == 0 : ahead == request);
     if (!usable) {
         socket->abort();
         return {};
@@ -44,8 +50,8 @@ void IdleConnection::keep(const QString &server, std::unique_ptr<QTcpSocket> soc
 
 void IdleConnection::sendAhead(const QString &server, const QByteArray &request)
 {
-    if (!idleSocket || idleServer != server || !requestAhead.isEmpty() ||
-        idleSocket->state() != QAbstractSocket::ConnectedState || idleSocket->bytesAvailable() > 0)
+    if (!idleSocket || !openTo(*idleSocket, server) || !requestAhead.isEmpty() ||
+        idleSocket->bytesAvailable() > 0)
         return;
     if (idleSocket->write(request) != request.size()) {
         idleSocket->abort(); // what went out of it is unknown: the next take finds it closed

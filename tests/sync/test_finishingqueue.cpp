@@ -1,5 +1,6 @@
 #include "sync/FinishingQueue.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
 #include <atomic>
@@ -143,15 +144,17 @@ void TestFinishingQueue::aFullQueueWaitsForItsOldest()
 void TestFinishingQueue::waitingPiecesArePreparedBeforeTheOldestIsWorked()
 {
     ThreadLog thread;
-    std::atomic<bool> busyMayEnd{false};
+    std::atomic<bool> busyStarted{false}, busyMayEnd{false};
     FinishingQueue queue(8);
     queue.post([&] {
+        busyStarted = true;
         while (!busyMayEnd)
             std::this_thread::sleep_for(1ms);
         thread.step("work busy")();
         return FinishingQueue::Outcome([] {});
     });
-    QTest::qWait(20); // the busy piece is under way
+    const auto releaseBusy = qScopeGuard([&] { busyMayEnd = true; }); // also when a check fails
+    QTRY_VERIFY(busyStarted); // the others come while the thread is busy
     queue.post(thread.work("a"), thread.step("prepare a"));
     queue.post(thread.work("b"), thread.step("prepare b"));
     queue.post(thread.work("c")); // nothing to prepare
