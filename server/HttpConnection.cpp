@@ -2,12 +2,22 @@
 
 #include "server/ByteRange.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QTcpSocket>
 
 namespace quivel::server {
 
 namespace {
+// The service's clock, so that a client can tell how far its own is from it.
+QByteArray httpDateNow()
+{
+    return QLocale::c()
+        .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toLatin1();
+}
+
 constexpr qint64 pieceBytes = 256 * 1024;
 // The socket's queue is topped up only below this, so memory stays bounded for any file size.
 constexpr qint64 queueHighWater = 1024 * 1024;
@@ -103,8 +113,8 @@ void HttpConnection::answer(const HttpRequest &request, HttpResponse response, b
     m_record.status = response.status;
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                      reasonPhrase(response.status) +
-                      "\r\nServer: quivel-server\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
+                      reasonPhrase(response.status) + "\r\nServer: quivel-server\r\nDate: " + httpDateNow() +
+                      "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
     if (!response.contentType.isEmpty())
         head += "Content-Type: " + response.contentType + "\r\n";
     for (const auto &[name, value] : response.extraHeaders)

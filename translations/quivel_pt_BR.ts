@@ -693,5 +693,9 @@ Nova tentativa às %1.</translation>
         <source>Another program is using DORVENTILA.MP3. The new audio was saved and will be published as soon as the file is released.</source>
         <translation>O arquivo DORVENTILA.MP3 está em uso por outro programa. O áudio novo foi salvo e será publicado assim que o arquivo for liberado.</translation>
     </message>
+    <message>
+        <source>The server did not say how long %1 is, and the connection closed after %2 bytes: the file may have been cut, so it was not kept.</source>
+        <translation>O servidor não informou o tamanho de %1, e a conexão foi fechada após %2 bytes: o arquivo pode ter sido cortado, por isso não foi mantido.</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "account/ServiceClient.h"
 
 #include "account/DefaultServer.h"
+#include "net/HttpDate.h"
 #include "net/UrlEncoding.h"
 
 namespace quivel {
@@ -53,8 +54,7 @@ std::optional<SignInAnswer> ServiceClient::signIn(const QString &email, const QS
     return parseSignInAnswer(body);
 }
 
-QStringList ServiceClient::listAudios(const QString &email, const QString &password,
-                                      const QString &since) const
+AudioList ServiceClient::listAudios(const QString &email, const QString &password, const QString &since) const
 {
     const http::Address address =
         requestTo("/Get/AplicativoAudios.aspx",
@@ -62,7 +62,8 @@ QStringList ServiceClient::listAudios(const QString &email, const QString &passw
                    {QStringLiteral("s"), password},
                    {QStringLiteral("d"), getCodigoDia()},
                    {QStringLiteral("u"), since.isEmpty() ? QStringLiteral("01/01/2000") : since}});
-    return parseAudioList(http::getText(address, m_timeouts, largestAnswer));
+    const http::TextAnswer answer = http::getTextAnswer(address, m_timeouts, largestAnswer);
+    return {parseAudioList(answer.text), http::parseHttpDate(answer.date)};
 }
 
 QUrl ServiceClient::audioUrl(const QString &nome) const

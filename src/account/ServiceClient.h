@@ -4,6 +4,7 @@
 #include "net/WaitingGet.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -11,6 +12,13 @@
 #include <optional>
 
 namespace quivel {
+
+// The names the service lists as new, in its order, and the service's clock when it answered, when its
+// answer said (the Date header).
+struct AudioList {
+    QStringList names;
+    std::optional<QDateTime> serviceClock;
+};
 
 // The service's three resources: the sign-in, the list of new audio files and the audio file itself.
 // It knows where the service is, how long to wait and which day it is; it holds no account: every
@@ -33,7 +41,7 @@ public:
     std::optional<SignInAnswer> signIn(const QString &email, const QString &password) const;
     // The names the service lists as new since the stamp since (an empty stamp asks for everything since
     // "01/01/2000").
-    QStringList listAudios(const QString &email, const QString &password, const QString &since) const;
+    AudioList listAudios(const QString &email, const QString &password, const QString &since) const;
     // The address of one audio file: the server's "/Audios/" followed by the name as one path segment.
     QUrl audioUrl(const QString &nome) const;
 

@@ -157,6 +157,7 @@ Response HttpExchange::response() const
 {
     Response response = m_response;
     response.bytes = m_reader.bodyReceived();
+    response.endKnown = !m_reader.endsWithConnection();
     return response;
 }
 
@@ -258,6 +259,7 @@ void HttpExchange::takeHead(const ResponseReader::Head &head)
     m_response.contentType = head.contentType;
     m_response.length = head.length;
     m_response.contentRange = head.contentRange;
+    m_response.date = head.date;
     keepCookies(m_address.url, head.setCookies);
     if (head.status < 200 || head.status > 299) {
         // The status line says it all; where the request went is the caller's to tell.

@@ -165,6 +165,8 @@ void ResponseReader::headEnded()
             m_head.contentType = value;
         else if (name == "content-range" && m_head.contentRange.isEmpty())
             m_head.contentRange = value;
+        else if (name == "date" && m_head.date.isEmpty())
+            m_head.date = value;
         else if (name == "transfer-encoding")
             transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
         else if (name == "content-length") {

@@ -20,6 +20,7 @@ public:
         QList<QByteArray> setCookies; // the values of every Set-Cookie header, in order
         bool closes = false;          // the server closes the connection after this answer
         QByteArray contentRange;      // the Content-Range header of a partial answer, empty when absent
+        QByteArray date;              // the Date header, empty when absent
     };
 
     enum class State { Head, Body, Done, Failed };
@@ -40,6 +41,8 @@ public:
     bool closedEarly() const { return m_closedEarly; }
     qint64 bodyReceived() const { return m_bodyReceived; }
     qint64 bodyExpected() const { return m_head.length; }
+    // Only the closing of the connection ends the body: neither a length nor chunks frame it.
+    bool endsWithConnection() const { return m_framing == Framing::Close; }
     // The answer is complete, its end did not depend on the connection closing, the server keeps the
     // connection, and no byte followed it: the connection can carry the next request.
     bool connectionReusable() const;

@@ -202,6 +202,11 @@ HttpFailure tooLarge(const QUrl &url, qint64 maxBytes)
 
 QString getText(const Address &address, const Timeouts &timeouts, qint64 maxBytes)
 {
+    return getTextAnswer(address, timeouts, maxBytes).text;
+}
+
+TextAnswer getTextAnswer(const Address &address, const Timeouts &timeouts, qint64 maxBytes)
+{
     const QUrl &url = address.url;
     QByteArray body;
     BodyHooks hooks;
@@ -218,7 +223,7 @@ QString getText(const Address &address, const Timeouts &timeouts, qint64 maxByte
         body.append(data, n);
     };
     const Response response = WaitedGet(address, timeouts, std::move(hooks)).run();
-    return text::decodeBody(body, response.contentType);
+    return {text::decodeBody(body, response.contentType), response.date};
 }
 
 namespace {

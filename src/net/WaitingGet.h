@@ -71,6 +71,10 @@ struct Response {
     qint64 bytes = 0;        // body bytes received
     qint64 length = -1;      // the announced body length, -1 when none was announced
     QByteArray contentRange; // the Content-Range header of a partial answer, empty when absent
+    QByteArray date;         // the Date header: the server's clock when it answered; empty when absent
+    // The body's end was told by its length or its last chunk. False when it ended only because the
+    // connection closed, which a cut connection looks like as well.
+    bool endKnown = true;
 };
 
 // The one GET of the system. It waits with the thread's event loop running, so windows, timers and the
@@ -79,6 +83,14 @@ struct Response {
 
 // Fetches a text answer and decodes it by its declared charset. Answers above maxBytes are refused.
 QString getText(const Address &address, const Timeouts &timeouts = {}, qint64 maxBytes = 1024 * 1024);
+
+// A text answer with the server's clock when it answered (its Date header, empty when it sent none).
+struct TextAnswer {
+    QString text;
+    QByteArray date;
+};
+TextAnswer getTextAnswer(const Address &address, const Timeouts &timeouts = {},
+                         qint64 maxBytes = 1024 * 1024);
 
 // Streams the body into sink as it arrives and reports the transfer to observer.
 Response getInto(const Address &address, QIODevice &sink, const TransferObserver &observer = {},

@@ -12,6 +12,22 @@ namespace {
 // The server answered a request for the rest with something that is not that rest.
 struct NotTheRest {};
 
+// A body that ended only because the connection closed may be a cut one: it is never taken as a whole
+// file. The next try starts it again, since nothing says how long the file is.
+void requireKnownEnd(const QUrl &url, const http::Response &response)
+{
+    if (response.endKnown)
+        return;
+    throw http::HttpFailure(http::HttpFailure::Kind::Network, response.status,
+                            QCoreApplication::translate(
+                                "SyncRun",
+                                "The server did not say how long %1 is, and the connection closed after %2 "
+                                "bytes: the file may have been cut, so it was not kept.")
+                                .arg(url.path())
+                                .arg(response.bytes),
+                            true);
+}
+
 } // namespace
 
 std::optional<ContentRange> parseContentRange(const QByteArray &value)
@@ -58,7 +74,9 @@ http::Response ResumedTransfer::fetchWhole()
         if (m_observer.begin)
             m_observer.begin(total);
     };
-    return http::getInto(m_url, m_sink, observer, m_timeouts);
+    const http::Response response = http::getInto(m_url, m_sink, observer, m_timeouts);
+    requireKnownEnd(m_url, response);
+    return response;
 }
 
 http::Response ResumedTransfer::fetchRest()
@@ -100,6 +118,9 @@ http::Response ResumedTransfer::fetchRest()
                     .arg(m_kept)
                     .arg(m_total),
                 true);
+        // A partial answer's end is told by its range, checked above against the bytes kept.
+        if (response.status != 206)
+            requireKnownEnd(m_url, response);
         response.bytes = m_kept;
         if (response.status == 206)
             response.length = m_total;

@@ -9,6 +9,7 @@
 #include "sync/FileNames.h"
 #include "sync/FileRefused.h"
 #include "sync/FolderLock.h"
+#include "sync/ListStamp.h"
 #include "sync/ResumedTransfer.h"
 #include "sync/RetryWait.h"
 #include "sync/SafeSave.h"
@@ -103,7 +104,10 @@ void SyncRun::Sincronizar(RunTrigger trigger)
 
     std::exception_ptr failure;
     try {
-        // Every wait below runs the event loop, and the settings window may save another folder in it.
+        // What the other program saved in cfg.ini since (a folder, an account) is this run's. Every wait
+        // below runs the event loop, and the settings window may save another folder in it.
+        m_profile.reloadSaved();
+        m_profile.fillEmptyStamp();
         const RunSnapshot snapshot = RunSnapshot::take(m_profile, m_format);
         if (!folderUsable(snapshot.folder))
             throw FolderMissing(); // nothing asked, so neither the stamp nor cfg.ini changes
@@ -119,10 +123,15 @@ void SyncRun::Sincronizar(RunTrigger trigger)
             removeStaleTemporaries(snapshot.folder);
 
         bool everyFileSettled = false;
+        QDateTime stamp;
         m_anyFileFailed = false;
         try {
-            const QStringList nomes =
+            const QDateTime askedAt = m_now();
+            const AudioList listed =
                 snapshot.service.listAudios(snapshot.email, snapshot.password, snapshot.since);
+            // What the service publishes from now on is for the next run's list.
+            stamp = listStamp(askedAt, m_now(), listed.serviceClock);
+            const QStringList &nomes = listed.names;
             for (qsizetype i = 0; i < nomes.size(); ++i)
                 settle(snapshot, nomes.at(i), i + 1 < nomes.size() ? nomes.at(i + 1) : QString());
             // The stamp covers only files that are on disk under their names.
@@ -134,7 +143,7 @@ void SyncRun::Sincronizar(RunTrigger trigger)
         }
         // A missed file is asked for again at the next run because the stamp stays where it was.
         if (everyFileSettled)
-            m_profile.setUltimaData(snapshot.format.dateTimeText(m_now()));
+            m_profile.setUltimaData(snapshot.format.dateTimeText(stamp));
         try {
             m_profile.SalvarArquivoIni();
         } catch (...) {

@@ -93,12 +93,14 @@ QByteArray audioBody(qint64 size)
     return body;
 }
 
+// Without a length the body comes in chunks: one that only the connection's closing ends is never kept.
 HttpFixture::Answer audioAnswer(qint64 size, bool sendLength = true)
 {
     HttpFixture::Answer a;
     a.body = audioBody(size);
     a.contentType = "audio/mpeg";
     a.sendLength = sendLength;
+    a.chunked = !sendLength;
     a.chunkSize = 256 * 1024;
     return a;
 }

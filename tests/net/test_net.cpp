@@ -1,5 +1,6 @@
 #include "HttpFixture.h"
 #include "base/QuitRequest.h"
+#include "net/HttpDate.h"
 #include "net/TextCodec.h"
 #include "net/UrlEncoding.h"
 #include "net/WaitingGet.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #ifndef Q_OS_WIN
@@ -90,6 +92,9 @@ class TestNet : public QObject {
     Q_OBJECT
 
 private slots:
+    void httpDate_data();
+    void httpDate();
+    void textAnswerCarriesTheServersDate();
     void codificarUrl_data();
     void codificarUrl();
     void decodeBody_data();
@@ -134,6 +139,49 @@ private slots:
     void requestDuringQuitFailsWithoutSending();
     void quitRequestCancelsWaitsAndRefusesNewRequests();
 };
+
+void TestNet::httpDate_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QDateTime>("moment"); // invalid: not a date
+    const QDateTime nov6(QDate(1994, 11, 6), QTime(8, 49, 37), QTimeZone::utc());
+    QTest::newRow("preferred form") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << nov6;
+    QTest::newRow("RFC 850") << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << nov6;
+    QTest::newRow("RFC 850, this century")
+        << QByteArray("Sunday, 13-Dec-26 08:49:37 GMT")
+        << QDateTime(QDate(2026, 12, 13), QTime(8, 49, 37), QTimeZone::utc());
+    QTest::newRow("asctime") << QByteArray("Sun Nov  6 08:49:37 1994") << nov6;
+    QTest::newRow("extra blanks") << QByteArray("  Sun,  06 Nov 1994 08:49:37 GMT ") << nov6;
+    QTest::newRow("empty") << QByteArray() << QDateTime();
+    QTest::newRow("another zone") << QByteArray("Sun, 06 Nov 1994 08:49:37 +0200") << QDateTime();
+    QTest::newRow("no such day") << QByteArray("Mon, 31 Feb 2026 08:49:37 GMT") << QDateTime();
+    QTest::newRow("no such hour") << QByteArray("Sun, 06 Nov 1994 25:49:37 GMT") << QDateTime();
+    QTest::newRow("a number") << QByteArray("1700000000") << QDateTime();
+}
+
+void TestNet::httpDate()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QDateTime, moment);
+    const std::optional<QDateTime> read = quivel::http::parseHttpDate(header);
+    QCOMPARE(read.has_value(), moment.isValid());
+    if (read)
+        QCOMPARE(*read, moment);
+}
+
+void TestNet::textAnswerCarriesTheServersDate()
+{
+    HttpFixture server;
+    HttpFixture::Answer answer = HttpFixture::json("[]");
+    answer.date = "Sun, 06 Nov 1994 08:49:37 GMT";
+    server.route("/dated", answer);
+    answer.sendDate = false;
+    server.route("/undated", answer);
+
+    QCOMPARE(quivel::http::getTextAnswer(QUrl(server.baseUrl().toString() + "/dated")).date,
+             QByteArray("Sun, 06 Nov 1994 08:49:37 GMT"));
+    QCOMPARE(quivel::http::getTextAnswer(QUrl(server.baseUrl().toString() + "/undated")).date, QByteArray());
+}
 
 void TestNet::codificarUrl_data()
 {

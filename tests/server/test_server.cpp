@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -237,8 +238,14 @@ void TestServer::listRefusesAccount()
 
 void TestServer::servesAudioFile()
 {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     const RawAnswer answer = getRaw(m_server.port(), "/Audios/new.mp3");
     QCOMPARE(answer.status, 200);
+    // The service's clock, in the one form a Date header takes, so that a client can tell its own from it.
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(answer.header("Date")),
+                                             "ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+    date.setTimeSpec(Qt::UTC);
+    QVERIFY2(date >= before && date <= QDateTime::currentDateTimeUtc(), answer.header("Date").constData());
     QCOMPARE(answer.header("Content-Type"), QByteArray("audio/mpeg"));
     QCOMPARE(answer.header("Content-Length"), QByteArray::number(m_bigFile.size()));
     QCOMPARE(answer.body.size(), m_bigFile.size());

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -159,6 +160,10 @@ private slots:
     void resumesAfterACut();
     void transferSignalsOnlyForDownloads();
     void noLengthAnnouncedBeginsWithMinusOne();
+    void cutAnswerWithoutLengthIsTriedAgainToday();
+    void fileServedDuringARunIsListedByTheNext_data();
+    void fileServedDuringARunIsListedByTheNext();
+    void emptyStampGoesAsTheDateAlone();
     void folderMissing_data();
     void folderMissing();
     void folderRemovedDuringRun();
@@ -376,6 +381,9 @@ void TestSync::oneFileAnswer_data()
     const QByteArray body = audio("new", 200 * 1024);
     Answer noLength = audioAnswer(body);
     noLength.sendLength = false;
+    Answer noLengthCut = audioAnswer(audio("new", 400 * 1024));
+    noLengthCut.sendLength = false;
+    noLengthCut.dropAfter = 200 * 1024;
     Answer chunked = audioAnswer(body);
     chunked.chunked = true;
     chunked.chunkSize = 7000;
@@ -395,7 +403,11 @@ void TestSync::oneFileAnswer_data()
     QTest::newRow("complete") << QList<Answer>{audioAnswer(body)} << FileOutcome::Saved << 1;
     QTest::newRow("MPEG frame without tag") << QList<Answer>{frame} << FileOutcome::Saved << 1;
     QTest::newRow("no content type") << QList<Answer>{noType} << FileOutcome::Saved << 1;
-    QTest::newRow("no Content-Length") << QList<Answer>{noLength} << FileOutcome::Saved << 1;
+    // Only the closing of the connection ends such a body, and a cut one ends the same way.
+    QTest::newRow("no Content-Length") << QList<Answer>{noLength} << FileOutcome::Failed << 3;
+    QTest::newRow("no Content-Length, cut at half") << QList<Answer>{noLengthCut} << FileOutcome::Failed << 3;
+    QTest::newRow("no Content-Length, then a length")
+        << QList<Answer>{noLengthCut, audioAnswer(body)} << FileOutcome::Saved << 2;
     QTest::newRow("chunked") << QList<Answer>{chunked} << FileOutcome::Saved << 1;
     QTest::newRow("503 then audio") << QList<Answer>{HttpFixture::status(503), audioAnswer(body)}
                                     << FileOutcome::Saved << 2;
@@ -637,7 +649,7 @@ void TestSync::noLengthAnnouncedBeginsWithMinusOne()
 {
     Setup s;
     Answer answer = audioAnswer(audio("x", 5000));
-    answer.sendLength = false;
+    answer.chunked = true;
     s.list({"a.mp3"});
     s.serve("a.mp3", {answer});
     QSignalSpy begun(s.sync.get(), &SyncRun::transferBegin);
@@ -648,6 +660,119 @@ void TestSync::noLengthAnnouncedBeginsWithMinusOne()
     QCOMPARE(begun.size(), 1);
     QCOMPARE(begun.at(0).at(0).toLongLong(), -1);
     QCOMPARE(ended.size(), 1);
+}
+
+void TestSync::cutAnswerWithoutLengthIsTriedAgainToday()
+{
+    Setup s;
+    Answer cut = audioAnswer(audio("x", 400 * 1024));
+    cut.sendLength = false;
+    cut.dropAfter = 200 * 1024;
+    s.list({"x.mp3"});
+    s.serve("x.mp3", {cut});
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QVERIFY2(finished.at(0).at(2).toString().contains("may have been cut"),
+             qPrintable(finished.at(0).at(2).toString()));
+    QVERIFY(s.sync->missedForAPassingCause());
+    QCOMPARE(tree(s.pasta), QStringList());
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+}
+
+namespace {
+
+// A service that lists the files it published after the stamp it is sent, on a clock of its own.
+struct ListingService {
+    QDateTime stationClock;
+    qint64 stationAheadSecs = 0;
+    bool saysItsTime = true;
+    QMap<QString, QDateTime> published; // name -> the service's clock when published
+    QList<QStringList> listed;
+
+    QDateTime serviceClock() const { return stationClock.addSecs(-stationAheadSecs); }
+
+    Answer list(const HttpFixture::Request &request)
+    {
+        const QString u = QUrl::fromPercentEncoding(QUrlQuery(QString::fromLatin1(request.query))
+                                                        .queryItemValue("u", QUrl::FullyEncoded)
+                                                        .replace('+', ' ')
+                                                        .toLatin1());
+        const QDateTime since = QDateTime::fromString(u, "dd/MM/yyyy HH:mm:ss");
+        QStringList names;
+        for (auto it = published.cbegin(); it != published.cend(); ++it)
+            if (!since.isValid() || it.value() > since)
+                names << it.key();
+        listed << names;
+        Answer answer = HttpFixture::json(listBody(names));
+        answer.sendDate = saysItsTime;
+        answer.date = HttpFixture::dateOf(serviceClock());
+        return answer;
+    }
+};
+
+} // namespace
+
+void TestSync::fileServedDuringARunIsListedByTheNext_data()
+{
+    QTest::addColumn<qint64>("stationAheadSecs");
+    QTest::addColumn<bool>("serviceSaysItsTime");
+    QTest::newRow("same clocks") << qint64(0) << true;
+    QTest::newRow("station 10 minutes ahead") << qint64(600) << true;
+    QTest::newRow("station an hour ahead") << qint64(3600) << true;
+    QTest::newRow("station 5 minutes behind") << qint64(-300) << true;
+    QTest::newRow("station 10 minutes ahead, service without Date") << qint64(600) << false;
+}
+
+void TestSync::fileServedDuringARunIsListedByTheNext()
+{
+    QFETCH(qint64, stationAheadSecs);
+    QFETCH(bool, serviceSaysItsTime);
+    Setup s;
+    ListingService service;
+    service.stationClock = QDateTime(QDate(2022, 7, 25), QTime(20, 0, 0));
+    service.stationAheadSecs = stationAheadSecs;
+    service.saysItsTime = serviceSaysItsTime;
+    service.published["a.mp3"] = service.serviceClock().addSecs(-3600);
+    s.sync->setClock([&] { return service.stationClock; });
+    s.server.setHandler([&](const HttpFixture::Request &request) {
+        if (request.path == listPath)
+            return service.list(request);
+        if (request.path == Setup::audioPath("a.mp3")) {
+            // b.mp3 comes out 3 s into the transfer of a.mp3, which ends 2 s later.
+            service.stationClock = service.stationClock.addSecs(3);
+            service.published["b.mp3"] = service.serviceClock();
+            service.stationClock = service.stationClock.addSecs(2);
+        }
+        return audioAnswer(audio(request.path.mid(8)));
+    });
+
+    QCOMPARE(runCatching(*s.sync), QString());
+    QCOMPARE(s.published(), audio("a.mp3"));
+    service.stationClock = service.stationClock.addSecs(60);
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(service.listed, (QList<QStringList>{{"a.mp3"}, {"b.mp3"}}));
+    QCOMPARE(readAll(s.file("b.mp3")), audio("b.mp3"));
+    QCOMPARE(s.published(), audio("b.mp3"));
+}
+
+void TestSync::emptyStampGoesAsTheDateAlone()
+{
+    Setup s;
+    s.perfil->setUltimaData(QString());
+    s.server.route(listPath, HttpFixture::status(500));
+
+    QVERIFY(!runCatching(*s.sync).isEmpty());
+
+    const QList<HttpFixture::Request> lists = s.server.requestsFor(listPath);
+    QVERIFY(!lists.isEmpty());
+    QVERIFY2(lists.first().query.endsWith("&u=01%2F01%2F2000"), lists.first().query.constData());
+    QCOMPARE(s.perfil->UltimaData(), "01/01/2000");
+    QVERIFY(s.savedIni().contains("Data=01/01/2000\r\n"));
 }
 
 void TestSync::folderMissing_data()
