@@ -244,13 +244,18 @@ bool hasNoWriteBit(const QString &path)
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
+    return value(section, key).value_or(defaultValue);
+}
+
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+{
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
-        return defaultValue;
+        return std::nullopt;
     const Document doc = parse(file.readAll());
     const Location at = locate(doc, section, key);
     if (at.key < 0)
-        return defaultValue;
+        return std::nullopt;
     return entryOf(doc.lines[at.key].text)->value;
 }
 

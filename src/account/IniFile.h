@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <utility>
 
 namespace quivel {
@@ -19,6 +20,8 @@ public:
     // The value of key in section, or defaultValue when the file, the section or the key is absent or
     // the file cannot be read.
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    // The value as readString reads it, or nothing when the file, the section or the key is absent.
+    std::optional<QString> value(const QString &section, const QString &key) const;
 
     // Writes key=value into section, creating the file, the section or the key as needed and leaving
     // every other line byte for byte. A line break or NUL in value is written as a blank, so that one

@@ -4,6 +4,7 @@
 #include "account/ProfileLocation.h"
 #include "net/TextCodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -63,20 +64,75 @@ QByteArray TUsuario::EmbaralharSenha(const QByteArray &data)
     return out;
 }
 
+const std::array<TUsuario::Field, 8> TUsuario::fields{{
+    {"Nome", &TUsuario::FNome},
+    {"Sobrenome", &TUsuario::FSobrenome},
+    {"Email", &TUsuario::FEmail},
+    {"Cidade", &TUsuario::FCidade},
+    {"Data", &TUsuario::FUltimaData},
+    {"Hora", &TUsuario::FHora},
+    {"Pasta", &TUsuario::FPasta},
+    {"ID", &TUsuario::FSenha},
+}};
+
+std::optional<TUsuario::Values> TUsuario::readSaved() const
+{
+    // A file that cannot be read says nothing about what was saved: it must not blank the profile.
+    if (QFile file(sEnderecoIni); !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const quivel::IniFile ini(sEnderecoIni);
+    Values saved;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field &field = fields[i];
+        const std::optional<QString> value = ini.value(section, QLatin1String(field.key));
+        if (field.value == &TUsuario::FUltimaData)
+            saved[i] = !value             ? QStringLiteral("01/01/2000 00:00:00")
+                       : value->isEmpty() ? QStringLiteral("01/01/2000")
+                                          : *value;
+        else if (field.value == &TUsuario::FSenha)
+            saved[i] =
+                quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(value.value_or(QString()))));
+        else
+            saved[i] = value.value_or(QString());
+    }
+    return saved;
+}
+
+TUsuario::Values TUsuario::values() const
+{
+    Values current;
+    for (size_t i = 0; i < fields.size(); ++i)
+        current[i] = this->*fields[i].value;
+    return current;
+}
+
 void TUsuario::carregar()
 {
-    const quivel::IniFile ini(sEnderecoIni);
-    FNome = ini.readString(section, QStringLiteral("Nome"));
-    FSobrenome = ini.readString(section, QStringLiteral("Sobrenome"));
-    FEmail = ini.readString(section, QStringLiteral("Email"));
-    FCidade = ini.readString(section, QStringLiteral("Cidade"));
-    FUltimaData = ini.readString(section, QStringLiteral("Data"), QStringLiteral("01/01/2000 00:00:00"));
+    const std::optional<Values> saved = readSaved();
+    const Values loaded = saved.value_or(Values{{{}, {}, {}, {}, QStringLiteral("01/01/2000 00:00:00")}});
+    for (size_t i = 0; i < fields.size(); ++i)
+        this->*fields[i].value = loaded[i];
+    m_onFile = saved;
+}
+
+void TUsuario::reloadSaved()
+{
+    const std::optional<Values> saved = readSaved();
+    if (!saved)
+        return;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        QString &field = this->*fields[i].value;
+        // Never read or written before: every value was set here on purpose.
+        if (m_onFile && field == (*m_onFile)[i])
+            field = (*saved)[i];
+    }
+    m_onFile = saved;
+}
+
+void TUsuario::fillEmptyStamp()
+{
     if (FUltimaData.isEmpty())
         FUltimaData = QStringLiteral("01/01/2000");
-    FHora = ini.readString(section, QStringLiteral("Hora"));
-    FPasta = ini.readString(section, QStringLiteral("Pasta"));
-    const QString id = ini.readString(section, QStringLiteral("ID"));
-    FSenha = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(id)));
 }
 
 bool TUsuario::carregarPerfil()
@@ -87,24 +143,32 @@ bool TUsuario::carregarPerfil()
     return true;
 }
 
-void TUsuario::SalvarArquivoIni()
+QString TUsuario::storedForm(const Field &field) const
 {
-    const std::pair<const char *, const QString *> fields[] = {
-        {"Nome", &FNome},       {"Sobrenome", &FSobrenome}, {"Email", &FEmail}, {"Cidade", &FCidade},
-        {"Data", &FUltimaData}, {"Hora", &FHora},           {"Pasta", &FPasta},
-    };
-    // A value holding a line break is stored on one line; the rest of the file stays intact.
-    QList<std::pair<QString, QString>> keys;
-    for (const auto &[key, value] : fields)
-        keys.append({QString::fromLatin1(key), stored(*value)});
-
+    if (field.value != &TUsuario::FSenha)
+        return stored(this->*field.value);
     // A scrambled password the file cannot carry is not stored at all: a wrong one would be sent at
     // every start, an empty one only asks the user to sign in again.
     const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha)));
     const bool idReadable = carriable(id) && quivel::IniFile::valueAsRead(stored(id)) == id;
-    keys.append({QStringLiteral("ID"), idReadable ? stored(id) : QString()});
+    return idReadable ? stored(id) : QString();
+}
 
-    quivel::IniFile(sEnderecoIni).writeStrings(section, keys);
+void TUsuario::SalvarArquivoIni()
+{
+    // A value holding a line break is stored on one line; the rest of the file stays intact.
+    const quivel::IniFile ini(sEnderecoIni);
+    QList<std::pair<QString, QString>> keys;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field &field = fields[i];
+        const QString key = QLatin1String(field.key);
+        const bool changed = !m_onFile || this->*field.value != (*m_onFile)[i];
+        if (changed || !ini.value(section, key))
+            keys.append({key, storedForm(field)});
+    }
+    if (!keys.isEmpty())
+        ini.writeStrings(section, keys);
+    m_onFile = values();
 }
 
 bool TUsuario::Login(const QString &pEmail, const QString &pSenha)
@@ -142,7 +206,6 @@ bool TUsuario::signIn()
 
 QStringList TUsuario::getAudios()
 {
-    if (FUltimaData.isEmpty())
-        FUltimaData = QStringLiteral("01/01/2000");
-    return m_service.listAudios(FEmail, FSenha, m_format.serviceStamp(FUltimaData));
+    fillEmptyStamp();
+    return m_service.listAudios(FEmail, FSenha, m_format.serviceStamp(FUltimaData)).names;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <optional>
 
 // The subscriber's profile, shared by the whole process, persisted in cfg.ini (see ProfileLocation.h).
 // Its sign-in and its list of new audio files go through its service client, which knows where the
@@ -39,8 +41,16 @@ public:
 
     const QString &enderecoIni() const { return sEnderecoIni; }
 
-    // Writes the eight keys of [Geral], in order. Throws "Unable to write to <path>".
+    // Writes the keys of [Geral] changed since this profile last read or wrote cfg.ini, and any of the
+    // eight the file lacks (a new file gets all eight, in order): what another program saved meanwhile in
+    // the other keys stands. Throws "Unable to write to <path>".
     void SalvarArquivoIni();
+    // Takes up what another program (the companion, the application) saved in cfg.ini since this profile
+    // last read or wrote it; a value changed here and not saved yet is kept. Nothing changes while there
+    // is no readable cfg.ini.
+    void reloadSaved();
+    // The stamp a list request sends for an empty one ("01/01/2000"), kept in the profile.
+    void fillEmptyStamp();
     // Signs in with the given e-mail and password. An empty e-mail while cfg.ini exists means the saved
     // profile, as the login window has always done; other callers say so with signInFromSavedProfile.
     // True when the account is active. Saves the profile whenever the answer could be read.
@@ -63,12 +73,28 @@ public:
     const quivel::FormatSettings &formatSettings() const { return m_format; }
 
 private:
+    // The eight keys of [Geral] in the order a new cfg.ini gets them, and the field each one holds; ID
+    // holds the password scrambled.
+    struct Field {
+        const char *key;
+        QString TUsuario::*value;
+    };
+    static const std::array<Field, 8> fields;
+    using Values = std::array<QString, 8>;
+    // Every field as cfg.ini holds it now, with the defaults of a missing key; nothing when it cannot be
+    // read.
+    std::optional<Values> readSaved() const;
+    Values values() const;
+    QString storedForm(const Field &field) const;
+
     void carregar(); // loads the eight keys from cfg.ini
     bool signIn();   // the sign-in request with FEmail and FSenha
     static QByteArray EmbaralharSenha(const QByteArray &data);
 
     QString sEnderecoIni;
     QString FNome, FSobrenome, FEmail, FCidade, FSenha, FUltimaData, FHora, FPasta;
+    // What cfg.ini held when this profile last read or wrote it; nothing before it did either.
+    std::optional<Values> m_onFile;
 
     quivel::ServiceClient m_service;
     quivel::FormatSettings m_format = quivel::FormatSettings::fromSystem();

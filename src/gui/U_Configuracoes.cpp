@@ -201,6 +201,8 @@ void TFrmConfiguracoes::keyPressEvent(QKeyEvent *event)
 
 void TFrmConfiguracoes::FormShow()
 {
+    // The companion may have saved another folder or time since this profile last read cfg.ini.
+    m_profile.reloadSaved();
     edtEmail->setText(m_profile.Email());
     edtNome->setText(m_profile.Nome());
     edtSobrenome->setText(m_profile.Sobrenome());

@@ -2,9 +2,11 @@
 
 #include "account/U_Usuario.h"
 #include "base/FailureMessage.h"
+#include "sync/FolderLock.h"
 #include "sync/Purge.h"
 #include "sync/SyncRun.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace quivel {
@@ -112,6 +114,9 @@ void Schedule::tmrPrimeiraVezTimer()
 
 void Schedule::tmrBuscarAudiosTimer()
 {
+    // The run in progress (this tick runs inside its waits) decides about the folder.
+    if (m_run.isRunning())
+        return;
     if (publicarPendente())
         return;
     switch (publishedState(m_profile.Pasta(), m_now().toLocalTime().date())) {
@@ -119,8 +124,10 @@ void Schedule::tmrBuscarAudiosTimer()
         sincronizar(RunTrigger::Check);
         break;
     case PublishedState::OtherDay:
-        LimparAudios();
-        sincronizar(RunTrigger::Check);
+        // While the other program's run holds the folder, it fetches the day's audio; the next tick looks
+        // again.
+        if (LimparAudios())
+            sincronizar(RunTrigger::Check);
         break;
     case PublishedState::Today:
         break;
@@ -134,9 +141,20 @@ bool Schedule::publicarPendente()
     return m_run.publicarPendente(m_now().toLocalTime().date()) != PendingPublication::Result::Gone;
 }
 
-void Schedule::LimparAudios()
+bool Schedule::LimparAudios()
 {
-    purgeAudioFiles(m_profile.Pasta());
+    if (m_run.isRunning())
+        return false;
+    const QString folder = m_profile.Pasta();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return true; // nothing to purge
+    // Held for the purge only: a run that starts meanwhile waits for it. A folder where no lock can be made
+    // allows no run to hold it either.
+    FolderLock lock(folder);
+    if (lock.take(std::chrono::milliseconds(0)) == FolderLock::Result::Busy)
+        return false;
+    purgeAudioFiles(folder);
+    return true;
 }
 
 void Schedule::limpezaInicial()
@@ -161,6 +179,7 @@ void Schedule::sincronizar(RunTrigger trigger)
 void Schedule::reportingFailures(const std::function<void()> &tick)
 {
     try {
+        m_profile.reloadSaved();
         tick();
     } catch (...) {
         emit tickFailed(failureMessage(std::current_exception()));

@@ -43,8 +43,10 @@ public:
     // The run that tries again; nothing once the day has changed (the new day's check takes over), and
     // only the publication while the player still holds the fixed file.
     void retryTick();
-    // Deletes the destination folder's MP3 files, the published one among them.
-    void LimparAudios();
+    // Deletes the destination folder's MP3 files, the published one among them. Never while a run of this
+    // program or of the other one works on the folder, which may hold a file saved and not yet published:
+    // false then, and nothing is deleted.
+    bool LimparAudios();
     // The clean-up of the first showing: only when the published file dates from another day, so that
     // today's audio survives a restart.
     void limpezaInicial();
@@ -68,6 +70,7 @@ private:
     bool publicarPendente();
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
     void sincronizar(RunTrigger trigger = RunTrigger::Check);
+    // A tick first takes up what the other program saved in cfg.ini (another folder, another time).
     void reportingFailures(const std::function<void()> &tick);
     // After every run: the next try when it missed files for a passing cause, none otherwise.
     void runEnded();

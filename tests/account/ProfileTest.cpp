@@ -6,6 +6,7 @@
 #include "base/Failure.h"
 #include "net/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -405,4 +406,112 @@ void ProfileTest::saveOnAFullDiskKeepsTheFile()
         QCOMPARE(failure.message(), QStringLiteral("Unable to write to ") + path);
     }
     QCOMPARE(readAll(path), before);
+}
+
+namespace {
+
+const QByteArray sharedIni =
+    "[Geral]\r\nNome=Ana\r\nSobrenome=Souza\r\nEmail=ana@radio.com.br\r\nCidade=Natal\r\n"
+    "Data=25/07/2022 20:07:05\r\nHora=06:00:00\r\nPasta=/radio/a\r\nID=\xB4\xAA\xAF\r\n";
+
+} // namespace
+
+void ProfileTest::saveWritesOnlyWhatChangedHere_data()
+{
+    // What the other program saved after this profile read the file, and what this one changes.
+    QTest::addColumn<QByteArray>("otherKey");
+    QTest::addColumn<QByteArray>("otherValue");
+    QTest::addColumn<QString>("ownKey");
+    QTest::newRow("folder there, stamp here") << QByteArray("Pasta") << QByteArray("/radio/b") << "Data";
+    QTest::newRow("time there, folder here") << QByteArray("Hora") << QByteArray("07:30:00") << "Pasta";
+    QTest::newRow("account there, stamp here")
+        << QByteArray("Email") << QByteArray("novo@radio.com.br") << "Data";
+    QTest::newRow("the same key: the later save stands")
+        << QByteArray("Pasta") << QByteArray("/radio/b") << "Pasta";
+}
+
+void ProfileTest::saveWritesOnlyWhatChangedHere()
+{
+    QFETCH(QByteArray, otherKey);
+    QFETCH(QByteArray, otherValue);
+    QFETCH(QString, ownKey);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, sharedIni));
+    TUsuario profile = loaded(path);
+
+    // The other program's save, after this profile read the file.
+    TUsuario other = loaded(path);
+    if (otherKey == "Pasta")
+        other.setPasta(QString::fromLatin1(otherValue));
+    else if (otherKey == "Hora")
+        other.setHora(QString::fromLatin1(otherValue));
+    else
+        other.setEmail(QString::fromLatin1(otherValue));
+    other.SalvarArquivoIni();
+
+    if (ownKey == "Data")
+        profile.setUltimaData(QStringLiteral("26/07/2022 06:00:00"));
+    else
+        profile.setPasta(QStringLiteral("/radio/c"));
+    profile.SalvarArquivoIni();
+
+    QByteArray expected = sharedIni;
+    const auto replace = [&](const QByteArray &key, const QByteArray &value) {
+        const qsizetype at = expected.indexOf("\r\n" + key + "=") + 2;
+        const qsizetype end = expected.indexOf("\r\n", at);
+        expected.replace(at, end - at, key + "=" + value);
+    };
+    replace(otherKey, otherValue);
+    if (ownKey == "Data")
+        replace("Data", "26/07/2022 06:00:00");
+    else
+        replace("Pasta", "/radio/c");
+    QCOMPARE(readAll(path), expected);
+}
+
+void ProfileTest::reloadTakesWhatTheOtherProgramSaved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, sharedIni));
+    TUsuario profile = loaded(path);
+    profile.setHora(QStringLiteral("09:00:00")); // changed here, not saved yet
+
+    TUsuario other = loaded(path);
+    other.setPasta(QStringLiteral("/radio/b"));
+    other.setHora(QStringLiteral("07:30:00"));
+    other.setSenha(QStringLiteral("nova"));
+    other.SalvarArquivoIni();
+
+    profile.reloadSaved();
+    QCOMPARE(profile.Pasta(), QStringLiteral("/radio/b"));
+    QCOMPARE(profile.Senha(), QStringLiteral("nova"));
+    QCOMPARE(profile.Hora(), QStringLiteral("09:00:00"));
+    QCOMPARE(profile.Nome(), QStringLiteral("Ana"));
+
+    // Saved, the change made here is the last word; what came from the other program is not written back.
+    profile.SalvarArquivoIni();
+    QVERIFY(readAll(path).contains("\r\nHora=09:00:00\r\n"));
+    QVERIFY(readAll(path).contains("\r\nPasta=/radio/b\r\n"));
+}
+
+void ProfileTest::reloadOfAnUnreadableFileKeepsTheProfile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, sharedIni));
+    TUsuario profile = loaded(path);
+
+    QVERIFY(QFile::remove(path));
+    profile.reloadSaved();
+    QCOMPARE(profile.Pasta(), QStringLiteral("/radio/a"));
+    QCOMPARE(profile.Senha(), QStringLiteral("abc"));
+
+    // Something that cannot be read as a file stands in its place: the profile stays, rather than every
+    // key read as empty.
+    QVERIFY(QDir().mkpath(path));
+    profile.reloadSaved();
+    QCOMPARE(profile.Pasta(), QStringLiteral("/radio/a"));
+    QCOMPARE(profile.UltimaData(), QStringLiteral("25/07/2022 20:07:05"));
 }

@@ -23,4 +23,8 @@ private slots:
     void saveFailureNamesTheFile();
     void saveReplacesTheFileOnce();
     void saveOnAFullDiskKeepsTheFile();
+    void saveWritesOnlyWhatChangedHere_data();
+    void saveWritesOnlyWhatChangedHere();
+    void reloadTakesWhatTheOtherProgramSaved();
+    void reloadOfAnUnreadableFileKeepsTheProfile();
 };
