@@ -63,6 +63,7 @@ void Schedule::stopRetrying()
 
 void Schedule::retryTick()
 {
+    m_profile.reloadSaved();
     const QDate today = m_now().toLocalTime().date();
     if (today != m_retryDay) {
         stopRetrying();
@@ -109,11 +110,13 @@ void Schedule::VerificarHorario(bool recuperar)
 void Schedule::tmrPrimeiraVezTimer()
 {
     tmrPrimeiraVez.stop();
+    m_profile.reloadSaved();
     VerificarHorario(true);
 }
 
 void Schedule::tmrBuscarAudiosTimer()
 {
+    m_profile.reloadSaved();
     // The run in progress (this tick runs inside its waits) decides about the folder.
     if (m_run.isRunning())
         return;
@@ -179,7 +182,6 @@ void Schedule::sincronizar(RunTrigger trigger)
 void Schedule::reportingFailures(const std::function<void()> &tick)
 {
     try {
-        m_profile.reloadSaved();
         tick();
     } catch (...) {
         emit tickFailed(failureMessage(std::current_exception()));

@@ -38,6 +38,7 @@ public:
 
     // A run when the clock is at the daily time's minute; with recuperar, also when it is past it.
     void VerificarHorario(bool recuperar);
+    // Each tick first takes up what the other program saved in cfg.ini (another folder, another time).
     void tmrPrimeiraVezTimer();
     void tmrBuscarAudiosTimer();
     // The run that tries again; nothing once the day has changed (the new day's check takes over), and
@@ -70,7 +71,6 @@ private:
     bool publicarPendente();
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
     void sincronizar(RunTrigger trigger = RunTrigger::Check);
-    // A tick first takes up what the other program saved in cfg.ini (another folder, another time).
     void reportingFailures(const std::function<void()> &tick);
     // After every run: the next try when it missed files for a passing cause, none otherwise.
     void runEnded();

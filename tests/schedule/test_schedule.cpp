@@ -1,6 +1,8 @@
 #include "HeldOpen.h"
 #include "HttpFixture.h"
+#include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "sync/FolderLock.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 
@@ -93,6 +95,9 @@ private slots:
     void failedRunInATickKeepsTheTimer();
     void missingFolderInATickIsSignalled();
     void tickDuringRunStartsNothing();
+    void purgeWaitsForTheRunInProgress();
+    void purgeWaitsForTheOtherProgramsRun();
+    void tickTakesUpAFolderSavedByTheOtherProgram();
     void missedRunIsTriedAgain_data();
     void missedRunIsTriedAgain();
     void retriesGrowThenRepeatUntilOneGetsEverything();
@@ -379,6 +384,85 @@ void TestSchedule::tickDuringRunStartsNothing()
     QCOMPARE(s.runs(), 1);
     QCOMPARE(s.server.requestsFor("/Audios/a.mp3").size(), 1);
     QVERIFY(QFile::exists(s.file("DORVENTILA.MP3")));
+}
+
+void TestSchedule::purgeWaitsForTheRunInProgress()
+{
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "yesterday", now.addDays(-1));
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"b.mp3"}])"));
+    HttpFixture::Answer audio;
+    audio.body = "ID3 a";
+    audio.contentType = "audio/mpeg";
+    s.server.route("/Audios/a.mp3", audio);
+    audio.body = "ID3 b";
+    audio.delayMs = 200; // the run waits for it
+    s.server.route("/Audios/b.mp3", audio);
+    // The minute's check falls due while the run waits for b.mp3, a.mp3 saved before it. Its files are
+    // dated by the real clock, another day than the schedule's: a purge would take them.
+    bool tickedDuringTheRun = false;
+    connect(&s.server, &HttpFixture::requestReceived, this, [&] {
+        if (s.server.requests().last().path != "/Audios/b.mp3")
+            return;
+        QTimer::singleShot(0, this, [&] {
+            tickedDuringTheRun = s.sync->isRunning();
+            s.schedule->tmrBuscarAudiosTimer();
+        });
+    });
+
+    s.schedule->tmrBuscarAudiosTimer(); // the new day's purge, then the run
+
+    QVERIFY(tickedDuringTheRun);
+    QCOMPARE(s.runs(), 1);
+    QCOMPARE(entries(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
+    QCOMPARE(readAll(s.file("DORVENTILA.MP3")), QByteArray("ID3 b"));
+}
+
+void TestSchedule::purgeWaitsForTheOtherProgramsRun()
+{
+    Setup s;
+    write(s.file("DORVENTILA.MP3"), "yesterday", now.addDays(-1));
+    write(s.file("saved.mp3"), "saved by the other run, not yet published");
+    {
+        // The other program's run on the folder.
+        quivel::FolderLock other(s.pasta);
+        QCOMPARE(other.take(0ms), quivel::FolderLock::Result::Taken);
+
+        QVERIFY(!s.schedule->LimparAudios());
+        s.schedule->tmrBuscarAudiosTimer();
+
+        QCOMPARE(entries(s.pasta), (QStringList{".quivel-sync.lock", "DORVENTILA.MP3", "saved.mp3"}));
+        QCOMPARE(s.runs(), 0); // that run fetches the day's audio
+    }
+    // Once it has ended, the next check purges and runs.
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(entries(s.pasta), QStringList());
+    QCOMPARE(s.runs(), 1);
+}
+
+void TestSchedule::tickTakesUpAFolderSavedByTheOtherProgram()
+{
+    Setup s;
+    s.perfil->SalvarArquivoIni();
+    write(s.file("DORVENTILA.MP3"), "today", now); // nothing to do in the old folder
+    const QString other = s.root.filePath("outra");
+    QVERIFY(QDir().mkpath(other));
+    TUsuario companion(s.perfil->enderecoIni());
+    QVERIFY(companion.carregarPerfil());
+    companion.setPasta(other);
+    companion.SalvarArquivoIni();
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
+    HttpFixture::Answer audio;
+    audio.body = "ID3 a";
+    audio.contentType = "audio/mpeg";
+    s.server.route("/Audios/a.mp3", audio);
+
+    s.schedule->tmrBuscarAudiosTimer();
+
+    QCOMPARE(s.runs(), 1);
+    QCOMPARE(readAll(QDir(other).filePath("DORVENTILA.MP3")), QByteArray("ID3 a"));
+    QCOMPARE(entries(s.pasta), QStringList{"DORVENTILA.MP3"});
+    QVERIFY(readAll(s.perfil->enderecoIni()).contains("\r\nPasta=" + other.toUtf8() + "\r\n"));
 }
 
 void TestSchedule::missedRunIsTriedAgain_data()
