@@ -263,6 +263,8 @@ void TFrmPrincipal::btnConfiguracoesClick()
 
 void TFrmPrincipal::btnVerPastaClick()
 {
+    // The folder the companion may have saved since is the one the station means.
+    m_profile.reloadSaved();
     if (folderExists()) {
         const QUrl url = QUrl::fromLocalFile(m_profile.Pasta());
         if (m_options.openUrl)
