@@ -1,10 +1,20 @@
 #include "sync/FinishingQueue.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
 #include <chrono>
 #include <memory>
 
 namespace quivel {
+
+namespace {
+
+bool isDone(const std::future<FinishingQueue::Outcome> &work)
+{
+    return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+} // namespace
 
 FinishingQueue::FinishingQueue(int depth, QObject *parent) : QObject(parent), m_depth(depth)
 {
@@ -31,7 +41,12 @@ void FinishingQueue::post(std::function<Outcome()> work, std::function<void()> p
         prepareWaiting();
         (*task)();
         QMetaObject::invokeMethod(
-            this, [this] { takeReady(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                emit pieceFinished(QPrivateSignal());
+                takeReady();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -91,13 +106,33 @@ void FinishingQueue::take(Wait wait)
             signal();
             continue;
         }
-        std::future<Outcome> &oldest = m_out.front();
-        if (oldest.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !mustWait(wait))
-            break;
-        const Outcome outcome = oldest.get();
+        if (!isDone(m_out.front())) {
+            if (!mustWait(wait))
+                break;
+            waitForOldest();
+        }
+        const Outcome outcome = m_out.front().get();
         m_out.pop_front();
         m_waiting.removeFirst();
         outcome();
+    }
+}
+
+void FinishingQueue::waitForOldest()
+{
+    // The owner's thread goes on serving its events while the disk works; each piece that ends tells it.
+    while (!isDone(m_out.front())) {
+        QEventLoop loop;
+        bool pieceEnded = false;
+        connect(this, &FinishingQueue::pieceFinished, &loop, [&] {
+            pieceEnded = true;
+            loop.quit();
+        });
+        loop.exec();
+        // Nothing else ends this loop but an exit of the application's loop, after which every local loop
+        // returns at once: the rest is waited for without one, for the work must end whole.
+        if (!pieceEnded)
+            m_out.front().wait();
     }
 }
 

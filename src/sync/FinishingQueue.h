@@ -14,6 +14,13 @@ namespace quivel {
 // given while the run asks for the next files; and the run's announcements kept in order with it: what is
 // announced after a piece of work was posted reaches observers only after that work's own outcome, so
 // they see each file whole and in turn. Everything but the work itself happens on the owner's thread.
+//
+// Where it has to wait for the disk (post() with no room, takeAll()) the owner's event loop keeps turning,
+// as in every other wait of the program: the tray, the windows, the timers and the instance's handover are
+// served meanwhile. A handler that runs inside that wait may announce and post: both join the end of the
+// line and are taken in turn by the wait below it. A take called inside it returns at once (the one below
+// goes on taking in turn), and a post made there does not wait for room. An exit of the application's loop
+// does not cut the wait short: the work is always done whole.
 class FinishingQueue : public QObject {
     Q_OBJECT
 public:
@@ -36,12 +43,17 @@ public:
     // Waits for every piece of work and calls everything in turn.
     void takeAll();
 
+signals:
+    // On the owner's thread, after a piece of work has ended.
+    void pieceFinished(QPrivateSignal);
+
 private:
     enum class Wait { None, Room, All };
     // On the background thread: every preparation posted and not yet run, oldest first.
     void prepareWaiting();
     void take(Wait wait);
     bool mustWait(Wait wait) const;
+    void waitForOldest();
 
     struct Entry {
         std::function<void()> signal; // empty: the outcome of the oldest work not yet taken
