@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace quivel {
 
@@ -39,7 +40,7 @@ void FinishingQueue::post(std::function<Outcome()> work, std::function<void()> p
     }
     m_thread.start([this, task] {
         prepareWaiting();
-        (*task)();
+        (*task)(); // what the work throws is kept in its future
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -57,8 +58,13 @@ void FinishingQueue::prepareWaiting()
         const std::lock_guard lock(m_preparing);
         waiting.swap(m_unprepared);
     }
-    for (const std::function<void()> &prepare : waiting)
-        prepare();
+    // A preparation only gives the disk a head start: one that fails costs nothing the work will not do.
+    for (const std::function<void()> &prepare : waiting) {
+        try {
+            prepare();
+        } catch (...) {
+        }
+    }
 }
 
 void FinishingQueue::announce(std::function<void()> signal, bool isProgress)
@@ -80,7 +86,11 @@ void FinishingQueue::takeReady()
 
 void FinishingQueue::takeAll()
 {
+    // Called inside another take, that one goes on taking: the failure waits for a takeAll of its own.
+    const bool nested = m_taking;
     take(Wait::All);
+    if (!nested && m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 bool FinishingQueue::mustWait(Wait wait) const
@@ -111,9 +121,18 @@ void FinishingQueue::take(Wait wait)
                 break;
             waitForOldest();
         }
-        const Outcome outcome = m_out.front().get();
+        std::future<Outcome> oldest = std::move(m_out.front());
         m_out.pop_front();
         m_waiting.removeFirst();
+        Outcome outcome;
+        try {
+            outcome = oldest.get();
+        } catch (...) {
+            // The work's turn passes without an outcome; the rest of the line must not wait for it.
+            if (!m_failure)
+                m_failure = std::current_exception();
+            continue;
+        }
         outcome();
     }
 }

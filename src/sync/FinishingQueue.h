@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -21,18 +22,23 @@ namespace quivel {
 // line and are taken in turn by the wait below it. A take called inside it returns at once (the one below
 // goes on taking in turn), and a post made there does not wait for room. An exit of the application's loop
 // does not cut the wait short: the work is always done whole.
+//
+// A piece of work that throws has no outcome. Its turn passes, the pieces and announcements after it are
+// taken in turn as usual, and the next takeAll() that is not itself called inside a wait throws the first
+// such exception once it has taken everything else; takeReady() and post() never throw it.
 class FinishingQueue : public QObject {
     Q_OBJECT
 public:
     // At most `depth` pieces of work are out at once: post() waits for the oldest when one more would pass
     // it (each holds an open file).
     explicit FinishingQueue(int depth, QObject *parent = nullptr);
-    // Waits for the work in progress; outcomes not yet taken are dropped.
+    // Waits for the work in progress; outcomes not yet taken are dropped, and so is a failure not thrown yet.
     ~FinishingQueue() override;
 
     // The work runs on the background thread and returns its outcome, which is called here, in turn.
     // prepare, when given, also runs there, before the work and as soon as the thread is free: ahead of
-    // the work of older pieces still waiting, so that one slow step of theirs (a sync) covers it too.
+    // the work of older pieces still waiting, so that one slow step of theirs (a sync) covers it too. It is
+    // a head start only: what it throws is dropped, and the work must do its whole job without it.
     using Outcome = std::function<void()>;
     void post(std::function<Outcome()> work, std::function<void()> prepare = {});
     // Called now, or after everything posted or announced before it. Of a run of progress announcements
@@ -40,7 +46,7 @@ public:
     void announce(std::function<void()> signal, bool isProgress = false);
     // Calls what is done and in turn now, without waiting.
     void takeReady();
-    // Waits for every piece of work and calls everything in turn.
+    // Waits for every piece of work and calls everything in turn; then throws what a work threw, if any.
     void takeAll();
 
 signals:
@@ -64,7 +70,8 @@ private:
     std::deque<std::future<Outcome>> m_out;
     QList<Entry> m_waiting;
     bool m_taking = false;
-    std::mutex m_preparing; // guards m_unprepared, shared with the background thread
+    std::exception_ptr m_failure; // the first work that threw, until takeAll() throws it
+    std::mutex m_preparing;       // guards m_unprepared, shared with the background thread
     std::deque<std::function<void()>> m_unprepared;
 };
 

@@ -1,5 +1,7 @@
 #include "sync/FinishingQueue.h"
 
+#include "base/Failure.h"
+
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -88,6 +90,9 @@ private slots:
     void theEventLoopTurnsWhileTheDiskWorks();
     void whatArrivesDuringAWaitIsTakenInTurn();
     void anExitOfTheApplicationDoesNotCutTheWaitShort();
+    void workThatThrowsLetsTheRestGoOn_data();
+    void workThatThrowsLetsTheRestGoOn();
+    void aPreparationThatThrowsIsOnlyAHeadStartLost();
 };
 
 void TestFinishingQueue::withNothingOutAnnouncementsPassAtOnce()
@@ -305,6 +310,60 @@ void TestFinishingQueue::anExitOfTheApplicationDoesNotCutTheWaitShort()
     queue.takeAll();
     QVERIFY(disk.ended);
     QVERIFY(disk.releasedInTime);
+    QCOMPARE(log, (QStringList{"a done", "b done"}));
+}
+
+void TestFinishingQueue::workThatThrowsLetsTheRestGoOn_data()
+{
+    QTest::addColumn<QString>("takenBy"); // what takes the broken piece's turn
+    QTest::newRow("takeAll") << "takeAll";
+    QTest::newRow("the event loop") << "event loop";
+    QTest::newRow("post with no room left") << "post";
+}
+
+// The broken piece's turn passes without an outcome, what follows it comes in turn, and the failure is
+// thrown once, by the takeAll that took everything.
+void TestFinishingQueue::workThatThrowsLetsTheRestGoOn()
+{
+    QFETCH(QString, takenBy);
+    QStringList log;
+    FinishingQueue queue(2);
+    queue.announce(note(log, "a started"));
+    queue.post([]() -> FinishingQueue::Outcome { throw quivel::Failure("the disk went away"); });
+    queue.announce(note(log, "b started"));
+    queue.post(slowWork(log, "b done", 0ms));
+    if (takenBy == "event loop") {
+        QTRY_COMPARE_WITH_TIMEOUT(log, (QStringList{"a started", "b started", "b done"}), 5000);
+    } else if (takenBy == "post") {
+        queue.post(slowWork(log, "c done", 0ms)); // two are out: takes the broken one first, never throws
+        QCOMPARE(log.mid(0, 2), (QStringList{"a started", "b started"}));
+    }
+    queue.announce(note(log, "d started"));
+
+    QString thrown;
+    try {
+        queue.takeAll();
+    } catch (const quivel::Failure &failure) {
+        thrown = failure.message();
+    }
+    QCOMPARE(thrown, QStringLiteral("the disk went away"));
+    const QStringList expected = takenBy == "post"
+                                     ? QStringList{"a started", "b started", "b done", "c done", "d started"}
+                                     : QStringList{"a started", "b started", "b done", "d started"};
+    QCOMPARE(log, expected);
+    queue.takeAll(); // thrown once
+    queue.post(slowWork(log, "e done", 0ms));
+    queue.takeAll();
+    QCOMPARE(log.last(), QStringLiteral("e done"));
+}
+
+void TestFinishingQueue::aPreparationThatThrowsIsOnlyAHeadStartLost()
+{
+    QStringList log;
+    FinishingQueue queue(4);
+    queue.post(slowWork(log, "a done", 0ms), [] { throw quivel::Failure("no head start"); });
+    queue.post(slowWork(log, "b done", 0ms));
+    queue.takeAll();
     QCOMPARE(log, (QStringList{"a done", "b done"}));
 }
 
