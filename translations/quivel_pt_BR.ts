@@ -179,14 +179,6 @@
         <translation>Mostra os nomes que o serviço lista como novos.</translation>
     </message>
     <message>
-        <source>One run: downloads the new files and publishes the newest as DORVENTILA.MP3.</source>
-        <translation>Uma sincronização: baixa os arquivos novos e publica o mais novo como DORVENTILA.MP3.</translation>
-    </message>
-    <message>
-        <source>Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event.</source>
-        <translation>Segue a rotina diária até ser encerrado (SIGINT, SIGTERM), uma linha por evento.</translation>
-    </message>
-    <message>
         <source>Exit codes:</source>
         <translation>Códigos de saída:</translation>
     </message>
@@ -313,6 +305,22 @@
     <message>
         <source>Next synchronisation: %1</source>
         <translation>Próxima sincronização: %1</translation>
+    </message>
+    <message>
+        <source>%1 Waiting for the network: trying again at %2, for the last time at %3.</source>
+        <translation>%1 Aguardando a rede: nova tentativa às %2, a última às %3.</translation>
+    </message>
+    <message>
+        <source>--network-wait needs a number of seconds (0: do not wait)</source>
+        <translation>--network-wait precisa de um número de segundos (0: não esperar)</translation>
+    </message>
+    <message>
+        <source>One run: downloads the new files and publishes the newest as DORVENTILA.MP3. While the service cannot be reached, the sign-in waits for the network and tries again for up to --network-wait seconds (default 120; 0: fails at once), saying so on stderr.</source>
+        <translation>Uma sincronização: baixa os arquivos novos e publica o mais novo como DORVENTILA.MP3. Enquanto o serviço não responde, o acesso aguarda a rede e tenta de novo por até --network-wait segundos (padrão 120; 0: falha na hora), e avisa na saída de erros.</translation>
+    </message>
+    <message>
+        <source>Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event. At the start it waits for the network as sync does.</source>
+        <translation>Segue a rotina diária até ser encerrado (SIGINT, SIGTERM), uma linha por evento. No início aguarda a rede como o sync.</translation>
     </message>
 </context>
 <context>

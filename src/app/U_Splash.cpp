@@ -1,6 +1,7 @@
 #include "app/U_Splash.h"
 
 #include "sync/FormatSettings.h"
+#include "widgets/WorkArea.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QSvgRenderer>
 
 TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -46,8 +46,7 @@ TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
                        "font-weight: bold; }"));
     lblWaiting->hide();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    quivel::ui::centreOnWorkArea(*this);
 }
 
 void TFrmSplash::showWaitingForNetwork(const QTime &nextAttempt)

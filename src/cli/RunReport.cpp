@@ -4,11 +4,13 @@
 
 #include "account/U_Usuario.h"
 #include "base/ProductTexts.h"
+#include "net/WaitingGet.h"
 
 #include "console/Console.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <utility>
 
 namespace quivel::cli {
 
@@ -60,11 +62,36 @@ ReportedRun::ReportedRun(TUsuario &profile,
         run.setRetryDelays(*retryDelays);
 }
 
-std::optional<int> signInSilently(TUsuario &profile, const SignInRetry &retry)
+std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry)
 {
     if (!loadSavedProfile(profile))
         return Failed;
-    if (!signInWaitingForNetwork([&profile] { return profile.signInFromSavedProfile(); }, retry)) {
+    // The wait may last minutes: a terminal that stays silent that long looks hung. Said once, at the
+    // first failed try, with why it failed and when it tries again.
+    QString firstFailure;
+    const auto signIn = [&profile, &firstFailure] {
+        try {
+            return profile.signInFromSavedProfile();
+        } catch (const http::HttpFailure &failure) {
+            if (firstFailure.isEmpty())
+                firstFailure = failure.message();
+            throw;
+        }
+    };
+    const QDateTime lastTry = QDateTime::currentDateTime().addMSecs(retry.limit.count());
+    bool said = false;
+    retry.waiting = [&firstFailure, lastTry, &said](std::chrono::milliseconds delay) {
+        if (std::exchange(said, true))
+            return;
+        const FormatSettings format = companionFormat();
+        const QDateTime nextTry = QDateTime::currentDateTime().addMSecs(delay.count());
+        printErr(QCoreApplication::translate(
+                     "Cli", "%1 Waiting for the network: trying again at %2, for the last time at %3.")
+                     .arg(oneLine(firstFailure), format.timeText(nextTry.time()),
+                          format.timeText(lastTry.time())) +
+                 u'\n');
+    };
+    if (!signInWaitingForNetwork(signIn, retry)) {
         printErr(accessRefusedText() + u'\n');
         return Refused;
     }
@@ -74,6 +101,15 @@ std::optional<int> signInSilently(TUsuario &profile, const SignInRetry &retry)
 SignInRetry takeSignInRetry(QStringList &arguments)
 {
     SignInRetry retry;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--network-wait")); at >= 0) {
+        bool ok = false;
+        const int seconds = at + 1 < arguments.size() ? arguments[at + 1].toInt(&ok) : -1;
+        if (!ok || seconds < 0)
+            throw UsageError{QCoreApplication::translate(
+                "Cli", "--network-wait needs a number of seconds (0: do not wait)")};
+        arguments.remove(at, 2);
+        retry.limit = std::chrono::seconds(seconds);
+    }
     const qsizetype at = arguments.indexOf(QStringLiteral("--sign-in-wait-ms"));
     if (at < 0)
         return retry;

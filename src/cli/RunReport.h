@@ -66,12 +66,13 @@ bool stderrIsTerminal();
 // ones, so the stamp is still a date the service reads rather than one that makes it list everything.
 FormatSettings companionFormat();
 
-// Signs in with the saved profile, waiting for the network as the application's start does. The exit
-// code when that did not let the account in; a failure to reach the server is thrown.
-std::optional<int> signInSilently(TUsuario &profile, const SignInRetry &retry);
+// Signs in with the saved profile, waiting for the network as the application's start does, and saying
+// on stderr, once, that it waits and when it tries again. The exit code when that did not let the account
+// in; a failure to reach the server is thrown.
+std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry);
 
-// The hidden --sign-in-wait-ms option (how long the sign-in waits for the network), for tests only;
-// other arguments are left.
+// How long the sign-in waits for the network: --network-wait SECONDS (0: not at all), and the hidden
+// --sign-in-wait-ms, for tests only, which also makes the first delay short; other arguments are left.
 SignInRetry takeSignInRetry(QStringList &arguments);
 
 // The hidden --retry-delays-ms option ("2000,10000"), for tests only; other arguments are left.

@@ -31,12 +31,14 @@ const Command commands[] = {
                               "(a start at or after it synchronises at once), as the settings window does; "
                               "without options, prints the settings.")},
     {"list", runList, "list", QT_TRANSLATE_NOOP("Cli", "Prints the names the service lists as new.")},
-    {"sync", runSync, "sync",
+    {"sync", runSync, "sync [--network-wait SECONDS]",
      QT_TRANSLATE_NOOP("Cli",
-                       "One run: downloads the new files and publishes the newest as DORVENTILA.MP3.")},
-    {"watch", runWatch, "watch",
-     QT_TRANSLATE_NOOP("Cli",
-                       "Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event.")},
+                       "One run: downloads the new files and publishes the newest as DORVENTILA.MP3. While "
+                       "the service cannot be reached, the sign-in waits for the network and tries again for "
+                       "up to --network-wait seconds (default 120; 0: fails at once), saying so on stderr.")},
+    {"watch", runWatch, "watch [--network-wait SECONDS]",
+     QT_TRANSLATE_NOOP("Cli", "Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event. "
+                              "At the start it waits for the network as sync does.")},
     {"status", runStatus, "status [--json]",
      QT_TRANSLATE_NOOP("Cli",
                        "The state in the form monitoring tools read (Nagios/Icinga plugins): a first line "

@@ -2,13 +2,12 @@
 
 #include "sync/OnAir.h"
 #include "widgets/Look.h"
+#include "widgets/WorkArea.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -51,9 +50,7 @@ HistoryWindow::HistoryWindow(const QString &journalPath, const QString &pasta, Q
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     setFont(Look::font(12));
     resize(760, 560);
-    // Centred on the work area, as the product's other windows, so none sits under the taskbar.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnWorkArea(*this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

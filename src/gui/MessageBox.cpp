@@ -1,12 +1,11 @@
 #include "gui/MessageBox.h"
 
 #include "gui/ModalShowing.h"
+#include "widgets/WorkArea.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 
 namespace quivel::ui {
 
@@ -104,11 +103,10 @@ void showNotice(const QString &text)
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setWindowModality(Qt::NonModal);
     notice->show();
-    // Over the main window when it is on screen; centred on the screen while it waits in the tray.
-    if (!failureOwner || !failureOwner->isVisible()) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            notice->move(screen->availableGeometry().center() - notice->rect().center());
-    }
+    // Over the main window when it is on screen; centred on the work area while it waits in the
+    // tray.
+    if (!failureOwner || !failureOwner->isVisible())
+        centreOnWorkArea(*notice);
 }
 
 void closeNotice()

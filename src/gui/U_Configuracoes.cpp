@@ -8,6 +8,7 @@
 #include "gui/MessageBox.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/Look.h"
+#include "widgets/WorkArea.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -87,11 +87,7 @@ TFrmConfiguracoes::TFrmConfiguracoes(TUsuario &profile, const quivel::FormatSett
     setFixedSize(386, 409);
     createControls();
 
-    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    quivel::ui::centreOnWorkArea(*this, parent ? parent->screen() : nullptr);
 }
 
 void TFrmConfiguracoes::createControls()

@@ -5,9 +5,9 @@
 #include "base/ProductTexts.h"
 #include "gui/HandlerBoundary.h"
 #include "gui/MessageBox.h"
+#include "widgets/WorkArea.h"
 
 #include <QBitmap>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <exception>
@@ -83,10 +82,7 @@ TFrmLogin::TFrmLogin(TUsuario &profile, QWidget *parent)
     setWindowTitle(QStringLiteral("QUIVEL PR"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(518, 321);
-    // Centred by its own size: the window has no frame, so Qt's guess of a title bar and borders would
-    // place it up and to the left.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    quivel::ui::centreOnWorkArea(*this);
 
     // Without a compositor the translucent pixels would come out black: the mask keeps the shape.
     m_picture = new QSvgRenderer(QStringLiteral(":/images/login.svg"), this);

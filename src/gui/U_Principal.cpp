@@ -16,6 +16,7 @@
 #include "sync/SyncRun.h"
 #include "widgets/Look.h"
 #include "widgets/ProgressBar.h"
+#include "widgets/WorkArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -42,8 +42,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     setWindowTitle(applicationTitle);
     setFont(quivel::ui::Look::font(11, false));
     setFixedSize(468, 314);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    quivel::ui::centreOnWorkArea(*this);
 
     m_run = std::make_unique<quivel::SyncRun>(m_profile);
     if (m_options.retryDelays)

@@ -1,10 +1,21 @@
 #include "sync/FinishingQueue.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace quivel {
+
+namespace {
+
+bool isDone(const std::future<FinishingQueue::Outcome> &work)
+{
+    return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+} // namespace
 
 FinishingQueue::FinishingQueue(int depth, QObject *parent) : QObject(parent), m_depth(depth)
 {
@@ -29,9 +40,14 @@ void FinishingQueue::post(std::function<Outcome()> work, std::function<void()> p
     }
     m_thread.start([this, task] {
         prepareWaiting();
-        (*task)();
+        (*task)(); // what the work throws is kept in its future
         QMetaObject::invokeMethod(
-            this, [this] { takeReady(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                emit pieceFinished(QPrivateSignal());
+                takeReady();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -42,8 +58,13 @@ void FinishingQueue::prepareWaiting()
         const std::lock_guard lock(m_preparing);
         waiting.swap(m_unprepared);
     }
-    for (const std::function<void()> &prepare : waiting)
-        prepare();
+    // A preparation only gives the disk a head start: one that fails costs nothing the work will not do.
+    for (const std::function<void()> &prepare : waiting) {
+        try {
+            prepare();
+        } catch (...) {
+        }
+    }
 }
 
 void FinishingQueue::announce(std::function<void()> signal, bool isProgress)
@@ -65,7 +86,11 @@ void FinishingQueue::takeReady()
 
 void FinishingQueue::takeAll()
 {
+    // Called inside another take, that one goes on taking: the failure waits for a takeAll of its own.
+    const bool nested = m_taking;
     take(Wait::All);
+    if (!nested && m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 bool FinishingQueue::mustWait(Wait wait) const
@@ -91,13 +116,42 @@ void FinishingQueue::take(Wait wait)
             signal();
             continue;
         }
-        std::future<Outcome> &oldest = m_out.front();
-        if (oldest.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !mustWait(wait))
-            break;
-        const Outcome outcome = oldest.get();
+        if (!isDone(m_out.front())) {
+            if (!mustWait(wait))
+                break;
+            waitForOldest();
+        }
+        std::future<Outcome> oldest = std::move(m_out.front());
         m_out.pop_front();
         m_waiting.removeFirst();
+        Outcome outcome;
+        try {
+            outcome = oldest.get();
+        } catch (...) {
+            // The work's turn passes without an outcome; the rest of the line must not wait for it.
+            if (!m_failure)
+                m_failure = std::current_exception();
+            continue;
+        }
         outcome();
+    }
+}
+
+void FinishingQueue::waitForOldest()
+{
+    // The owner's thread goes on serving its events while the disk works; each piece that ends tells it.
+    while (!isDone(m_out.front())) {
+        QEventLoop loop;
+        bool pieceEnded = false;
+        connect(this, &FinishingQueue::pieceFinished, &loop, [&] {
+            pieceEnded = true;
+            loop.quit();
+        });
+        loop.exec();
+        // Nothing else ends this loop but an exit of the application's loop, after which every local loop
+        // returns at once: the rest is waited for without one, for the work must end whole.
+        if (!pieceEnded)
+            m_out.front().wait();
     }
 }
 

@@ -211,16 +211,21 @@ void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
     auto file = std::make_shared<std::unique_ptr<QSaveFile>>(std::move(downloaded.file));
     m_finishing.post(
         [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath] {
+            // Whatever goes wrong here is this file's failure, taken up in its turn: the run goes on.
             Finished finished{nome, path, fixedPath, {}, {}};
-            QSaveFile &saveFile = **file;
-            if (!saveFile.commit()) {
-                finished.saveFailure = saveFailure(path, saveFile);
-            } else {
-                try {
-                    publishCopy(path, fixedPath);
-                } catch (...) {
-                    finished.publishFailure = failureMessage(std::current_exception());
+            try {
+                QSaveFile &saveFile = **file;
+                if (!saveFile.commit()) {
+                    finished.saveFailure = saveFailure(path, saveFile);
+                } else {
+                    try {
+                        publishCopy(path, fixedPath);
+                    } catch (...) {
+                        finished.publishFailure = failureMessage(std::current_exception());
+                    }
                 }
+            } catch (...) {
+                finished.saveFailure = failureMessage(std::current_exception());
             }
             file->reset();
             return FinishingQueue::Outcome([this, finished] { finishedInBackground(finished); });

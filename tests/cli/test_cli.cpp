@@ -64,6 +64,9 @@ private slots:
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] list\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] config "
                                      "[--folder DIR] [--time HH:MM]\n"));
+        QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] sync "
+                                     "[--network-wait SECONDS]\n"));
+        QVERIFY(outcome.out.contains("up to --network-wait seconds (default 120; 0: fails at once)"));
         // Each command says what it does on the line after its synopsis.
         const QList<QByteArray> lines = outcome.out.split('\n');
         for (const char *command : {"login", "config", "list", "sync", "watch"}) {
@@ -102,6 +105,9 @@ private slots:
             << QStringList{"login", "--email", "a@b", "--password", "p", "--password-stdin"};
         QTest::newRow("unknown login option") << QStringList{"login", "--user", "a"};
         QTest::newRow("argument to list") << QStringList{"list", "extra"};
+        QTest::newRow("sync: network wait without a value") << QStringList{"sync", "--network-wait"};
+        QTest::newRow("sync: network wait that is no number") << QStringList{"sync", "--network-wait", "2m"};
+        QTest::newRow("watch: negative network wait") << QStringList{"watch", "--network-wait", "-1"};
         QTest::newRow("config: time that is none") << QStringList{"config", "--time", "25:00"};
         QTest::newRow("config: time with seconds") << QStringList{"config", "--time", "08:00:00"};
         QTest::newRow("config: folder without a value") << QStringList{"config", "--folder"};

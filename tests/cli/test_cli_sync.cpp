@@ -515,6 +515,78 @@ private slots:
         QCOMPARE(m_fixture->requestsFor(listPath).size(), 1);
     }
 
+    // Where nothing listens. --network-wait 0: the first failure is the last, at once (the default would
+    // outlast runCompanion's patience), and nothing is said of waiting.
+    void withoutNetworkWaitFailsAtOnce()
+    {
+        saveProfile(m_folder);
+        const QUrl address = m_fixture->baseUrl();
+        m_fixture->close();
+        const Outcome outcome =
+            run(global(address) << QStringLiteral("sync") << QStringLiteral("--network-wait")
+                                << QStringLiteral("0"));
+        QCOMPARE(outcome.exitCode, 1);
+        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith("Could not connect to the server " + address.authority().toUtf8()),
+                 outcome.err.constData());
+        QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(savedStamp(), QStringLiteral("01/01/2000"));
+    }
+
+    void aNetworkWaitSaysWhenItTriesAgain_data()
+    {
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<QString>("expected"); // the waiting line, as a pattern
+        QTest::newRow("English")
+            << false
+            << "^Could not connect to the server \\S+: .+\\. Waiting for the network: trying again at "
+               "(\\d\\d:\\d\\d:\\d\\d), for the last time at (\\d\\d:\\d\\d:\\d\\d)\\.$";
+        QTest::newRow("Portuguese")
+            << true
+            << "^Sem conexão com o servidor \\S+: .+\\. Aguardando a rede: nova tentativa às "
+               "(\\d\\d:\\d\\d:\\d\\d), a última às (\\d\\d:\\d\\d:\\d\\d)\\.$";
+    }
+
+    // Where nothing listens, with a short wait: one line on stderr at the first failed try says so and
+    // when the next try and the last are; the failure of the last try follows it.
+    void aNetworkWaitSaysWhenItTriesAgain()
+    {
+        QFETCH(bool, portuguese);
+        QFETCH(QString, expected);
+        if (portuguese && !speaksPortuguese(portuguese))
+            QSKIP("the language comes from the Wine prefix");
+        saveProfile(m_folder);
+        const QUrl address = m_fixture->baseUrl();
+        m_fixture->close();
+        const QTime before = QTime::currentTime();
+        const Outcome outcome =
+            run(global(address) << QStringLiteral("sync") << QStringLiteral("--network-wait")
+                                << QStringLiteral("2"),
+                portuguese);
+        const QTime after = QTime::currentTime();
+        QCOMPARE(outcome.exitCode, 1);
+        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        const QRegularExpressionMatch waiting =
+            QRegularExpression(expected).match(QString::fromUtf8(lines[0]));
+        QVERIFY2(waiting.hasMatch(), lines[0].constData());
+        QVERIFY2(lines[0].contains(address.authority().toUtf8()), lines[0].constData());
+        // Both times lie within the run (to the second, across midnight too), the last no earlier than the
+        // next.
+        const auto secondsAfterStart = [&](const QString &text) {
+            const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+            return (QTime(before.hour(), before.minute(), before.second()).secsTo(time) + 86400) % 86400;
+        };
+        const int runSeconds = (before.secsTo(after) + 86400) % 86400 + 1;
+        const int next = secondsAfterStart(waiting.captured(1));
+        const int last = secondsAfterStart(waiting.captured(2));
+        QVERIFY2(next >= 0 && next <= runSeconds, lines[0].constData());
+        QVERIFY2(last >= next && last <= runSeconds && last >= 2, lines[0].constData());
+        QVERIFY2(lines[1].contains(address.authority().toUtf8()), lines[1].constData());
+        QVERIFY(!lines[1].contains("Waiting") && !lines[1].contains("Aguardando"));
+    }
+
     void withoutProfileAsksNothing()
     {
         serveSignIn();

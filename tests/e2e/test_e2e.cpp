@@ -3,6 +3,7 @@
 // writing their text to stderr, because nobody can press a button under the offscreen platform.
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "sync/Journal.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -67,6 +68,9 @@ private:
     void startServer(const QString &listen = QStringLiteral("127.0.0.1:0"));
     void startApp();
     std::unique_ptr<QProcess> startAnotherApp() const;
+    QList<quivel::RunRecord> recordedRuns() const;
+    bool waitForRecordedRuns(qsizetype count);
+    void removeJournal() const;
 
     QString m_iniPath;
     QString m_urlPath; // where the test build of the application reads its server's address
@@ -93,6 +97,7 @@ void TestEndToEnd::init()
     QVERIFY(QDir().mkpath(m_folder));
     QFile::remove(m_iniPath);
     QFile::remove(m_urlPath);
+    removeJournal();
 
     const QByteArray accounts = R"([{"email":"radio@quivel.example","password":"p&ss #1","nome":"Rádio",)"
                                 R"("sobrenome":"Central","cidade":"Natal","ativo":true}])";
@@ -113,7 +118,31 @@ void TestEndToEnd::cleanup()
     m_server.reset();
     QFile::remove(m_iniPath);
     QFile::remove(m_urlPath);
+    removeJournal();
     m_work.reset();
+}
+
+// The runs the application recorded in the journal beside its cfg.ini. A run's record is the last thing
+// it writes: its files are on disk under their names and its stamp is in cfg.ini by then.
+QList<quivel::RunRecord> TestEndToEnd::recordedRuns() const
+{
+    return quivel::Journal(quivel::Journal::pathBeside(m_iniPath)).read();
+}
+
+// Until the application has recorded `count` runs; false when it did not within a minute, or ended.
+bool TestEndToEnd::waitForRecordedRuns(qsizetype count)
+{
+    QDeadlineTimer deadline(60000);
+    while (recordedRuns().size() < count && !deadline.hasExpired() && m_app->state() == QProcess::Running)
+        QTest::qWait(200);
+    return recordedRuns().size() >= count;
+}
+
+void TestEndToEnd::removeJournal() const
+{
+    const quivel::Journal journal(quivel::Journal::pathBeside(m_iniPath));
+    QFile::remove(journal.path());
+    QFile::remove(journal.olderPath());
 }
 
 void TestEndToEnd::writeProfile(const QString &email, const QString &password)
@@ -189,18 +218,15 @@ void TestEndToEnd::savedProfileSignsInFillsFolderAndPublishes()
 
     // The catch-up check runs 2 s (in this build) after the main window shows; with no daily time set it
     // starts a run.
-    const QString fixed = m_folder + QStringLiteral("/DORVENTILA.MP3");
-    QDeadlineTimer deadline(60000);
-    auto done = [&] {
-        return readAll(fixed) == sampleMp3(5, 'b') && savedStamp(m_iniPath) != stampBefore &&
-               QFile::exists(m_folder + QStringLiteral("/manha.mp3"));
-    };
-    while (!done() && !deadline.hasExpired() && m_app->state() == QProcess::Running)
-        QTest::qWait(200);
-
+    QVERIFY2(waitForRecordedRuns(1), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
     QVERIFY2(m_app->state() == QProcess::Running,
              qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
-    QVERIFY2(done(), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    const quivel::RunRecord run = recordedRuns().first();
+    QVERIFY2(run.result == quivel::RunResult::Ok, qPrintable(run.failure));
+    QCOMPARE(run.savedCount(), 2);
+    QCOMPARE(run.onAir, QStringLiteral("tarde.mp3"));
+    QCOMPARE(readAll(m_folder + QStringLiteral("/DORVENTILA.MP3")), sampleMp3(5, 'b'));
+    QVERIFY(savedStamp(m_iniPath) != stampBefore);
     QCOMPARE(readAll(m_folder + QStringLiteral("/manha.mp3")), sampleMp3(3, 'a'));
     QCOMPARE(readAll(m_folder + QStringLiteral("/tarde.mp3")), sampleMp3(5, 'b'));
     QVERIFY(!QFile::exists(m_folder + QStringLiteral("/ontem.mp3")));
@@ -294,11 +320,9 @@ void TestEndToEnd::secondStartHandsOverToTheRunningOne()
     writeProfile(QStringLiteral("radio@quivel.example"), QStringLiteral("p&ss #1"));
     startServer();
     startApp();
-    const QString fixed = m_folder + QStringLiteral("/DORVENTILA.MP3");
-    QDeadlineTimer deadline(60000);
-    while (!QFile::exists(fixed) && !deadline.hasExpired() && m_app->state() == QProcess::Running)
-        QTest::qWait(200);
-    QVERIFY2(QFile::exists(fixed), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    // The run's end, after which nothing writes cfg.ini: its stamp is saved once its files are on disk.
+    QVERIFY2(waitForRecordedRuns(1), qPrintable(QString::fromLocal8Bit(m_app->readAllStandardError())));
+    QVERIFY(QFile::exists(m_folder + QStringLiteral("/DORVENTILA.MP3")));
     const QByteArray iniBefore = readAll(m_iniPath);
 
     // Autostart and a click on the menu entry: the second process hands over and ends at once, with no
@@ -312,6 +336,7 @@ void TestEndToEnd::secondStartHandsOverToTheRunningOne()
     QVERIFY2(!secondErr.contains(QStringLiteral("message box")), qPrintable(secondErr));
     QVERIFY(m_app->state() == QProcess::Running);
     QCOMPARE(readAll(m_iniPath), iniBefore);
+    QCOMPARE(recordedRuns().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -47,7 +47,7 @@ private slots:
     void cleanup();
 
     void windowIsThePictureShape();
-    void centredOnTheScreenAndAsksForMsSansSerif();
+    void centredOnTheWorkAreaAndAsksForMsSansSerif();
     void placeholderShownExactlyWhileFieldEmpty_data();
     void placeholderShownExactlyWhileFieldEmpty();
     void placeholderClickFocusesItsField_data();
@@ -139,12 +139,12 @@ void TestLogin::windowIsThePictureShape()
     QVERIFY(shape.contains(m_login->EdUsuario->geometry().center()));
 }
 
-void TestLogin::centredOnTheScreenAndAsksForMsSansSerif()
+void TestLogin::centredOnTheWorkAreaAndAsksForMsSansSerif()
 {
     m_login->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_login.get()));
-    const QRect screen = m_login->screen()->geometry();
-    const QPoint offCentre = m_login->frameGeometry().center() - screen.center();
+    const QRect workArea = m_login->screen()->availableGeometry();
+    const QPoint offCentre = m_login->frameGeometry().center() - workArea.center();
     QVERIFY2(offCentre.manhattanLength() <= 1,
              qPrintable(QStringLiteral("%1,%2 from the centre").arg(offCentre.x()).arg(offCentre.y())));
     for (QWidget *control :

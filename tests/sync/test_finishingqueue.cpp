@@ -1,8 +1,13 @@
 #include "sync/FinishingQueue.h"
 
+#include "base/Failure.h"
+
+#include <QCoreApplication>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -51,6 +56,23 @@ struct ThreadLog {
     }
 };
 
+// Disk work that ends only when the test lets it: a slow disk, or a network share. It gives up after a long
+// while, so that a wait that does not turn the event loop (where the test lets it go) fails instead of
+// hanging.
+struct SlowDisk {
+    QSemaphore release;
+    std::atomic<bool> releasedInTime{false};
+    std::atomic<bool> ended{false};
+    std::function<FinishingQueue::Outcome()> work(QStringList &log, const QString &name)
+    {
+        return [this, &log, name] {
+            releasedInTime = release.tryAcquire(1, 10000);
+            ended = true;
+            return FinishingQueue::Outcome([&log, name] { log << name; });
+        };
+    }
+};
+
 } // namespace
 
 class TestFinishingQueue : public QObject {
@@ -64,6 +86,13 @@ private slots:
     void whatAnOutcomeAnnouncesWaitsItsTurn();
     void waitingPiecesArePreparedBeforeTheOldestIsWorked();
     void destroyingWaitsForTheWorkInProgress();
+    void theEventLoopTurnsWhileTheDiskWorks_data();
+    void theEventLoopTurnsWhileTheDiskWorks();
+    void whatArrivesDuringAWaitIsTakenInTurn();
+    void anExitOfTheApplicationDoesNotCutTheWaitShort();
+    void workThatThrowsLetsTheRestGoOn_data();
+    void workThatThrowsLetsTheRestGoOn();
+    void aPreparationThatThrowsIsOnlyAHeadStartLost();
 };
 
 void TestFinishingQueue::withNothingOutAnnouncementsPassAtOnce()
@@ -193,6 +222,149 @@ void TestFinishingQueue::destroyingWaitsForTheWorkInProgress()
     }
     QCOMPARE(finished.load(), 2);
     QVERIFY(log.isEmpty()); // the outcomes went with the queue
+}
+
+void TestFinishingQueue::theEventLoopTurnsWhileTheDiskWorks_data()
+{
+    QTest::addColumn<bool>("waitForRoom");
+    QTest::newRow("takeAll at the end of a run") << false;
+    QTest::newRow("post with no room left") << true;
+}
+
+// The disk work is let go only by a timer on this thread, a few dozen ticks into the wait: the wait ends
+// only because the event loop turned all along.
+void TestFinishingQueue::theEventLoopTurnsWhileTheDiskWorks()
+{
+    QFETCH(bool, waitForRoom);
+    QStringList log;
+    SlowDisk disk;
+    FinishingQueue queue(1);
+    queue.post(disk.work(log, "a done"));
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (++ticks == 25)
+            disk.release.release();
+    });
+    timer.start();
+    const auto releaseDisk = qScopeGuard([&] { disk.release.release(); }); // also when a check fails
+
+    if (waitForRoom)
+        queue.post(slowWork(log, "b done", 0ms)); // one is out already: waits for a
+    else
+        queue.takeAll();
+    QVERIFY(disk.releasedInTime);
+    QCOMPARE(ticks, 25);
+    QCOMPARE(log, QStringList{"a done"});
+    queue.takeAll();
+    QCOMPARE(log, (waitForRoom ? QStringList{"a done", "b done"} : QStringList{"a done"}));
+}
+
+// A handler that runs inside the wait (a timer here; the tray, a window) may announce and post: its
+// signals come after everything before it, in turn, and a take it calls does not jump the line.
+void TestFinishingQueue::whatArrivesDuringAWaitIsTakenInTurn()
+{
+    QStringList log;
+    SlowDisk disk;
+    FinishingQueue queue(4);
+    queue.announce(note(log, "a started"));
+    queue.post(disk.work(log, "a done"));
+    queue.announce(note(log, "b started"));
+    QStringList seenByTheNestedTake;
+    QTimer::singleShot(0, this, [&] {
+        queue.announce(note(log, "c started"));
+        queue.post(slowWork(log, "c done", 0ms));
+        queue.takeAll();
+        seenByTheNestedTake = log;
+        disk.release.release();
+    });
+    const auto releaseDisk = qScopeGuard([&] { disk.release.release(); });
+
+    queue.takeAll();
+    QVERIFY(disk.releasedInTime);
+    QCOMPARE(seenByTheNestedTake, QStringList{"a started"});
+    QCOMPARE(log, (QStringList{"a started", "a done", "b started", "c started", "c done"}));
+}
+
+// Closing the application ends every local loop at once; the disk work still ends whole and its outcome
+// comes in turn.
+void TestFinishingQueue::anExitOfTheApplicationDoesNotCutTheWaitShort()
+{
+    QStringList log;
+    SlowDisk disk;
+    FinishingQueue queue(4);
+    queue.post(disk.work(log, "a done"));
+    queue.post(slowWork(log, "b done", 0ms));
+    QTimer::singleShot(0, this, [&] {
+        QCoreApplication::exit(0);
+        disk.release.release();
+    });
+    const auto freshProcess = qScopeGuard([&] {
+        disk.release.release();
+        // After the exit every local loop returns at once until the application's loop has run again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    });
+
+    queue.takeAll();
+    QVERIFY(disk.ended);
+    QVERIFY(disk.releasedInTime);
+    QCOMPARE(log, (QStringList{"a done", "b done"}));
+}
+
+void TestFinishingQueue::workThatThrowsLetsTheRestGoOn_data()
+{
+    QTest::addColumn<QString>("takenBy"); // what takes the broken piece's turn
+    QTest::newRow("takeAll") << "takeAll";
+    QTest::newRow("the event loop") << "event loop";
+    QTest::newRow("post with no room left") << "post";
+}
+
+// The broken piece's turn passes without an outcome, what follows it comes in turn, and the failure is
+// thrown once, by the takeAll that took everything.
+void TestFinishingQueue::workThatThrowsLetsTheRestGoOn()
+{
+    QFETCH(QString, takenBy);
+    QStringList log;
+    FinishingQueue queue(2);
+    queue.announce(note(log, "a started"));
+    queue.post([]() -> FinishingQueue::Outcome { throw quivel::Failure("the disk went away"); });
+    queue.announce(note(log, "b started"));
+    queue.post(slowWork(log, "b done", 0ms));
+    if (takenBy == "event loop") {
+        QTRY_COMPARE_WITH_TIMEOUT(log, (QStringList{"a started", "b started", "b done"}), 5000);
+    } else if (takenBy == "post") {
+        queue.post(slowWork(log, "c done", 0ms)); // two are out: takes the broken one first, never throws
+        QCOMPARE(log.mid(0, 2), (QStringList{"a started", "b started"}));
+    }
+    queue.announce(note(log, "d started"));
+
+    QString thrown;
+    try {
+        queue.takeAll();
+    } catch (const quivel::Failure &failure) {
+        thrown = failure.message();
+    }
+    QCOMPARE(thrown, QStringLiteral("the disk went away"));
+    const QStringList expected = takenBy == "post"
+                                     ? QStringList{"a started", "b started", "b done", "c done", "d started"}
+                                     : QStringList{"a started", "b started", "b done", "d started"};
+    QCOMPARE(log, expected);
+    queue.takeAll(); // thrown once
+    queue.post(slowWork(log, "e done", 0ms));
+    queue.takeAll();
+    QCOMPARE(log.last(), QStringLiteral("e done"));
+}
+
+void TestFinishingQueue::aPreparationThatThrowsIsOnlyAHeadStartLost()
+{
+    QStringList log;
+    FinishingQueue queue(4);
+    queue.post(slowWork(log, "a done", 0ms), [] { throw quivel::Failure("no head start"); });
+    queue.post(slowWork(log, "b done", 0ms));
+    queue.takeAll();
+    QCOMPARE(log, (QStringList{"a done", "b done"}));
 }
 
 QTEST_GUILESS_MAIN(TestFinishingQueue)
