@@ -372,6 +372,14 @@
         <source>the name is too long</source>
         <translation>o nome é longo demais</translation>
     </message>
+    <message>
+        <source>the name begins with a dot (a hidden file)</source>
+        <translation>o nome começa com um ponto (um arquivo oculto)</translation>
+    </message>
+    <message>
+        <source>the name does not end in .mp3</source>
+        <translation>o nome não termina em .mp3</translation>
+    </message>
 </context>
 <context>
     <name>Http</name>

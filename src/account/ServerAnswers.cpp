@@ -1,5 +1,6 @@
 #include "account/ServerAnswers.h"
 
+#include "base/BoundedText.h"
 #include "base/Failure.h"
 
 #include <QCoreApplication>
@@ -104,8 +105,9 @@ private:
 
 [[noreturn]] void unreadable(const QString &why)
 {
-    throw Failure(
-        QCoreApplication::translate("Profile", "The server's answer could not be read: %1.").arg(why));
+    // The parser quotes what it last read, which may be the whole answer.
+    throw Failure(QCoreApplication::translate("Profile", "The server's answer could not be read: %1.")
+                      .arg(boundedLine(why)));
 }
 
 std::vector<Element> readElements(const QString &body)

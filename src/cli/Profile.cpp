@@ -2,6 +2,7 @@
 #include "console/Console.h"
 
 #include "account/U_Usuario.h"
+#include "base/BoundedText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,14 +30,15 @@ bool loadSavedProfile(TUsuario &profile)
     return false;
 }
 
+// Texts from the service and the system reach the terminal as text, never as commands to it.
 void printOut(const QString &text)
 {
-    writeText(stdout, text);
+    writeText(stdout, terminalSafe(text));
 }
 
 void printErr(const QString &text)
 {
-    writeText(stderr, text);
+    writeText(stderr, terminalSafe(text));
 }
 
 } // namespace quivel::cli

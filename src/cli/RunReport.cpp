@@ -215,7 +215,8 @@ void RunReport::drawProgress(qint64 received, bool force)
     const QString line = oneLine(m_file) + QStringLiteral("  ") + m_format.progressText(received, m_total);
     // Blanks over whatever remains of a longer earlier line.
     const QString padding(qMax<qsizetype>(0, m_drawnWidth - line.size()), u' ');
-    printErr(u'\r' + line + padding);
+    // Drawn over the line it drew before: the carriage returns are the only raw ones to reach the terminal.
+    writeText(stderr, u'\r' + line + padding);
     m_drawnWidth = line.size();
 }
 
@@ -223,7 +224,7 @@ void RunReport::clearProgress()
 {
     if (!m_progress || m_drawnWidth == 0)
         return;
-    printErr(u'\r' + QString(m_drawnWidth, u' ') + u'\r');
+    writeText(stderr, u'\r' + QString(m_drawnWidth, u' ') + u'\r');
     m_drawnWidth = 0;
     m_sinceDraw.invalidate();
 }

@@ -1,5 +1,6 @@
 #include "gui/HistoryModel.h"
 
+#include "base/BoundedText.h"
 #include "gui/TrayTip.h"
 
 #include <QBrush>
@@ -80,7 +81,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ForegroundRole && index.column() == Result && r->result != RunResult::Ok)
         return QBrush(r->result == RunResult::Failed ? failedColour : partialColour);
     if (role == Qt::ToolTipRole && !r->failure.isEmpty())
-        return r->failure;
+        return boundedLines(r->failure);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -143,19 +144,20 @@ QVariant RunFilesModel::data(const QModelIndex &index, int role) const
         return QBrush(file.result == FileOutcome::Failed ? failedColour : partialColour);
     if (role == Qt::TextAlignmentRole && index.column() == Bytes)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    // A journal written before texts were bounded may hold anything the service sent.
     if (role == Qt::ToolTipRole && index.column() == Reason)
-        return file.reason;
+        return boundedLines(file.reason);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case Name:
-        return file.name;
+        return boundedLine(file.name);
     case Bytes:
         return sizeText(file.bytes);
     case Outcome:
         return fileOutcomeText(file.result);
     case Reason:
-        return file.reason.split(u'\n', Qt::SkipEmptyParts).join(u' ');
+        return boundedLine(file.reason.split(u'\n', Qt::SkipEmptyParts).join(u' '));
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "gui/MessageBox.h"
 
+#include "base/BoundedText.h"
 #include "gui/ModalShowing.h"
 #include "widgets/WorkArea.h"
 
@@ -57,8 +58,10 @@ Answer answerOf(QMessageBox::StandardButton button)
 
 } // namespace
 
-Answer messageBox(QWidget *parent, const QString &text, MessageKind kind)
+Answer messageBox(QWidget *parent, const QString &message, MessageKind kind)
 {
+    // A failure may quote what the service or the system said: a box never grows with it.
+    const QString text = boundedLines(message);
     if (const Responder &responder = currentResponder())
         return responder(text, kind);
 
@@ -94,12 +97,12 @@ void showNotice(const QString &text)
         return;
     }
     if (notice) {
-        notice->setText(text);
+        notice->setText(boundedLines(text));
         return;
     }
     // Not modal: it holds nothing up while the station goes on, and the next publication closes it.
-    notice = new QMessageBox(QMessageBox::Information, QStringLiteral("QUIVEL PR"), text, QMessageBox::Ok,
-                             failureOwner);
+    notice = new QMessageBox(QMessageBox::Information, QStringLiteral("QUIVEL PR"), boundedLines(text),
+                             QMessageBox::Ok, failureOwner);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setWindowModality(Qt::NonModal);
     notice->show();

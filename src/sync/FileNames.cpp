@@ -61,6 +61,13 @@ void checkSafeName(const QString &name)
         throw FileRefused(QCoreApplication::translate("FileNames", "the name is that of the published file"));
     if (name.toUtf8().size() > longestNameBytes)
         throw FileRefused(QCoreApplication::translate("FileNames", "the name is too long"));
+    // The destination may be a home folder: the service decides the audio, never a shell's start-up file
+    // or a program.
+    if (name.startsWith(u'.'))
+        throw FileRefused(
+            QCoreApplication::translate("FileNames", "the name begins with a dot (a hidden file)"));
+    if (!name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        throw FileRefused(QCoreApplication::translate("FileNames", "the name does not end in .mp3"));
 }
 
 } // namespace quivel

@@ -1,5 +1,7 @@
 #include "sync/RunRecord.h"
 
+#include "base/BoundedText.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -186,16 +188,17 @@ std::optional<RunRecord> RunRecord::fromJsonLine(const QByteArray &line)
     record.result = *result;
     record.program = object.value(QStringLiteral("program")).toString();
     record.folder = object.value(QStringLiteral("folder")).toString();
-    record.failure = object.value(QStringLiteral("failure")).toString();
-    record.onAir = object.value(QStringLiteral("onAir")).toString();
+    // Texts the service sent may be anything in an older journal, or in one written by hand.
+    record.failure = boundedLines(object.value(QStringLiteral("failure")).toString());
+    record.onAir = boundedLine(object.value(QStringLiteral("onAir")).toString());
     for (const QJsonValue &value : object.value(QStringLiteral("files")).toArray()) {
         const QJsonObject item = value.toObject();
         const auto fileResult = fromKey(fileOutcomes, item.value(QStringLiteral("outcome")).toString());
         if (!fileResult)
             return std::nullopt;
-        record.files.append({item.value(QStringLiteral("name")).toString(),
+        record.files.append({boundedLine(item.value(QStringLiteral("name")).toString()),
                              item.value(QStringLiteral("bytes")).toInteger(), *fileResult,
-                             item.value(QStringLiteral("reason")).toString()});
+                             boundedLines(item.value(QStringLiteral("reason")).toString())});
     }
     return record;
 }

@@ -1,6 +1,7 @@
 #include "sync/SyncRun.h"
 
 #include "account/U_Usuario.h"
+#include "base/BoundedText.h"
 #include "base/FailureMessage.h"
 #include "base/ProductTexts.h"
 #include "net/WaitingGet.h"
@@ -162,10 +163,12 @@ void SyncRun::Sincronizar(RunTrigger trigger)
 
     m_running = false;
     emit runningChanged(false);
-    emit runEnded(failure ? failureMessage(failure) : QString());
+    // What observers show, record and print is bounded: a failure may quote what the service sent.
+    const QString failureText = failure ? boundedLines(failureMessage(failure)) : QString();
+    emit runEnded(failureText);
     emit runFinished();
     if (failure) {
-        emit runFailed(failureMessage(failure));
+        emit runFailed(failureText);
         std::rethrow_exception(failure);
     }
 }
@@ -179,7 +182,7 @@ FileResult SyncRun::BaixarAudio(const QString &nome)
 
 void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, const QString &next)
 {
-    m_finishing.announce([this, nome] { emit fileStarted(nome); });
+    m_finishing.announce([this, nome] { emit fileStarted(cutToLength(nome)); });
     FileResult result;
     Downloaded downloaded;
     try {
@@ -200,7 +203,8 @@ void SyncRun::fileDone(const QString &nome, const FileResult &result)
     if (result.outcome == FileOutcome::Failed)
         m_anyFileFailed = true;
     m_lastResult = result;
-    emit fileFinished(nome, result.outcome, result.reason);
+    // Each observer shows a name its own way (escaped, quoted); its length is bounded for all of them.
+    emit fileFinished(cutToLength(nome), result.outcome, boundedLines(result.reason));
 }
 
 // The disk work of a file (its sync, its name, the fixed file's new name) overlaps the next files' requests

@@ -146,6 +146,18 @@ private slots:
             readAll(m_ini).startsWith("[Geral]\r\nNome=Ana\r\nSobrenome=Souza\r\nEmail=ana@radio.com\r\n"));
     }
 
+    // What the service says reaches the terminal as text: an escape sequence in a name is shown, not obeyed.
+    void servicesTextsNeverCommandTheTerminal()
+    {
+        m_server->route(
+            signInPath,
+            HttpFixture::json("[{\"nome\":\"Ana\\u001b]0;x\\u0007\\u001b[2J\",\"sobrenome\":\"\\r\","
+                              "\"cidade\":\"Natal\\u009b1m\",\"ativo\":\"S\"}]"));
+        const Outcome outcome = run(global() + QStringList{"login", "--email", "a@b", "--password", "p"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QByteArray("Ana?]0;x??[2J ?, Natal?1m\n"));
+    }
+
     void passwordFromStandardInput()
     {
         m_server->route(signInPath, HttpFixture::json(R"([{"nome":"Ana","ativo":"S"}])"));

@@ -1,6 +1,7 @@
 #include "HttpFixture.h"
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "base/BoundedText.h"
 #include "sync/Journal.h"
 #include "sync/OnAir.h"
 #include "sync/RunJournal.h"
@@ -144,7 +145,84 @@ private slots:
     void busyRotationLockAppendsWithoutRotating();
     void unwritableJournalDoesNotFailTheRun();
     void readSince();
+    void boundedLine_data();
+    void boundedLine();
+    void whatTheServiceSaysIsRecordedBounded();
+    void anUnboundedRecordReadsBackBounded();
 };
+
+void TestJournal::boundedLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("short") << "falhou"
+                           << "falhou";
+    QTest::newRow("exactly the limit") << QString(300, u'a') << QString(300, u'a');
+    QTest::newRow("one more") << QString(301, u'a') << QString(299, u'a') + ellipsis;
+    QTest::newRow("a megabyte") << QString(1 << 20, u'a') << QString(299, u'a') + ellipsis;
+    QTest::newRow("line breaks") << "a\r\nb\nc"
+                                 << "a  b c";
+    QTest::newRow("escape sequence") << "\x1b[2J\x1b]0;x\x07ok"
+                                     << " [2J ]0;x ok";
+    QTest::newRow("C1 control") << QStringLiteral("a\u009bb\u0085c") << "a b c";
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "a b";
+    QTest::newRow("cut before half a character")
+        << QString(298, u'a') + QStringLiteral("\U0001F3B5\U0001F3B5") << QString(298, u'a') + ellipsis;
+}
+
+void TestJournal::boundedLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(quivel::boundedLine(text), line);
+    if (text.contains(u'\n'))
+        return;
+    // Several lines: each bounded, at most ten, and one more says that some were left out.
+    const QString many = QStringList(12, text).join(u'\n');
+    QStringList expected(10, line);
+    expected << QString(QChar(0x2026));
+    QCOMPARE(quivel::boundedLines(many), expected.join(u'\n'));
+}
+
+void TestJournal::whatTheServiceSaysIsRecordedBounded()
+{
+    Setup s;
+    // A broken list answer (the parser quotes it) and, in the next run, a name no folder can hold.
+    s.server.route(listPath, HttpFixture::json("[\"" + QByteArray(512 * 1024, 'x')));
+    const QString failure = s.runCatching(RunTrigger::Check);
+    QVERIFY(!failure.isEmpty());
+    const QString longName = QString(100000, u'n') + QStringLiteral(".mp3");
+    s.server.route(listPath, HttpFixture::json(listBody({longName})));
+    QCOMPARE(s.runCatching(RunTrigger::Check), QString());
+
+    const QList<QByteArray> lines = linesOf(Journal::pathBeside(s.perfil->enderecoIni()));
+    QCOMPARE(lines.size(), 2);
+    for (const QByteArray &line : lines)
+        QVERIFY2(line.size() < 2000, qPrintable(QString::number(line.size())));
+    const QJsonObject failed = QJsonDocument::fromJson(lines.at(0)).object();
+    QVERIFY(failed.value("failure").toString().startsWith("The server's answer could not be read"));
+    QVERIFY(!failed.value("failure").toString().contains(u'\n'));
+    const QJsonObject refused = QJsonDocument::fromJson(lines.at(1)).object();
+    const QJsonObject file = refused.value("files").toArray().at(0).toObject();
+    QCOMPARE(file.value("outcome").toString(), QStringLiteral("refused"));
+    QCOMPARE(file.value("name").toString(), quivel::cutToLength(longName));
+}
+
+void TestJournal::anUnboundedRecordReadsBackBounded()
+{
+    RunRecord written = record(QStringLiteral("quivel-sync"), 1);
+    written.result = quivel::RunResult::Failed;
+    written.failure = QString(1 << 20, u'f') + QStringLiteral("\x1b[2J");
+    written.files.first().name = QString(5000, u'n');
+    written.files.first().reason = QStringList(50, QStringLiteral("motivo")).join(u'\n');
+    const std::optional<RunRecord> read = RunRecord::fromJsonLine(written.toJsonLine());
+    QVERIFY(read);
+    QCOMPARE(read->failure, quivel::boundedLines(written.failure));
+    QVERIFY(read->failure.size() <= quivel::boundedTextLength);
+    QCOMPARE(read->files.first().name.size(), quivel::boundedTextLength);
+    QCOMPARE(read->files.first().reason.count(u'\n'), 10);
+}
 
 void TestJournal::recordOfEachRun_data()
 {

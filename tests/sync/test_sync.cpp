@@ -328,6 +328,13 @@ void TestSync::unsafeNames_data()
     QTest::newRow("published name") << "dorventila.mp3";
     QTest::newRow("published name upper") << "DORVENTILA.MP3";
     QTest::newRow("too long") << QString(300, u'a') + ".mp3";
+    // Audio only, and nothing hidden: a home folder's start-up files and programs are no audio.
+    QTest::newRow("shell start-up file") << ".profile";
+    QTest::newRow("hidden audio") << ".a.mp3";
+    QTest::newRow("no extension") << "audio";
+    QTest::newRow("another extension") << "a.mp3.sh";
+    QTest::newRow("a program") << "setup.exe";
+    QTest::newRow("the extension alone") << ".mp3";
 }
 
 void TestSync::unsafeNames()
