@@ -528,6 +528,17 @@
     </message>
 </context>
 <context>
+    <name>Lock</name>
+    <message>
+        <source>process %1</source>
+        <translation>processo %1</translation>
+    </message>
+    <message>
+        <source>process %1 (%2)</source>
+        <translation>processo %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>Product</name>
     <message>
         <source>Access is not allowed for this user. Try again.</source>
@@ -712,6 +723,10 @@ Nova tentativa às %1.</translation>
     <message>
         <source>The server did not say how long %1 is, and the connection closed after %2 bytes: the file may have been cut, so it was not kept.</source>
         <translation>O servidor não informou o tamanho de %1, e a conexão foi fechada após %2 bytes: o arquivo pode ter sido cortado, por isso não foi mantido.</translation>
+    </message>
+    <message>
+        <source>Another synchronisation (%2) is already running in the folder %1. Wait for it to end, then try again.</source>
+        <translation>Outra sincronização (%2) já está em andamento na pasta %1. Aguarde o fim dela e tente de novo.</translation>
     </message>
 </context>
 </TS>

@@ -18,7 +18,8 @@
 
 namespace quivel {
 
-FolderLock::FolderLock(const QString &folder) : m_lock(QDir(folder).filePath(QLatin1String(folderLockName)))
+FolderLock::FolderLock(const QString &folder)
+    : m_path(QDir(folder).filePath(QLatin1String(folderLockName))), m_lock(m_path)
 {
     // A run may take long (large files, retries): only a lock whose process is gone is stale, never one
     // that is merely old.
@@ -33,6 +34,9 @@ FolderLock::Result FolderLock::take(std::chrono::milliseconds wait)
             return Result::Taken;
         if (m_lock.error() != QLockFile::LockFailedError)
             return Result::Unavailable;
+        if (removeUnreadableLock(m_lock, m_path))
+            continue;
+        m_holder = lockHolder(m_lock);
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
         if (left.count() <= 0)
             return Result::Busy;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "base/LockHolder.h"
+
 #include <QLockFile>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 namespace quivel {
 
@@ -10,7 +13,8 @@ namespace quivel {
 inline constexpr char folderLockName[] = ".quivel-sync.lock";
 
 // One run at a time per destination folder, across processes (the application and the companion): a
-// lock file in the folder. A lock left by a process that died is taken over.
+// lock file in the folder. A lock left by a process that died is taken over, and so is one that names no
+// process at all (planted, or left half written).
 class FolderLock {
 public:
     explicit FolderLock(const QString &folder);
@@ -22,9 +26,13 @@ public:
     };
     // Tries for up to wait, with the event loop running meanwhile.
     Result take(std::chrono::milliseconds wait);
+    // Who held the folder when take() last found it busy; nothing when the lock named no one.
+    const std::optional<LockHolder> &holder() const { return m_holder; }
 
 private:
+    QString m_path;
     QLockFile m_lock;
+    std::optional<LockHolder> m_holder;
 };
 
 // Removes what runs that ended abnormally left in folder: the hidden temporary names of the published

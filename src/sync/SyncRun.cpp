@@ -28,11 +28,16 @@ namespace quivel {
 
 FolderMissing::FolderMissing() : Failure(folderMissingText()) {}
 
-FolderBusy::FolderBusy(const QString &folder)
-    : Failure(QCoreApplication::translate("SyncRun",
-                                          "Another synchronisation is already running in the folder %1. "
-                                          "Wait for it to end, then try again.")
-                  .arg(folder))
+FolderBusy::FolderBusy(const QString &folder, const QString &holder)
+    : Failure(holder.isEmpty()
+                  ? QCoreApplication::translate(
+                        "SyncRun", "Another synchronisation is already running in the folder %1. "
+                                   "Wait for it to end, then try again.")
+                        .arg(folder)
+                  : QCoreApplication::translate(
+                        "SyncRun", "Another synchronisation (%2) is already running in the folder "
+                                   "%1. Wait for it to end, then try again.")
+                        .arg(folder, holder))
 {
 }
 
@@ -119,7 +124,7 @@ void SyncRun::Sincronizar(RunTrigger trigger)
         FolderLock lock(snapshot.folder);
         const FolderLock::Result locked = lock.take(m_folderLockWait);
         if (locked == FolderLock::Result::Busy)
-            throw FolderBusy(snapshot.folder);
+            throw FolderBusy(snapshot.folder, lock.holder() ? lock.holder()->describe() : QString());
         if (locked == FolderLock::Result::Taken)
             removeStaleTemporaries(snapshot.folder);
 

@@ -36,7 +36,8 @@ public:
 // requested and changed nothing.
 class FolderBusy : public Failure {
 public:
-    explicit FolderBusy(const QString &folder);
+    // holder: who holds the folder ("process 1234 (quivel-sync)"), empty when the lock does not say.
+    FolderBusy(const QString &folder, const QString &holder);
 };
 
 // A run whose saved file could not be published because another program (the playout system) holds

@@ -180,6 +180,8 @@ private slots:
     void runRemovesStaleTemporaries();
     void secondRunOnTheFolder_data();
     void secondRunOnTheFolder();
+    void lockNamingNoProcessIsTakenOver_data();
+    void lockNamingNoProcessIsTakenOver();
     void folderSavedDuringTheRun_data();
     void folderSavedDuringTheRun();
     void publicationSharesTheSavedFile();
@@ -1208,16 +1210,43 @@ void TestSync::secondRunOnTheFolder()
         QCOMPARE(s.perfil->UltimaData(), newStamp);
         QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3"}));
     } else {
-        QCOMPARE(message,
-                 QString("Another synchronisation is already running in the folder %1. Wait for it to "
-                         "end, then try again.")
-                     .arg(s.pasta));
+        // The holder is named, so that the operator can tell a live run from something else.
+        QCOMPARE(message, QString("Another synchronisation (process %1 (%2)) is already running in the "
+                                  "folder %3. Wait for it to end, then try again.")
+                              .arg(QCoreApplication::applicationPid())
+                              .arg(QCoreApplication::applicationName(), s.pasta));
         QCOMPARE(s.server.requests().size(), 0);
         QCOMPARE(s.published(), QByteArray("on air"));
         QCOMPARE(s.perfil->UltimaData(), oldStamp);
         QVERIFY(!QFileInfo::exists(s.perfil->enderecoIni()));
         QVERIFY(!s.sync->isRunning());
     }
+}
+
+void TestSync::lockNamingNoProcessIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not a lock") << QByteArray("anything\n");
+    QTest::newRow("no process") << QByteArray("0\nquivel-sync\nhost\n");
+}
+
+// Planted by anyone who may write the folder, or left half written by a power cut: such a lock names no
+// process that could end, and must not block every run for ever.
+void TestSync::lockNamingNoProcessIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+    Setup s;
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    s.sync->setFolderLockWait(5000ms);
+    const QString lock = s.file(QLatin1String(quivel::folderLockName));
+    QVERIFY(writeAll(lock, content, QDateTime::currentDateTime().addSecs(-60)));
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QCOMPARE(s.published(), audio("a"));
+    QVERIFY(!QFileInfo::exists(lock)); // released at the run's end
 }
 
 void TestSync::folderSavedDuringTheRun_data()
