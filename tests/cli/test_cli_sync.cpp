@@ -461,14 +461,16 @@ private slots:
         const Outcome outcome = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"), true);
 
         QCOMPARE(outcome.exitCode, 1);
+        // The holder is named: this test process.
         const QString expected =
             speaksPortuguese(true)
-                ? QStringLiteral("Outra sincronização já está em andamento na pasta %1. Aguarde o fim dela e "
-                                 "tente de novo.\n")
-                : QStringLiteral(
-                      "Another synchronisation is already running in the folder %1. Wait for it to end, "
-                      "then try again.\n");
-        QCOMPARE(outcome.err, expected.arg(m_folder).toUtf8());
+                ? QStringLiteral("Outra sincronização (processo %1 (%2)) já está em andamento na pasta %3. "
+                                 "Aguarde o fim dela e tente de novo.\n")
+                : QStringLiteral("Another synchronisation (process %1 (%2)) is already running in the folder "
+                                 "%3. Wait for it to end, then try again.\n");
+        QCOMPARE(outcome.err, expected.arg(QCoreApplication::applicationPid())
+                                  .arg(QCoreApplication::applicationName(), m_folder)
+                                  .toUtf8());
         QCOMPARE(m_fixture->requestsFor(listPath).size(), 0);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
         QCOMPARE(savedStamp(), QStringLiteral("01/01/2000"));
