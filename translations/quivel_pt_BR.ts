@@ -322,6 +322,16 @@
         <source>Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event. At the start it waits for the network as sync does.</source>
         <translation>Segue a rotina diária até ser encerrado (SIGINT, SIGTERM), uma linha por evento. No início aguarda a rede como o sync.</translation>
     </message>
+    <message>
+        <source>UNKNOWN - %1 cannot be read by this user, and no synchronisation is recorded
+</source>
+        <translation>UNKNOWN - %1 não pode ser lido por este usuário, e nenhuma sincronização foi registrada
+</translation>
+    </message>
+    <message>
+        <source>(cfg.ini not readable by this user)</source>
+        <translation>(cfg.ini não pode ser lido por este usuário)</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -119,10 +120,26 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
 
     TUsuario &profile = openProfile(options);
     const bool saved = profile.carregarPerfil();
-    const std::optional<QTime> dailyTime =
-        saved ? companionFormat().parseTime(profile.Hora()) : std::optional<QTime>();
-    const StationFacts facts = gatherFacts(saved, profile.Email(), profile.Pasta(), dailyTime,
-                                           Journal::pathBeside(profile.enderecoIni()), now);
+    const QString journalPath = Journal::pathBeside(profile.enderecoIni());
+    StationFacts facts;
+    if (saved && !QFile(profile.enderecoIni()).open(QIODevice::ReadOnly)) {
+        // cfg.ini holds the password and is its owner's alone; a monitoring user judges the day from the
+        // journal, which records each run's folder. Only the daily time is then unknown.
+        const QList<RunRecord> records = Journal(journalPath).read();
+        if (records.isEmpty()) {
+            printOut(
+                QCoreApplication::translate(
+                    "Cli", "UNKNOWN - %1 cannot be read by this user, and no synchronisation is recorded\n")
+                    .arg(QDir::toNativeSeparators(profile.enderecoIni())));
+            return int(Health::Unknown);
+        }
+        facts = gatherFacts(true, QCoreApplication::translate("Cli", "(cfg.ini not readable by this user)"),
+                            records.last().folder, std::nullopt, journalPath, now);
+    } else {
+        const std::optional<QTime> dailyTime =
+            saved ? companionFormat().parseTime(profile.Hora()) : std::optional<QTime>();
+        facts = gatherFacts(saved, profile.Email(), profile.Pasta(), dailyTime, journalPath, now);
+    }
     const StationState state = judgeStation(facts);
     if (asJson)
         printOut(QString::fromUtf8(QJsonDocument(json(facts, state)).toJson(QJsonDocument::Compact)) + u'\n');

@@ -16,9 +16,15 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -231,6 +237,70 @@ private slots:
         QCOMPARE(state.value("state").toString(), QStringLiteral("warning"));
         QCOMPARE(state.value("lastRun").toObject().value("result").toString(), QStringLiteral("failed"));
         QCOMPARE(state.value("onAir").toObject().value("file").toString(), QStringLiteral("b.mp3"));
+    }
+
+    // A monitoring user who may read the journal and the folder, not cfg.ini (which holds the password),
+    // is told the day as it goes: ok, then a warning, then critical once nothing of today is on air.
+    void statusAsAMonitoringUserWithoutTheProfile()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("another local user is made with the POSIX tools");
+#else
+        if (::geteuid() != 0)
+            QSKIP("making a second local user needs root");
+        const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"));
+        const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+        if (useradd.isEmpty() || runuser.isEmpty())
+            QSKIP("useradd and runuser are needed to play a second local user");
+        const QString user = QStringLiteral("qmon%1").arg(QCoreApplication::applicationPid());
+        QCOMPARE(QProcess::execute(useradd,
+                                   {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", user}),
+                 0);
+        const auto removeUser = qScopeGuard([&] { QProcess::execute(QStringLiteral("userdel"), {user}); });
+        const auto statusAsMonitor = [&] {
+            return runCompanion(runuser, QStringList{"-u", user, "--", QStringLiteral(QUIVEL_SYNC_PATH)}
+                                             << global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        };
+
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"b.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        m_fixture->route("/Audios/b.mp3", audioAnswer(audio('b')));
+        saveProfile(m_folder);
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 0);
+        // The profile is its owner's alone; the folders and the journal may be read.
+        QVERIFY(QFile::setPermissions(m_ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(m_dir.path(), readable));
+        QVERIFY(QFile::setPermissions(m_folder, readable));
+
+        Outcome status = statusAsMonitor();
+        QVERIFY2(status.exitCode == 0, status.out + status.err);
+        QVERIFY2(status.out.startsWith("OK - Today's audio on air: b.mp3\n"), status.out);
+        QVERIFY2(status.out.contains("Folder: " + m_folder.toUtf8()), status.out);
+
+        m_fixture->route("/Audios/b.mp3", HttpFixture::status(500, "x"));
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 4);
+        status = statusAsMonitor();
+        QVERIFY2(status.exitCode == 1, status.out + status.err);
+        QVERIFY2(status.out.startsWith("WARNING - "), status.out);
+
+        // A new day's purge, and the service down.
+        for (const QString &name : QDir(m_folder).entryList(QDir::Files))
+            QVERIFY(QFile::remove(QDir(m_folder).filePath(name)));
+        m_fixture->route(listPath, HttpFixture::status(500, "x"));
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 1);
+        status = statusAsMonitor();
+        QVERIFY2(status.exitCode == 2, status.out + status.err);
+        QVERIFY2(status.out.startsWith("CRITICAL - The last synchronisation failed"), status.out);
+
+        // Without a journal there is nothing this user may judge from.
+        QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("journal.jsonl"))));
+        status = statusAsMonitor();
+        QVERIFY2(status.exitCode == 3, status.out + status.err);
+        QVERIFY2(status.out.startsWith("UNKNOWN - "), status.out);
+#endif
     }
 
     // A journal that cannot be written costs the record only: the run succeeds and says so once.
