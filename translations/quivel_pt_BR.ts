@@ -536,6 +536,14 @@
         <source>refused</source>
         <translation>recusado</translation>
     </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>%1 não pode ser substituído: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be renamed to %2: %3</source>
+        <translation>%1 não pode ser renomeado para %2: %3</translation>
+    </message>
 </context>
 <context>
     <name>Lock</name>
@@ -591,6 +599,10 @@
     <message>
         <source>The run could not be recorded in %1: %2</source>
         <translation>Não foi possível registrar a sincronização em %1: %2</translation>
+    </message>
+    <message>
+        <source>The journal %1 is full and cannot be turned over: %2</source>
+        <translation>O registro %1 está cheio e não pode ser renovado: %2</translation>
     </message>
 </context>
 <context>

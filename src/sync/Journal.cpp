@@ -1,5 +1,6 @@
 #include "sync/Journal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ bool endsMidLine(const QString &path)
 
 } // namespace
 
-bool Journal::append(const RunRecord &record, QString *error) const
+bool Journal::append(const RunRecord &record, QString *error, QString *notRotated) const
 {
     QByteArray line = record.toJsonLine();
     // Appends and the rotation take turns under a short lock: an append-mode write is one piece between
@@ -49,20 +50,30 @@ bool Journal::append(const RunRecord &record, QString *error) const
     // both find the journal full must not rotate twice and drop a whole file of records. A lock that stays
     // busy (or cannot be made) costs the turn-taking only: the record is appended anyway, without rotating.
     QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (lock.tryLock(int(m_rotationWait.count())))
-        rotateIfFull(line.size());
+    if (lock.tryLock(int(m_rotationWait.count()))) {
+        const std::optional<QString> problem = rotateIfFull(line.size());
+        if (problem && notRotated)
+            *notRotated = *problem;
+    }
     if (endsMidLine(m_path))
         line.prepend('\n');
     return appendLine(m_path, line, error);
 }
 
-void Journal::rotateIfFull(qint64 adding) const
+std::optional<QString> Journal::rotateIfFull(qint64 adding) const
 {
     if (QFileInfo(m_path).size() + adding <= m_limit)
-        return;
+        return std::nullopt;
     const QString older = olderPath();
-    QFile::remove(older);
-    QFile::rename(m_path, older);
+    QFile olderFile(older);
+    if (olderFile.exists() && !olderFile.remove() && QFileInfo::exists(older))
+        return QCoreApplication::translate("Journal", "%1 cannot be replaced: %2")
+            .arg(QDir::toNativeSeparators(older), olderFile.errorString());
+    QFile current(m_path);
+    if (!current.rename(older))
+        return QCoreApplication::translate("Journal", "%1 cannot be renamed to %2: %3")
+            .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(older), current.errorString());
+    return std::nullopt;
 }
 
 QList<RunRecord> Journal::read(const QDateTime &since) const

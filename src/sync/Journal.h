@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 namespace quivel {
 
@@ -25,8 +26,10 @@ public:
     const QString &path() const { return m_path; }
     QString olderPath() const;
 
-    // Appends one record; false with the reason when it could not be written. Never throws.
-    bool append(const RunRecord &record, QString *error = nullptr) const;
+    // Appends one record; false with the reason when it could not be written. Never throws. A full journal
+    // that could not be turned over (its older file cannot be replaced) still gets the record, and
+    // notRotated, when given, says why: it grows until that is put right.
+    bool append(const RunRecord &record, QString *error = nullptr, QString *notRotated = nullptr) const;
     // The records whose start is at or after `since` (all for an invalid one), oldest first. Lines that
     // do not parse (a record torn by a power cut) are skipped.
     QList<RunRecord> read(const QDateTime &since = {}) const;
@@ -36,8 +39,8 @@ public:
     void setRotationWait(std::chrono::milliseconds wait) { m_rotationWait = wait; }
 
 private:
-    // Called with the journal's lock held.
-    void rotateIfFull(qint64 adding) const;
+    // Called with the journal's lock held; why the rotation failed, nothing when it was not needed or done.
+    std::optional<QString> rotateIfFull(qint64 adding) const;
 
     QString m_path;
     qint64 m_limit;

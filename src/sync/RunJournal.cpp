@@ -56,12 +56,18 @@ void RunJournal::ended(const QString &failure)
     m_record.failure = failure;
     m_record.result = resultOf(failure, m_record.files);
     m_record.onAir = onAirIn(m_folder).name;
-    QString error;
-    if (!m_journal.append(m_record, &error) && !m_unwritableSaid) {
+    QString error, notRotated;
+    if (!m_journal.append(m_record, &error, &notRotated) && !m_unwritableSaid) {
         m_unwritableSaid = true;
         emit journalUnwritable(
             QCoreApplication::translate("RunJournal", "The run could not be recorded in %1: %2")
                 .arg(QDir::toNativeSeparators(m_journal.path()), error));
+    } else if (!notRotated.isEmpty() && !m_notRotatedSaid) {
+        // Said once, like an unwritable journal: the journal grows past its size until it is put right.
+        m_notRotatedSaid = true;
+        emit journalUnwritable(
+            QCoreApplication::translate("RunJournal", "The journal %1 is full and cannot be turned over: %2")
+                .arg(QDir::toNativeSeparators(m_journal.path()), notRotated));
     }
     emit recorded(m_record);
 }

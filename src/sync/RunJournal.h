@@ -46,6 +46,7 @@ private:
     RunRecord m_record;
     qint64 m_received = 0;
     bool m_unwritableSaid = false;
+    bool m_notRotatedSaid = false;
 };
 
 } // namespace quivel

@@ -144,6 +144,7 @@ private slots:
     void rotationKeepsTwoFiles();
     void busyRotationLockAppendsWithoutRotating();
     void unwritableJournalDoesNotFailTheRun();
+    void journalThatCannotTurnOverIsSaidOnce();
     void readSince();
     void boundedLine_data();
     void boundedLine();
@@ -520,6 +521,28 @@ void TestJournal::unwritableJournalDoesNotFailTheRun()
     // Said once, not at every run.
     QCOMPARE(s.runCatching(RunTrigger::Check), QString());
     QCOMPARE(unwritable.size(), 1);
+}
+
+void TestJournal::journalThatCannotTurnOverIsSaidOnce()
+{
+    Setup s;
+    const Journal journal(Journal::pathBeside(s.perfil->enderecoIni()));
+    // A full journal whose older file is a folder: the rotation can neither drop nor replace it.
+    QVERIFY(writeAll(journal.path(), QByteArray(1024 * 1024, 'x') + '\n'));
+    QVERIFY(QDir().mkpath(journal.olderPath()));
+    QString error, notRotated;
+    QVERIFY(journal.append(record(QStringLiteral("um")), &error, &notRotated));
+    QVERIFY2(notRotated.contains(QDir::toNativeSeparators(journal.olderPath())), qPrintable(notRotated));
+
+    s.server.route(listPath, HttpFixture::json(listBody({})));
+    QSignalSpy said(s.journal.get(), &quivel::RunJournal::journalUnwritable);
+    QCOMPARE(s.runCatching(RunTrigger::Check), QString());
+    QCOMPARE(s.runCatching(RunTrigger::Check), QString());
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().first().toString().contains("cannot be turned over"),
+             qPrintable(said.first().first().toString()));
+    // Every record is still kept.
+    QCOMPARE(journal.read().size(), 3);
 }
 
 void TestJournal::readSince()
