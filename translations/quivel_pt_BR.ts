@@ -507,6 +507,17 @@
     </message>
 </context>
 <context>
+    <name>Instance</name>
+    <message>
+        <source>Unable to read or create %1: %2</source>
+        <translation>Não foi possível ler nem criar %1: %2</translation>
+    </message>
+    <message>
+        <source>There is no folder that only this user may write (on Linux: XDG_RUNTIME_DIR), so QUIVEL PR cannot tell whether it is already open for this profile.</source>
+        <translation>Não há uma pasta em que só este usuário possa gravar (no Linux: XDG_RUNTIME_DIR); por isso o QUIVEL PR não consegue saber se já está aberto para este perfil.</translation>
+    </message>
+</context>
+<context>
     <name>Journal</name>
     <message>
         <source>daily time</source>

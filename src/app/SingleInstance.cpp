@@ -1,10 +1,15 @@
 #include "app/SingleInstance.h"
 
+#include "app/InstanceSecret.h"
+#include "base/Failure.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 
@@ -55,24 +60,68 @@ QString SingleInstance::keyFor(const QString &iniPath)
     return QStringLiteral("QuivelPR-") + QString::fromLatin1(hash.left(16));
 }
 
+QString SingleInstance::privateFolder()
+{
+#ifdef Q_OS_WIN
+    // The user's own local application data: other users may not write there. Pipes have no folder.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
+#else
+    // XDG_RUNTIME_DIR, or the folder Qt makes in its place with mode 0700 and checks is this user's; Qt
+    // gives none when that check fails. The socket's path must stay within about 107 bytes, which this
+    // short folder and the short key allow.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
+}
+
 SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds answerWait)
 {
+    const QString folder = privateFolder();
+    if (folder.isEmpty())
+        throw Failure(QCoreApplication::translate(
+            "Instance", "There is no folder that only this user may write (on Linux: XDG_RUNTIME_DIR), so "
+                        "QUIVEL PR cannot tell whether it is already open for this profile."));
+    m_lockPath = QDir(folder).filePath(m_key + QStringLiteral(".lock"));
+#ifdef Q_OS_WIN
+    // Pipe names are one namespace for every user of the machine: mixed with this user's secret, the
+    // name cannot be taken first, or answered, by another user.
+    const QByteArray mixed =
+        QCryptographicHash::hash(instanceSecret(folder) + m_key.toUtf8(), QCryptographicHash::Sha256).toHex();
+    m_serverName = QStringLiteral("QuivelPR-") + QString::fromLatin1(mixed.left(32));
+#else
+    m_serverName = QDir(folder).filePath(m_key + QStringLiteral(".socket"));
+#endif
+
     // The lock decides who is first, also when two starts race; a crashed holder's lock is stale and is
     // taken over. The socket alone could not tell a crashed holder's leftover from a live one.
-    m_lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(m_key + QStringLiteral(".lock")));
+    m_lock = std::make_unique<QLockFile>(m_lockPath);
     m_lock->setStaleLockTime(std::chrono::milliseconds::zero()); // only a dead holder's lock is stale
-    if (m_lock->tryLock(0)) {
-        listen();
-        return Role::First;
+    // A lock that names no process (cut short by a power cut) is never stale to QLockFile: taken over once.
+    bool removed = false;
+    for (;;) {
+        if (m_lock->tryLock(0)) {
+            listen();
+            return Role::First;
+        }
+        if (removed || m_lock->error() != QLockFile::LockFailedError ||
+            !removeUnreadableLock(*m_lock, m_lockPath))
+            break;
+        removed = true;
     }
-    return askRunningToShow(answerWait) ? Role::HandedOver : Role::Unanswered;
+    m_holder = lockHolder(*m_lock);
+    if (askRunningToShow(answerWait))
+        return Role::HandedOver;
+    // A holder that had only just made its lock names itself by now.
+    if (!m_holder)
+        m_holder = lockHolder(*m_lock);
+    return Role::Unanswered;
 }
 
 void SingleInstance::listen()
 {
     // A socket left by a process that crashed would make listen fail on POSIX; the lock says it is ours.
-    QLocalServer::removeServer(m_key);
-    m_server.listen(m_key);
+    QLocalServer::removeServer(m_serverName);
+    m_server.listen(m_serverName);
 }
 
 bool SingleInstance::askRunningToShow(std::chrono::milliseconds answerWait) const
@@ -86,7 +135,7 @@ bool SingleInstance::askRunningToShow(std::chrono::milliseconds answerWait) cons
     const QDeadlineTimer deadline(answerWait);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        socket.connectToServer(m_key);
+        socket.connectToServer(m_serverName);
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
             socket.write(showRequest);
             socket.flush();

@@ -3,6 +3,7 @@
 #include "account/U_Usuario.h"
 #include "app/SingleInstance.h"
 #include "app/U_Splash.h"
+#include "base/Failure.h"
 #include "base/FailureMessage.h"
 #include "base/QuitRequest.h"
 #include "gui/MessageBox.h"
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTime>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -74,15 +76,43 @@ void bringForward(TFrmPrincipal *main, bool mainRunning)
     window->activateWindow();
 }
 
+// A start that cannot go on says why where a person sees it and where a script's log keeps it.
+int refuseStart(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    ui::messageBox(nullptr, message, ui::MessageKind::Error);
+    return 2;
+}
+
 } // namespace
+
+int endHeldStart(SingleInstance::Role role, const std::optional<LockHolder> &holder)
+{
+    if (role != SingleInstance::Role::Unanswered)
+        return 0;
+    const QString held =
+        holder ? QStringLiteral("O QUIVEL PR já está aberto para este perfil no %1, mas não "
+                                "respondeu.")
+                     .arg(holder->describe())
+               : QStringLiteral("O QUIVEL PR já está aberto para este perfil, mas não respondeu.");
+    return refuseStart(held + QStringLiteral(" Feche-o ou encerre o processo e tente de novo."));
+}
 
 int runApplication(const ApplicationOptions &options)
 {
     TUsuario &perfil = *TUsuario::getInstance();
-    // One process per profile: a second start shows the running one's window and ends without a trace.
+    // One process per profile: a second start shows the running one's window and ends without a trace,
+    // unless the running one does not answer.
     SingleInstance instance(perfil.enderecoIni());
-    if (instance.claim() != SingleInstance::Role::First)
-        return 0;
+    SingleInstance::Role role = SingleInstance::Role::First;
+    try {
+        role = instance.claim();
+    } catch (const Failure &failure) {
+        return refuseStart(failure.message());
+    }
+    if (role != SingleInstance::Role::First)
+        return endHeldStart(role, instance.holder());
     // Destroyed when the sequence returns, while the application object still exists.
     std::unique_ptr<TFrmPrincipal> FrmPrincipal;
     bool mainRunning = false;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "account/SilentSignIn.h"
+#include "app/SingleInstance.h"
+#include "base/LockHolder.h"
 #include "gui/U_Principal.h"
 
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace quivel::app {
 
@@ -31,6 +34,12 @@ struct StartUpSteps {
 // 0 after a normal end or when the login window's close button ended the application, 1 when the
 // silent sign-in failed otherwise (an error status, an unreadable answer, or no network and no profile).
 int runStartUp(const StartUpSteps &steps);
+
+// The end of a start that found its profile held; returns the exit code. A hand-over ends quietly with 0:
+// the running one shows its window. A holder that did not answer (stopped, hung) is named to the operator
+// in a box and on stderr, and the start ends with 2, so that neither a person nor a script is left
+// wondering why nothing opened.
+int endHeldStart(SingleInstance::Role role, const std::optional<LockHolder> &holder);
 
 // What the application's own build may change; the defaults are the product's.
 struct ApplicationOptions {

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -94,6 +95,8 @@ private slots:
     void signInWaitsForTheNetwork();
     void splashSaysWhenTheNextAttemptIs();
     void waitsAreReportedBeforeTheyBegin();
+    void startOnAHeldProfile_data();
+    void startOnAHeldProfile();
 };
 
 void TestStartUp::sequence_data()
@@ -399,6 +402,51 @@ void TestStartUp::waitsAreReportedBeforeTheyBegin()
     // 1 + 2 + 2 (cut at the limit) seconds; each told before it began, none after the last attempt.
     QCOMPARE(waits, (QList<int>{1000, 2000, 2000}));
     QCOMPARE(reports, (QList<std::pair<int, int>>{{1000, 0}, {2000, 1000}, {2000, 3000}}));
+}
+
+void TestStartUp::startOnAHeldProfile_data()
+{
+    using Role = quivel::app::SingleInstance::Role;
+    QTest::addColumn<Role>("role");
+    QTest::addColumn<std::optional<quivel::LockHolder>>("holder");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const quivel::LockHolder stopped{1234, QStringLiteral("QuivelPR")};
+    // The running one showed its window: nothing to say.
+    QTest::newRow("handed over") << Role::HandedOver << std::optional(stopped) << 0 << QString();
+    QTest::newRow("holder does not answer")
+        << Role::Unanswered << std::optional(stopped) << 2
+        << QStringLiteral("O QUIVEL PR já está aberto para este perfil no %1, mas não respondeu. Feche-o ou "
+                          "encerre o processo e tente de novo.")
+               .arg(stopped.describe());
+    QTest::newRow("holder not named yet")
+        << Role::Unanswered << std::optional<quivel::LockHolder>() << 2
+        << QStringLiteral(
+               "O QUIVEL PR já está aberto para este perfil, mas não respondeu. Feche-o ou encerre "
+               "o processo e tente de novo.");
+}
+
+void TestStartUp::startOnAHeldProfile()
+{
+    QFETCH(quivel::app::SingleInstance::Role, role);
+    QFETCH(std::optional<quivel::LockHolder>, holder);
+    QFETCH(QString, message);
+    QList<std::pair<QString, quivel::ui::MessageKind>> boxes;
+    quivel::ui::setResponder([&](const QString &text, quivel::ui::MessageKind kind) {
+        boxes.append({text, kind});
+        return quivel::ui::Answer::Ok;
+    });
+    const int code = quivel::app::endHeldStart(role, holder);
+    quivel::ui::setResponder({});
+    QTEST(code, "exitCode");
+    if (message.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+    } else {
+        // One error box naming the process: the start ends whatever the answer.
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0).first, message);
+        QCOMPARE(boxes.at(0).second, quivel::ui::MessageKind::Error);
+    }
 }
 
 int main(int argc, char **argv)
