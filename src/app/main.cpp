@@ -43,7 +43,7 @@ int main(int argc, char **argv)
 #endif
 #ifdef QUIVEL_ANSWER_BOXES_ON_STDERR
     quivel::ui::setResponder([](const QString &text, quivel::ui::MessageKind kind) {
-        static const char *const kinds[] = {"plain", "error", "warning", "question"};
+        static const char *const kinds[] = {"plain", "error", "warning", "information", "question"};
         std::fprintf(stderr, "message box [%s]: %s\n", kinds[int(kind)], text.toLocal8Bit().constData());
         std::fflush(stderr);
         return kind == quivel::ui::MessageKind::Question ? quivel::ui::Answer::No : quivel::ui::Answer::Ok;
