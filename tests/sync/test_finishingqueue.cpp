@@ -244,8 +244,10 @@ void TestFinishingQueue::theEventLoopTurnsWhileTheDiskWorks()
     QTimer timer;
     timer.setInterval(20);
     connect(&timer, &QTimer::timeout, this, [&] {
-        if (++ticks == 25)
+        if (++ticks == 25) {
+            timer.stop(); // a loaded machine may tick again before the wait sees the work done
             disk.release.release();
+        }
     });
     timer.start();
     const auto releaseDisk = qScopeGuard([&] { disk.release.release(); }); // also when a check fails
