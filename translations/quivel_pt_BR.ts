@@ -332,6 +332,10 @@
         <source>(cfg.ini not readable by this user)</source>
         <translation>(cfg.ini não pode ser lido por este usuário)</translation>
     </message>
+    <message>
+        <source>The profile&apos;s folder %1 belongs to %2: run quivel-sync as that user (sudo -u %2 quivel-sync ...), not as root.</source>
+        <translation>A pasta do perfil %1 pertence a %2: execute o quivel-sync como esse usuário (sudo -u %2 quivel-sync ...), não como root.</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

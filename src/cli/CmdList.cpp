@@ -12,7 +12,7 @@ int runList(const GlobalOptions &options, const QStringList &arguments)
         throw UsageError{
             QCoreApplication::translate("Cli", "list: unexpected argument \"%1\"").arg(arguments.first())};
 
-    TUsuario &profile = openProfile(options);
+    TUsuario &profile = openProfile(options, ProfileUse::Reading);
     if (!loadSavedProfile(profile))
         return Failed;
     for (const QString &name : profile.getAudios())

@@ -64,7 +64,7 @@ int runLog(const GlobalOptions &options, const QStringList &commandArguments)
         throw UsageError{
             QCoreApplication::translate("Cli", "log: unexpected argument \"%1\"").arg(arguments.first())};
 
-    TUsuario &profile = openProfile(options);
+    TUsuario &profile = openProfile(options, ProfileUse::Reading);
     const Journal journal(Journal::pathBeside(profile.enderecoIni()));
     QString out;
     for (const RunRecord &run : journal.read(since))

@@ -118,7 +118,7 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
         return int(Health::Unknown);
     }
 
-    TUsuario &profile = openProfile(options);
+    TUsuario &profile = openProfile(options, ProfileUse::Reading);
     const bool saved = profile.carregarPerfil();
     const QString journalPath = Journal::pathBeside(profile.enderecoIni());
     StationFacts facts;

@@ -39,7 +39,10 @@ int runLog(const GlobalOptions &options, const QStringList &arguments);
 int runConfig(const GlobalOptions &options, const QStringList &arguments);
 
 // The process's profile over the chosen cfg.ini, talking to the chosen server.
-TUsuario &openProfile(const GlobalOptions &options);
+// Writing: the command writes beside the profile (cfg.ini, the journal); root is refused in a folder
+// another user owns.
+enum class ProfileUse { Reading, Writing };
+TUsuario &openProfile(const GlobalOptions &options, ProfileUse use = ProfileUse::Writing);
 // Loads the saved profile; without one, says so on stderr and returns false: a request would go out with
 // no account at all.
 bool loadSavedProfile(TUsuario &profile);

@@ -3,18 +3,50 @@
 
 #include "account/U_Usuario.h"
 #include "base/BoundedText.h"
+#include "base/Failure.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace quivel::cli {
 
-TUsuario &openProfile(const GlobalOptions &options)
+namespace {
+
+// Root writing into a folder another user owns would follow the links that user may plant there
+// (journal.jsonl pointing at a file of root's): it runs as that folder's owner instead.
+void refuseRootInAnotherUsersFolder(const QString &iniPath)
+{
+#ifndef Q_OS_WIN
+    if (::geteuid() != 0)
+        return;
+    const QFileInfo folder(QFileInfo(iniPath).absolutePath());
+    if (!folder.exists() || folder.ownerId() == 0)
+        return;
+    const QString owner = folder.owner().isEmpty() ? QString::number(folder.ownerId()) : folder.owner();
+    throw Failure(QCoreApplication::translate("Cli",
+                                              "The profile's folder %1 belongs to %2: run quivel-sync as "
+                                              "that user (sudo -u %2 quivel-sync ...), not as root.")
+                      .arg(folder.filePath(), owner));
+#else
+    Q_UNUSED(iniPath);
+#endif
+}
+
+} // namespace
+
+TUsuario &openProfile(const GlobalOptions &options, ProfileUse use)
 {
     if (!options.configPath.isEmpty())
         TUsuario::setInstanceIniPath(options.configPath);
     TUsuario &profile = *TUsuario::getInstance();
+    if (use == ProfileUse::Writing)
+        refuseRootInAnotherUsersFolder(profile.enderecoIni());
     profile.service().setServer(options.server);
     return profile;
 }

@@ -1,6 +1,7 @@
 #include "CompanionRun.h"
 #include "FullDisk.h"
 #include "HttpFixture.h"
+#include "SecondUser.h"
 #include "StopRequest.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
@@ -16,15 +17,9 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -243,23 +238,13 @@ private slots:
     // is told the day as it goes: ok, then a warning, then critical once nothing of today is on air.
     void statusAsAMonitoringUserWithoutTheProfile()
     {
-#ifdef Q_OS_WIN
-        QSKIP("another local user is made with the POSIX tools");
-#else
-        if (::geteuid() != 0)
-            QSKIP("making a second local user needs root");
-        const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"));
-        const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
-        if (useradd.isEmpty() || runuser.isEmpty())
-            QSKIP("useradd and runuser are needed to play a second local user");
-        const QString user = QStringLiteral("qmon%1").arg(QCoreApplication::applicationPid());
-        QCOMPARE(QProcess::execute(useradd,
-                                   {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", user}),
-                 0);
-        const auto removeUser = qScopeGuard([&] { QProcess::execute(QStringLiteral("userdel"), {user}); });
+        const SecondUser monitor;
+        if (!monitor.whyNot().isEmpty())
+            QSKIP(qPrintable(monitor.whyNot()));
         const auto statusAsMonitor = [&] {
-            return runCompanion(runuser, QStringList{"-u", user, "--", QStringLiteral(QUIVEL_SYNC_PATH)}
-                                             << global(m_fixture->baseUrl()) << QStringLiteral("status"));
+            return runCompanion(monitor.program(),
+                                monitor.arguments(QStringLiteral(QUIVEL_SYNC_PATH),
+                                                  global(m_fixture->baseUrl()) << QStringLiteral("status")));
         };
 
         serveSignIn();
@@ -300,7 +285,37 @@ private slots:
         status = statusAsMonitor();
         QVERIFY2(status.exitCode == 3, status.out + status.err);
         QVERIFY2(status.out.startsWith("UNKNOWN - "), status.out);
-#endif
+    }
+
+    // Root writing beside a profile in a folder another user owns would follow the links that user may
+    // plant there (a journal pointing at one of root's files): it is refused, and nothing is written.
+    void rootIsRefusedInAnotherUsersProfileFolder()
+    {
+        const SecondUser owner;
+        if (!owner.whyNot().isEmpty())
+            QSKIP(qPrintable(owner.whyNot()));
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("perfil"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {owner.name(), folder}), 0);
+        const QString rootsFile = root.filePath(QStringLiteral("roots-own.txt"));
+        QVERIFY(writeAll(rootsFile, "root's\n"));
+        QVERIFY(QFile::link(rootsFile, QDir(folder).filePath(QStringLiteral("journal.jsonl"))));
+        const QString ini = QDir(folder).filePath(QStringLiteral("cfg.ini"));
+        serveSignIn();
+
+        for (const QStringList &command :
+             {QStringList{"config", "--folder", m_folder},
+              QStringList{"login", "--email", "a@b", "--password", "p"}, QStringList{"sync"}}) {
+            const Outcome outcome =
+                run(QStringList{"--config", ini, "--server", m_fixture->baseUrl().toString()} + command);
+            QVERIFY2(outcome.exitCode == 1, qPrintable(command.join(u' ')));
+            QVERIFY2(outcome.err.contains("run quivel-sync as that user"), outcome.err.constData());
+            QVERIFY2(outcome.err.contains(owner.name().toUtf8()), outcome.err.constData());
+        }
+        QCOMPARE(readAll(rootsFile), QByteArray("root's\n"));
+        QVERIFY(!QFileInfo::exists(ini));
+        QVERIFY(m_fixture->requests().isEmpty());
     }
 
     // A journal that cannot be written costs the record only: the run succeeds and says so once.

@@ -1,5 +1,6 @@
 // One QUIVEL PR per profile. A later start is played by a second thread: the lock and the socket are
 // what separate two processes, and they separate two threads of one process the same way.
+#include "SecondUser.h"
 #include "app/InstanceSecret.h"
 #include "app/SingleInstance.h"
 
@@ -11,9 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -275,25 +274,13 @@ void TestInstance::secretIsMadeOnceAndKept()
 
 void TestInstance::anotherUserCannotPlantALock()
 {
-#ifdef Q_OS_UNIX
-    if (::getuid() != 0)
-        QSKIP("Making a second local user needs root.");
-    const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"));
-    const QString userdel = QStandardPaths::findExecutable(QStringLiteral("userdel"));
-    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
-    if (useradd.isEmpty() || userdel.isEmpty() || runuser.isEmpty())
-        QSKIP("useradd, userdel or runuser is missing.");
-    const QString user = QStringLiteral("qvt%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
-    QCOMPARE(QProcess::execute(useradd, {QStringLiteral("--no-create-home"), user}), 0);
-    struct Removed {
-        QString userdel, user;
-        ~Removed() { QProcess::execute(userdel, {user}); }
-    } removed{userdel, user};
+    const SecondUser other;
+    if (!other.whyNot().isEmpty())
+        QSKIP(qPrintable(other.whyNot()));
     // Makes an empty file as the other user; the shell's exit code says whether it could.
     const auto plantAs = [&](const QString &path) {
-        return QProcess::execute(runuser, {QStringLiteral("-u"), user, QStringLiteral("--"),
-                                           QStringLiteral("sh"), QStringLiteral("-c"),
-                                           QStringLiteral(": > \"$1\""), QStringLiteral("sh"), path});
+        return other.execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral(": > \"$1\""),
+                                                    QStringLiteral("sh"), path});
     };
 
     QTemporaryDir dir;
@@ -310,9 +297,6 @@ void TestInstance::anotherUserCannotPlantALock()
     QVERIFY(!QFileInfo::exists(lock));
     SingleInstance start(ini);
     QCOMPARE(start.claim(), Role::First);
-#else
-    QSKIP("A second local user is made only on POSIX systems.");
-#endif
 }
 
 QTEST_MAIN(TestInstance)
