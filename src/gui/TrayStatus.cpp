@@ -79,7 +79,9 @@ void TrayStatus::refresh()
     m_facts.folderExists = !pasta.isEmpty() && QFileInfo(pasta).isDir();
     m_facts.dailyTime = m_format.parseTime(m_profile.Hora());
     m_facts.now = m_now();
-    m_facts.onAir = m_facts.folderExists ? onAirIn(pasta) : OnAir();
+    // Named as the last record named it, when that still holds: it tells apart files with the same bytes.
+    const QString published = m_facts.lastRun ? m_facts.lastRun->onAir : QString();
+    m_facts.onAir = m_facts.folderExists ? onAirIn(pasta, published) : OnAir();
     // News only when it changed since an earlier look: not at start, and not a purge (nothing on air).
     const QString name = m_facts.onAir.name;
     if (m_looked && !name.isEmpty() && name != m_onAirSeen)

@@ -26,7 +26,7 @@ bool sameBytes(const QString &a, const QString &b)
 
 } // namespace
 
-OnAir onAirIn(const QString &folder)
+OnAir onAirIn(const QString &folder, const QString &published)
 {
     OnAir onAir;
     if (folder.isEmpty())
@@ -37,6 +37,13 @@ OnAir onAirIn(const QString &folder)
         return onAir;
     onAir.present = true;
     onAir.modified = fixed.lastModified();
+    if (!published.isEmpty()) {
+        const QFileInfo named(dir.filePath(published));
+        if (named.isFile() && named.size() == fixed.size() && named.lastModified() == onAir.modified) {
+            onAir.name = named.fileName();
+            return onAir;
+        }
+    }
 
     QStringList candidates;
     const QFileInfoList files =

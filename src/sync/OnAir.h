@@ -13,7 +13,9 @@ struct OnAir {
 };
 
 // A publication keeps the saved file's size and last-write time (a hard link or a copy): the saved file
-// is the one with both; several such are told apart by their bytes.
-OnAir onAirIn(const QString &folder);
+// is the one with both; several such are told apart by their bytes. published, when given, is the name
+// the publication itself named (a run's, or the journal's last): it is the one while it still has both,
+// which tells apart two saved files with the same bytes.
+OnAir onAirIn(const QString &folder, const QString &published = {});
 
 } // namespace quivel

@@ -8,6 +8,11 @@
 
 namespace quivel {
 
+QString PendingPublication::savedName() const
+{
+    return m_saved.isEmpty() ? QString() : QFileInfo(m_saved).fileName();
+}
+
 void PendingPublication::remember(const QString &savedPath, const QString &fixedPath)
 {
     m_saved = savedPath;

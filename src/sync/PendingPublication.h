@@ -12,6 +12,8 @@ public:
     enum class Result { Published, StillHeld, Gone };
 
     void remember(const QString &savedPath, const QString &fixedPath);
+    // The saved file's name, empty when none waits.
+    QString savedName() const;
     void forget();
     bool isPending() const { return !m_saved.isEmpty(); }
 

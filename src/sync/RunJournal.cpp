@@ -21,6 +21,7 @@ RunJournal::RunJournal(SyncRun &run, TUsuario &profile, const QString &journalPa
             [this](const QString &nome, FileOutcome outcome, const QString &reason) {
                 fileFinished(nome, outcome, reason);
             });
+    connect(&run, &SyncRun::fixedFilePublished, this, [this](const QString &nome) { m_published = nome; });
     connect(&run, &SyncRun::runEnded, this, &RunJournal::ended);
 }
 
@@ -55,7 +56,9 @@ void RunJournal::ended(const QString &failure)
     m_record.end = m_now();
     m_record.failure = failure;
     m_record.result = resultOf(failure, m_record.files);
-    m_record.onAir = onAirIn(m_folder).name;
+    // Named by the publication itself: this run's, else the one the last record named.
+    m_record.onAir = onAirIn(m_folder, m_published).name;
+    m_published = m_record.onAir;
     QString error, notRotated;
     if (!m_journal.append(m_record, &error, &notRotated) && !m_unwritableSaid) {
         m_unwritableSaid = true;

@@ -45,6 +45,7 @@ private:
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     RunRecord m_record;
     qint64 m_received = 0;
+    QString m_published; // the saved file DORVENTILA.MP3 was last published from, as far as known
     bool m_unwritableSaid = false;
     bool m_notRotatedSaid = false;
 };

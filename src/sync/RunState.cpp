@@ -101,8 +101,12 @@ StationFacts gatherFacts(bool profileSaved, const QString &account, const QStrin
     const QList<RunRecord> records = Journal(journalPath).read();
     if (!records.isEmpty())
         facts.lastRun = records.last();
+    // The journal names what was published; two saved files with the same bytes are then told apart.
+    QString published;
+    for (auto it = records.crbegin(); it != records.crend() && published.isEmpty(); ++it)
+        published = it->onAir;
     if (facts.folderExists)
-        facts.onAir = onAirIn(folder);
+        facts.onAir = onAirIn(folder, published);
     return facts;
 }
 

@@ -105,15 +105,16 @@ void SyncRun::Sincronizar(RunTrigger trigger)
     m_trigger = trigger;
     m_fixedInUse = false;
     m_missedForAPassingCause = false;
+    // What the other program saved in cfg.ini since (a folder, an account) is this run's, and its
+    // observers', who read the profile when it starts.
+    m_profile.reloadSaved();
+    m_profile.fillEmptyStamp();
     emit runningChanged(true);
     emit runStarted();
 
     std::exception_ptr failure;
     try {
-        // What the other program saved in cfg.ini since (a folder, an account) is this run's. Every wait
-        // below runs the event loop, and the settings window may save another folder in it.
-        m_profile.reloadSaved();
-        m_profile.fillEmptyStamp();
+        // Every wait below runs the event loop, and the settings window may save another folder in it.
         const RunSnapshot snapshot = RunSnapshot::take(m_profile, m_format);
         if (!folderUsable(snapshot.folder))
             throw FolderMissing(); // nothing asked, so neither the stamp nor cfg.ini changes
@@ -255,7 +256,7 @@ void SyncRun::finishedInBackground(const Finished &finished)
         result = {FileOutcome::Failed, finished.publishFailure};
     } else {
         m_pending.forget(); // a newer file is on air
-        emit fixedFilePublished();
+        emit fixedFilePublished(cutToLength(finished.nome));
     }
     fileDone(finished.nome, result);
 }
@@ -362,9 +363,10 @@ PendingPublication::Result SyncRun::publicarPendente(const QDate &today)
     // A run in progress publishes its own files.
     if (m_running)
         return PendingPublication::Result::StillHeld;
+    const QString nome = m_pending.savedName();
     const PendingPublication::Result result = m_pending.publish(today);
     if (result == PendingPublication::Result::Published)
-        emit fixedFilePublished();
+        emit fixedFilePublished(nome);
     return result;
 }
 

@@ -94,8 +94,9 @@ signals:
     void transferEnd();
     void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
     void runFailed(const QString &message);
-    // DORVENTILA.MP3 was replaced: by a run, or by the minute's check after the player let go of it.
-    void fixedFilePublished();
+    // DORVENTILA.MP3 was replaced with a copy of the saved file nome: by a run, or by the minute's check
+    // after the player let go of it.
+    void fixedFilePublished(const QString &nome);
 
 private:
     // A downloaded file, whole in its temporary, that still has to reach the disk and take its name.

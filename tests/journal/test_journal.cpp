@@ -6,6 +6,7 @@
 #include "sync/OnAir.h"
 #include "sync/RunJournal.h"
 #include "sync/RunRecord.h"
+#include "sync/RunState.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>
@@ -138,6 +139,7 @@ private slots:
     void journalBesideTheProfile_data();
     void journalBesideTheProfile();
     void onAirIsTheSavedFileItWasPublishedFrom();
+    void identicalFilesAreNamedByThePublication();
     void twoProcessesAppendAtOnce_data();
     void twoProcessesAppendAtOnce();
     void tornLineCostsThatRecordOnly();
@@ -399,6 +401,43 @@ void TestJournal::onAirIsTheSavedFileItWasPublishedFrom()
     QVERIFY(writeAll(s.pasta + QStringLiteral("/a.mp3"), "ID3aaaa", when.addSecs(60)));
     QVERIFY(quivel::onAirIn(s.pasta).present);
     QCOMPARE(quivel::onAirIn(s.pasta).name, QString());
+}
+
+// Two saved files with the same bytes, size and time: only the publication can say which one is on air,
+// and the record, the tray and status say that one.
+void TestJournal::identicalFilesAreNamedByThePublication()
+{
+    Setup s;
+    const QDateTime when = startTime;
+    for (const char *name : {"/a.mp3", "/b.mp3", "/DORVENTILA.MP3"})
+        QVERIFY(writeAll(s.pasta + QLatin1String(name), "ID3same", when));
+    QCOMPARE(quivel::onAirIn(s.pasta, QStringLiteral("b.mp3")).name, QStringLiteral("b.mp3"));
+    QCOMPARE(quivel::onAirIn(s.pasta, QStringLiteral("a.mp3")).name, QStringLiteral("a.mp3"));
+    // A name that no longer matches (another size or time) is not taken on its word.
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/c.mp3"), "ID3other", when));
+    QCOMPARE(quivel::onAirIn(s.pasta, QStringLiteral("c.mp3")).name, QStringLiteral("a.mp3"));
+
+    // A run that publishes the second of two identical files records that one, and so does status.
+    for (const char *name : {"/a.mp3", "/b.mp3", "/c.mp3", "/DORVENTILA.MP3"})
+        QVERIFY(QFile::remove(s.pasta + QLatin1String(name)));
+    s.server.route(listPath, HttpFixture::json(listBody({QStringLiteral("x.mp3"), QStringLiteral("y.mp3")})));
+    s.server.route("/Audios/x.mp3", audio("same"));
+    s.server.route("/Audios/y.mp3", audio("same"));
+    QCOMPARE(s.runCatching(RunTrigger::Button), QString());
+    // The same bytes and the same time, as a fast pair of downloads can leave them.
+    const QDateTime written = QFileInfo(s.pasta + QStringLiteral("/DORVENTILA.MP3")).lastModified();
+    QFile x(s.pasta + QStringLiteral("/x.mp3"));
+    QVERIFY(x.open(QIODevice::ReadWrite));
+    QVERIFY(x.setFileTime(written, QFileDevice::FileModificationTime));
+    x.close();
+    const QList<RunRecord> records = Journal(Journal::pathBeside(s.perfil->enderecoIni())).read();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().onAir, QStringLiteral("y.mp3"));
+    const quivel::StationFacts facts =
+        quivel::gatherFacts(true, QStringLiteral("radio@example.com"), s.pasta, std::nullopt,
+                            Journal::pathBeside(s.perfil->enderecoIni()), QDateTime::currentDateTime());
+    QCOMPARE(facts.onAir.name, QStringLiteral("y.mp3"));
+    QCOMPARE(quivel::onAirIn(s.pasta).name, QStringLiteral("x.mp3")); // the guess alone takes the first
 }
 
 void TestJournal::twoProcessesAppendAtOnce_data()
