@@ -336,6 +336,10 @@
         <source>The profile&apos;s folder %1 belongs to %2: run quivel-sync as that user (sudo -u %2 quivel-sync ...), not as root.</source>
         <translation>A pasta do perfil %1 pertence a %2: execute o quivel-sync como esse usuário (sudo -u %2 quivel-sync ...), não como root.</translation>
     </message>
+    <message>
+        <source>login: no password was read from standard input</source>
+        <translation>login: nenhuma senha foi lida da entrada padrão</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

@@ -90,6 +90,10 @@ int runLogin(const GlobalOptions &options, const QStringList &arguments)
             QCoreApplication::translate("Cli", "login: --password and --password-stdin exclude each other")};
     if (readStdin)
         password = passwordFromStdin();
+    // An empty line, or none at all, is a pipe that carried nothing: no sign-in goes out without a password.
+    if (readStdin && password.isEmpty())
+        throw UsageError{
+            QCoreApplication::translate("Cli", "login: no password was read from standard input")};
     // An e-mail without a password: a person at a terminal types it unseen; anywhere else there is no one
     // to ask.
     if (!email.isEmpty() && !passwordGiven && !readStdin) {

@@ -115,6 +115,9 @@ private slots:
         // Nobody at a terminal to ask for the password: nothing is asked of the service.
         QTest::newRow("login: e-mail without a password off a terminal")
             << QStringList{"login", "--email", "a@b"};
+        // stdin is empty in these runs: nothing to sign in with.
+        QTest::newRow("login: nothing on standard input")
+            << QStringList{"login", "--email", "a@b", "--password-stdin"};
     }
 
     void usageErrors()
