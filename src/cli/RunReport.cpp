@@ -83,12 +83,12 @@ std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry)
     retry.waiting = [&firstFailure, lastTry, &said](std::chrono::milliseconds delay) {
         if (std::exchange(said, true))
             return;
-        const FormatSettings format = companionFormat();
+        // The same 24-hour times as the watch's log lines, whatever the regional settings.
+        const QString clock = QStringLiteral("HH:mm:ss");
         const QDateTime nextTry = QDateTime::currentDateTime().addMSecs(delay.count());
         printErr(QCoreApplication::translate(
                      "Cli", "%1 Waiting for the network: trying again at %2, for the last time at %3.")
-                     .arg(oneLine(firstFailure), format.timeText(nextTry.time()),
-                          format.timeText(lastTry.time())) +
+                     .arg(oneLine(firstFailure), nextTry.toString(clock), lastTry.toString(clock)) +
                  u'\n');
     };
     if (!signInWaitingForNetwork(signIn, retry)) {
