@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
+#include <QSaveFile>
 #include <array>
 
 namespace quivel::app {
@@ -34,26 +34,21 @@ QByteArray instanceSecret(const QString &privateFolder)
     if (QByteArray secret = readSecret(path); !secret.isEmpty())
         return secret;
 
-    // Written whole under a temporary name, then renamed to its own name, which fails when the name
-    // exists: a process starting beside this one either reads a whole secret or makes none, and both
-    // end with the one that got there first.
+    // Written whole under a temporary name and then given its own (QSaveFile), so a reader never meets half
+    // a secret, and a file cut short by a power cut is replaced. Two first starts at the same moment may
+    // each write one; both read back what stands, and the later start of the two still finds its holder
+    // through the lock.
     std::array<quint32, 4> words;
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     const QByteArray made =
         QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof(words))).toHex();
-    QTemporaryFile temporary(QDir(privateFolder).filePath(secretName + QStringLiteral(".XXXXXX")));
-    if (temporary.open() && temporary.write(made) == made.size() && temporary.flush()) {
-        temporary.close();
-        // A file of the name that is no secret (cut short by a power cut) would refuse every start.
-        if (QFile::exists(path) && readSecret(path).isEmpty())
-            QFile::remove(path);
-        if (QFile::rename(temporary.fileName(), path))
-            temporary.setAutoRemove(false);
-    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(made) == made.size() && file.flush())
+        file.commit();
     if (QByteArray secret = readSecret(path); !secret.isEmpty())
         return secret;
     throw Failure(QCoreApplication::translate("Instance", "Unable to read or create %1: %2")
-                      .arg(QDir::toNativeSeparators(path), temporary.errorString()));
+                      .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 } // namespace quivel::app

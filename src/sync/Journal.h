@@ -44,7 +44,7 @@ private:
 
     QString m_path;
     qint64 m_limit;
-    std::chrono::milliseconds m_rotationWait{200};
+    std::chrono::milliseconds m_rotationWait{2000};
 };
 
 // One write of the whole line in append mode (atomic between processes on a local disk), then flushed to
