@@ -259,6 +259,14 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     return entryOf(doc.lines[at.key].text)->value;
 }
 
+bool IniFile::carries(const QString &value) const
+{
+    if (text::fitsCp1252(value))
+        return true;
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) && file.read(utf16Bom.size()) == utf16Bom;
+}
+
 QString IniFile::valueAsRead(const QString &stored)
 {
     return entryOf(QStringLiteral("k=") + oneLine(stored))->value;

@@ -2,8 +2,11 @@
 
 #include "account/IniFile.h"
 #include "account/ProfileLocation.h"
+#include "base/Failure.h"
 #include "net/TextCodec.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,6 +36,22 @@ bool carriable(const QString &value)
 QString stored(const QString &value)
 {
     return needsQuotes(value) ? u'"' + value + u'"' : value;
+}
+
+// The characters of text Windows-1252 has no byte for, each once, in the order they come; a character
+// beyond the first 65536 stays whole.
+QString outsideCp1252(const QString &text)
+{
+    QString found;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (!quivel::text::fitsCp1252(character) && !found.contains(character))
+            found += character;
+        i += character.size();
+    }
+    return found;
 }
 
 } // namespace
@@ -65,15 +84,63 @@ QByteArray TUsuario::EmbaralharSenha(const QByteArray &data)
 }
 
 const std::array<TUsuario::Field, 8> TUsuario::fields{{
-    {"Nome", &TUsuario::FNome},
-    {"Sobrenome", &TUsuario::FSobrenome},
-    {"Email", &TUsuario::FEmail},
-    {"Cidade", &TUsuario::FCidade},
-    {"Data", &TUsuario::FUltimaData},
-    {"Hora", &TUsuario::FHora},
-    {"Pasta", &TUsuario::FPasta},
-    {"ID", &TUsuario::FSenha},
+    {"Nome", &TUsuario::FNome,
+     QT_TRANSLATE_NOOP("Profile", "The name %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2).")},
+    {"Sobrenome", &TUsuario::FSobrenome,
+     QT_TRANSLATE_NOOP("Profile", "The surname %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2).")},
+    {"Email", &TUsuario::FEmail,
+     QT_TRANSLATE_NOOP("Profile", "The e-mail %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2).")},
+    {"Cidade", &TUsuario::FCidade,
+     QT_TRANSLATE_NOOP("Profile", "The city %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2).")},
+    {"Data", &TUsuario::FUltimaData,
+     QT_TRANSLATE_NOOP("Profile", "The time of the last synchronisation %1 cannot be saved in cfg.ini: it "
+                                  "holds characters outside Windows-1252 (%2).")},
+    {"Hora", &TUsuario::FHora,
+     QT_TRANSLATE_NOOP("Profile", "The daily time %1 cannot be saved in cfg.ini: it holds characters "
+                                  "outside Windows-1252 (%2).")},
+    {"Pasta", &TUsuario::FPasta,
+     QT_TRANSLATE_NOOP("Profile", "The folder %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2).")},
+    // The password is never shown: its message names neither it nor its characters.
+    {"ID", &TUsuario::FSenha,
+     QT_TRANSLATE_NOOP("Profile", "The password cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252.")},
 }};
+
+const TUsuario::Field &TUsuario::fieldOf(QString TUsuario::*value)
+{
+    for (const Field &field : fields)
+        if (field.value == value)
+            return field;
+    Q_UNREACHABLE();
+}
+
+void TUsuario::refuseIfNotCarried(const quivel::IniFile &ini, const Field &field, const QString &value)
+{
+    if (field.value != &TUsuario::FSenha) {
+        if (!ini.carries(value))
+            throw quivel::Failure(
+                QCoreApplication::translate("Profile", field.notCarried)
+                    .arg(field.value == &TUsuario::FPasta ? QDir::toNativeSeparators(value) : value,
+                         outsideCp1252(value)));
+        return;
+    }
+    // The password is scrambled byte by byte in Windows-1252, whatever the file's own encoding: a
+    // character without a byte there would come back as another, and every sign-in would be refused.
+    if (!quivel::text::fitsCp1252(value))
+        throw quivel::Failure(QCoreApplication::translate("Profile", field.notCarried));
+    // Scrambled, some passwords give a line break or NUL, which would cut the line: stored, they would
+    // read back as another password.
+    const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(value)));
+    if (!carriable(id) || quivel::IniFile::valueAsRead(stored(id)) != id)
+        throw quivel::Failure(QCoreApplication::translate(
+            "Profile", "The password cannot be saved in cfg.ini: scrambled as the file keeps it, it gives a "
+                       "line break or NUL, which would cut its line. Choose another password."));
+}
 
 std::optional<TUsuario::Values> TUsuario::readSaved() const
 {
@@ -147,11 +214,7 @@ QString TUsuario::storedForm(const Field &field) const
 {
     if (field.value != &TUsuario::FSenha)
         return stored(this->*field.value);
-    // A scrambled password the file cannot carry is not stored at all: a wrong one would be sent at
-    // every start, an empty one only asks the user to sign in again.
-    const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha)));
-    const bool idReadable = carriable(id) && quivel::IniFile::valueAsRead(stored(id)) == id;
-    return idReadable ? stored(id) : QString();
+    return stored(quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha))));
 }
 
 void TUsuario::SalvarArquivoIni()
@@ -163,8 +226,12 @@ void TUsuario::SalvarArquivoIni()
         const Field &field = fields[i];
         const QString key = QLatin1String(field.key);
         const bool changed = !m_onFile || this->*field.value != (*m_onFile)[i];
-        if (changed || !ini.value(section, key))
+        if (changed || !ini.value(section, key)) {
+            // Every key is looked at before the first is written: a value stored mangled would be taken
+            // for the user's own at the next start (a folder that "no longer exists", a refused password).
+            refuseIfNotCarried(ini, field, this->*field.value);
             keys.append({key, storedForm(field)});
+        }
     }
     if (!keys.isEmpty())
         ini.writeStrings(section, keys);
@@ -175,6 +242,11 @@ bool TUsuario::Login(const QString &pEmail, const QString &pSenha)
 {
     if (QFileInfo::exists(sEnderecoIni) && pEmail.isEmpty())
         return signInFromSavedProfile();
+    // The service is not asked for an account this cfg.ini could not hold: the sign-in would succeed and
+    // its save fail.
+    const quivel::IniFile ini(sEnderecoIni);
+    refuseIfNotCarried(ini, fieldOf(&TUsuario::FEmail), pEmail);
+    refuseIfNotCarried(ini, fieldOf(&TUsuario::FSenha), pSenha);
     FEmail = pEmail;
     FSenha = pSenha;
     return signIn();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,76 @@ TUsuario loaded(const QString &path)
     TUsuario profile(path);
     profile.carregarPerfil();
     return profile;
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    for (const QChar c : text)
+        out += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+    return out;
+}
+
+// The profile's field that cfg.ini keeps under key.
+void setField(TUsuario &profile, const QString &key, const QString &value)
+{
+    const QHash<QString, void (TUsuario::*)(const QString &)> setters{
+        {QStringLiteral("Nome"), &TUsuario::setNome},
+        {QStringLiteral("Sobrenome"), &TUsuario::setSobrenome},
+        {QStringLiteral("Email"), &TUsuario::setEmail},
+        {QStringLiteral("Cidade"), &TUsuario::setCidade},
+        {QStringLiteral("Data"), &TUsuario::setUltimaData},
+        {QStringLiteral("Hora"), &TUsuario::setHora},
+        {QStringLiteral("Pasta"), &TUsuario::setPasta},
+        {QStringLiteral("ID"), &TUsuario::setSenha},
+    };
+    (profile.*setters.value(key))(value);
+}
+
+QString field(const TUsuario &profile, const QString &key)
+{
+    const QHash<QString, QString (TUsuario::*)() const> getters{
+        {QStringLiteral("Nome"), &TUsuario::Nome},       {QStringLiteral("Sobrenome"), &TUsuario::Sobrenome},
+        {QStringLiteral("Email"), &TUsuario::Email},     {QStringLiteral("Cidade"), &TUsuario::Cidade},
+        {QStringLiteral("Data"), &TUsuario::UltimaData}, {QStringLiteral("Hora"), &TUsuario::Hora},
+        {QStringLiteral("Pasta"), &TUsuario::Pasta},     {QStringLiteral("ID"), &TUsuario::Senha},
+    };
+    return (profile.*getters.value(key))();
+}
+
+// A text outside Windows-1252 for each key; the refusal names the value and the characters it cannot carry.
+void addTextsOutsideCp1252()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("failure");
+
+    const QString why =
+        QStringLiteral(" cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%1).");
+    QTest::newRow("Nome") << "Nome"
+                          << "Ольга"
+                          << "The name Ольга" + why.arg("Ольга");
+    QTest::newRow("Nome: a character beyond 16 bits, twice") << "Nome"
+                                                             << "Rádio 🎵🎵"
+                                                             << "The name Rádio 🎵🎵" + why.arg("🎵");
+    QTest::newRow("Sobrenome") << "Sobrenome"
+                               << "Wałęsa"
+                               << "The surname Wałęsa" + why.arg("łę");
+    QTest::newRow("Email") << "Email"
+                           << "ana@例え.jp"
+                           << "The e-mail ana@例え.jp" + why.arg("例え");
+    QTest::newRow("Cidade: ó is Windows-1252, Ł and ź are not") << "Cidade"
+                                                                << "Łódź"
+                                                                << "The city Łódź" + why.arg("Łź");
+    QTest::newRow("Data") << "Data"
+                          << "٢٥/07/2022 20:07:05"
+                          << "The time of the last synchronisation ٢٥/07/2022 20:07:05" + why.arg("٢٥");
+    QTest::newRow("Hora") << "Hora"
+                          << "06:30 ص"
+                          << "The daily time 06:30 ص" + why.arg("ص");
+    QTest::newRow("Pasta") << "Pasta"
+                           << "/home/x/радио"
+                           << "The folder " + QDir::toNativeSeparators("/home/x/радио") + why.arg("радио");
 }
 
 } // namespace
@@ -255,7 +326,7 @@ void ProfileTest::passwordsTheFileCannotCarry_data()
 {
     QTest::addColumn<int>("target");   // the scrambled byte the accented character must give
     QTest::addColumn<int>("where");    // 0 first, 1 middle, 2 last
-    QTest::addColumn<bool>("carried"); // false: ID is stored empty
+    QTest::addColumn<bool>("carried"); // false: the save is refused
 
     QTest::newRow("line feed") << 0x0A << 1 << false;
     QTest::newRow("carriage return") << 0x0D << 1 << false;
@@ -298,23 +369,92 @@ void ProfileTest::passwordsTheFileCannotCarry()
     TUsuario profile(path);
     profile.setSenha(password);
     profile.setNome(QStringLiteral("after"));
+    if (!carried) {
+        // Stored, it would read back as another password and every later sign-in would be refused.
+        try {
+            profile.SalvarArquivoIni();
+            QFAIL("a password the file cannot carry was saved");
+        } catch (const quivel::Failure &failure) {
+            QCOMPARE(
+                failure.message(),
+                QStringLiteral("The password cannot be saved in cfg.ini: scrambled as the file keeps it, "
+                               "it gives a line break or NUL, which would cut its line. Choose another "
+                               "password."));
+        }
+        QVERIFY(!QFile::exists(path)); // not even the keys beside it
+        return;
+    }
     profile.SalvarArquivoIni();
     const QByteArray file = readAll(path);
     QCOMPARE(file.count("\r\n"), 9);
-    QCOMPARE(idBytes(file), carried ? '"' + scrambledBytes + '"' : QByteArray());
+    QCOMPARE(idBytes(file), '"' + scrambledBytes + '"');
     const TUsuario back = loaded(path);
-    QCOMPARE(back.Senha(), carried ? password : QString());
+    QCOMPARE(back.Senha(), password);
     QCOMPARE(back.Nome(), QStringLiteral("after"));
 }
 
-void ProfileTest::passwordOutsideTheCodePageBecomesQuestionMark()
+void ProfileTest::valuesOutsideCp1252AreRefused_data()
 {
+    addTextsOutsideCp1252();
+    // The password is never shown, not even its characters.
+    QTest::newRow("ID")
+        << "ID"
+        << "pa🎵ss€Ж"
+        << "The password cannot be saved in cfg.ini: it holds characters outside Windows-1252.";
+}
+
+void ProfileTest::valuesOutsideCp1252AreRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, failure);
+
+    const QString text = QStringLiteral("[Geral]\r\nNome=before\r\nHora=08:00:00\r\n");
+    QList<QByteArray> files{text.toLatin1()};
+    // The password is scrambled in Windows-1252 whatever the file's encoding: a UTF-16 file cannot carry
+    // it either.
+    if (key == u"ID")
+        files.append(utf16le(text));
+    for (const QByteArray &before : files) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+        QVERIFY(writeAll(path, before));
+        TUsuario profile = loaded(path);
+        // A value the file can carry, changed in the same save, is not written either.
+        setField(profile, key == u"Nome" ? QStringLiteral("Cidade") : QStringLiteral("Nome"),
+                 QStringLiteral("after"));
+        setField(profile, key, value);
+        try {
+            profile.SalvarArquivoIni();
+            QFAIL("a value the file cannot carry was saved");
+        } catch (const quivel::Failure &refusal) {
+            QCOMPARE(refusal.message(), failure);
+        }
+        QCOMPARE(readAll(path), before);
+    }
+}
+
+void ProfileTest::utf16FileCarriesEveryText_data()
+{
+    addTextsOutsideCp1252();
+}
+
+void ProfileTest::utf16FileCarriesEveryText()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    TUsuario profile(path);
-    profile.setSenha(QStringLiteral("żółw"));
+    QVERIFY(writeAll(path, utf16le(QStringLiteral("[Geral]\r\nNome=before\r\n"))));
+    TUsuario profile = loaded(path);
+    setField(profile, key, value);
     profile.SalvarArquivoIni();
-    QCOMPARE(loaded(path).Senha(), QStringLiteral("?ó?w"));
+    const QByteArray file = readAll(path);
+    QVERIFY(file.startsWith("\xFF\xFE"));
+    QVERIFY(
+        file.contains(utf16le(QStringLiteral("\r\n") + key + u'=' + value + QStringLiteral("\r\n")).mid(2)));
+    QCOMPARE(field(loaded(path), key), value);
 }
 
 void ProfileTest::emptyPasswordWritesEmptyId()

@@ -18,7 +18,10 @@ private slots:
     void valuesThatWouldNotReadBack();
     void passwordsTheFileCannotCarry_data();
     void passwordsTheFileCannotCarry();
-    void passwordOutsideTheCodePageBecomesQuestionMark();
+    void valuesOutsideCp1252AreRefused_data();
+    void valuesOutsideCp1252AreRefused();
+    void utf16FileCarriesEveryText_data();
+    void utf16FileCarriesEveryText();
     void emptyPasswordWritesEmptyId();
     void saveFailureNamesTheFile();
     void saveReplacesTheFileOnce();

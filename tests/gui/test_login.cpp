@@ -1,4 +1,5 @@
 #include "HttpFixture.h"
+#include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "base/Translations.h"
 #include "gui/MessageBox.h"
@@ -62,6 +63,8 @@ private slots:
     void correctedSecondAttemptSucceeds();
     void failureShowsErrorAndKeepsWindow_data();
     void failureShowsErrorAndKeepsWindow();
+    void valuesTheFileCannotCarryAreRefused_data();
+    void valuesTheFileCannotCarryAreRefused();
     void emptyEmailSignsInFromSavedProfile();
     void closeButtonEndsWithoutAttempt();
     void closeRequestDuringAttemptStartsNoSecond();
@@ -366,6 +369,58 @@ void TestLogin::failureShowsErrorAndKeepsWindow()
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(m_login->result(), int(QDialog::Accepted));
     QVERIFY(!m_login->isVisible());
+}
+
+void TestLogin::valuesTheFileCannotCarryAreRefused_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("nome"); // what the service answers
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("password outside Windows-1252")
+        << "pa🎵ss€Ж"
+        << "Ana"
+        << "A senha não pode ser salva no cfg.ini: contém caracteres fora do Windows-1252." << 0;
+    QTest::newRow("password whose scrambled form holds a line feed")
+        << "ßeta"
+        << "Ana"
+        << "A senha não pode ser salva no cfg.ini: embaralhada como o arquivo a guarda, ela gera uma quebra "
+           "de "
+           "linha ou um NUL, que cortaria a sua linha. Escolha outra senha."
+        << 0;
+    QTest::newRow("a name from the service outside Windows-1252")
+        << "segredo"
+        << "Ольга"
+        << "O nome Ольга não pode ser salvo no cfg.ini: contém caracteres fora do Windows-1252 (Ольга)." << 1;
+}
+
+// Saved mangled, the password would be refused at every later start; nothing is written, and the window
+// stays for another attempt.
+void TestLogin::valuesTheFileCannotCarryAreRefused()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, nome);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+
+    m_profile->setEmail(QStringLiteral("old@radio.example"));
+    m_profile->SalvarArquivoIni();
+    const QByteArray before = readAll(m_profile->enderecoIni());
+    m_server->route(signInPath,
+                    HttpFixture::json(QStringLiteral(R"([{"nome":"%1","ativo":"S"}])").arg(nome).toUtf8()));
+    m_login->EdUsuario->setText(QStringLiteral("ana@radio.example"));
+    m_login->EdSenha->setText(password);
+
+    m_login->btnEntrarClick();
+
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
+    QCOMPARE(m_boxes.at(0).text, message);
+    QCOMPARE(m_server->requestsFor(signInPath).size(), requests);
+    QVERIFY(m_login->isVisible());
+    QVERIFY(!m_login->encerrarAplicacao());
+    QCOMPARE(readAll(m_profile->enderecoIni()), before);
 }
 
 void TestLogin::emptyEmailSignsInFromSavedProfile()
