@@ -307,7 +307,8 @@ void IniFile::writeStrings(const QString &section, const QList<std::pair<QString
         throw failure;
 #ifdef Q_OS_UNIX
     // The file holds the scrambled password, which anyone could unscramble: a new one is its owner's
-    // alone. One that exists keeps the permissions it was given.
+    // alone. One that exists keeps its permissions here; the profile closes it before a save that holds
+    // a password.
     if (!info.exists())
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif

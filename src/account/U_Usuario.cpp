@@ -54,6 +54,22 @@ QString outsideCp1252(const QString &text)
     return found;
 }
 
+// The file holds the password, only scrambled: anyone who can read it can sign in as the station. Its
+// folder is closed too, so that nobody else finds it or the run records beside it. Done whatever the
+// modes were, at every save with a password, since a copy or an administrator may have opened them.
+// A file system without POSIX modes (a FAT or NTFS stick carrying a portable copy) or a folder that
+// belongs to someone else refuses the change; the values are saved all the same, for refusing the save
+// there would leave the station unable to sign in at all and protect nothing.
+void keepToTheOwner([[maybe_unused]] const QString &iniPath)
+{
+#ifdef Q_OS_UNIX
+    constexpr auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile::setPermissions(QFileInfo(iniPath).absolutePath(), owner | QFileDevice::ExeOwner);
+    if (QFileInfo::exists(iniPath))
+        QFile::setPermissions(iniPath, owner);
+#endif
+}
+
 } // namespace
 
 TUsuario *TUsuario::getInstance()
@@ -233,6 +249,9 @@ void TUsuario::SalvarArquivoIni()
             keys.append({key, storedForm(field)});
         }
     }
+    // Before the write, which keeps the file's modes: the new password never lands in an open file.
+    if (!FSenha.isEmpty())
+        keepToTheOwner(sEnderecoIni);
     if (!keys.isEmpty())
         ini.writeStrings(section, keys);
     m_onFile = values();

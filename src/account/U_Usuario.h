@@ -49,7 +49,8 @@ public:
     // eight the file lacks (a new file gets all eight, in order): what another program saved meanwhile in
     // the other keys stands. A value the file cannot carry as it is (a text outside Windows-1252 in an
     // 8-bit file, a password whose scrambled form would not read back) fails the save, naming the value,
-    // before anything is written. Throws "Unable to write to <path>" when the write fails.
+    // before anything is written. Throws "Unable to write to <path>" when the write fails. On POSIX a
+    // save that holds a password makes the file its owner's alone (0600) and its folder too (0700).
     void SalvarArquivoIni();
     // Takes up what another program (the companion, the application) saved in cfg.ini since this profile
     // last read or wrote it; a value changed here and not saved yet is kept. Nothing changes while there

@@ -230,13 +230,59 @@ void ProfileTest::newFileIsTheOwnersAlone()
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
     QVERIFY(QFile::permissions(path) & QFileDevice::WriteOwner);
+#endif
+}
 
-    // A file an administrator opened to its group keeps that across saves.
-    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QVERIFY(QFile::setPermissions(path, shared));
-    profile.setPasta(QStringLiteral("/srv/quivel"));
+void ProfileTest::savingAPasswordClosesFileAndFolder_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("password"); // set before the save; empty: what the file holds stays
+    QTest::addColumn<bool>("closed");      // file and folder are the owner's alone after the save
+
+    QByteArray savedId;
+    for (qsizetype i = 0; i < 3; ++i)
+        savedId += char(scrambled(i + 1, "abc"[i]));
+    QTest::newRow("a password saved now") << QByteArray("[Geral]\r\nHora=08:00:00\r\n") << "segredo" << true;
+    QTest::newRow("a password saved before, another key now")
+        << "[Geral]\r\nHora=08:00:00\r\nID=" + savedId + "\r\n"
+        << "" << true;
+    QTest::newRow("no password") << QByteArray("[Geral]\r\nHora=08:00:00\r\nID=\r\n") << "" << false;
+}
+
+void ProfileTest::savingAPasswordClosesFileAndFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("On Windows the folder's access list applies");
+#else
+    QFETCH(QByteArray, before);
+    QFETCH(QString, password);
+    QFETCH(bool, closed);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("perfil"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/cfg.ini");
+    QVERIFY(writeAll(path, before));
+    using P = QFileDevice;
+    const auto fileOpen = P::ReadOwner | P::WriteOwner | P::ReadGroup | P::ReadOther;
+    const auto folderOpen = fileOpen | P::ExeOwner | P::ExeGroup | P::ExeOther;
+    QVERIFY(QFile::setPermissions(path, fileOpen));
+    QVERIFY(QFile::setPermissions(folder, folderOpen));
+
+    TUsuario profile = loaded(path);
+    if (!password.isEmpty())
+        profile.setSenha(password);
+    profile.setHora(QStringLiteral("09:00:00"));
     profile.SalvarArquivoIni();
-    QCOMPARE(QFile::permissions(path) & (others | QFileDevice::ReadOwner | QFileDevice::WriteOwner), shared);
+    QVERIFY(readAll(path).contains("\r\nHora=09:00:00\r\n"));
+
+    // QFile reports the owner's bits twice (as owner and as user): only the owner's, group's and others'
+    // count.
+    const auto modeBits = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup |
+                          P::ExeGroup | P::ReadOther | P::WriteOther | P::ExeOther;
+    QCOMPARE(QFile::permissions(path) & modeBits, closed ? P::ReadOwner | P::WriteOwner : fileOpen);
+    QCOMPARE(QFile::permissions(folder) & modeBits,
+             closed ? P::ReadOwner | P::WriteOwner | P::ExeOwner : folderOpen);
 #endif
 }
 

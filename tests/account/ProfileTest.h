@@ -12,6 +12,8 @@ private slots:
     void saveWritesTheEightKeysInOrder();
     void saveKeepsEverythingElse();
     void newFileIsTheOwnersAlone();
+    void savingAPasswordClosesFileAndFolder_data();
+    void savingAPasswordClosesFileAndFolder();
     void scramblingWrapsTheKey();
     void saveAndLoadGiveBackEveryField();
     void valuesThatWouldNotReadBack_data();
