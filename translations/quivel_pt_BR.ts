@@ -612,6 +612,30 @@
         <source>its first element is not an object</source>
         <translation>o primeiro elemento dela não é um objeto</translation>
     </message>
+    <message>
+        <source>The e-mail %1 cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%2).</source>
+        <translation>O e-mail %1 não pode ser salvo no cfg.ini: contém caracteres fora do Windows-1252 (%2).</translation>
+    </message>
+    <message>
+        <source>The time of the last synchronisation %1 cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%2).</source>
+        <translation>A hora da última sincronização %1 não pode ser salva no cfg.ini: contém caracteres fora do Windows-1252 (%2).</translation>
+    </message>
+    <message>
+        <source>The daily time %1 cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%2).</source>
+        <translation>O horário diário %1 não pode ser salvo no cfg.ini: contém caracteres fora do Windows-1252 (%2).</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%2).</source>
+        <translation>A pasta %1 não pode ser salva no cfg.ini: contém caracteres fora do Windows-1252 (%2).</translation>
+    </message>
+    <message>
+        <source>The password cannot be saved in cfg.ini: it holds characters outside Windows-1252.</source>
+        <translation>A senha não pode ser salva no cfg.ini: contém caracteres fora do Windows-1252.</translation>
+    </message>
+    <message>
+        <source>The password cannot be saved in cfg.ini: scrambled as the file keeps it, it gives a line break or NUL, which would cut its line. Choose another password.</source>
+        <translation>A senha não pode ser salva no cfg.ini: embaralhada como o arquivo a guarda, ela gera uma quebra de linha ou um NUL, que cortaria a sua linha. Escolha outra senha.</translation>
+    </message>
 </context>
 <context>
     <name>RunJournal</name>

@@ -259,6 +259,14 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     return entryOf(doc.lines[at.key].text)->value;
 }
 
+bool IniFile::carries(const QString &value) const
+{
+    if (text::fitsCp1252(value))
+        return true;
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) && file.read(utf16Bom.size()) == utf16Bom;
+}
+
 QString IniFile::valueAsRead(const QString &stored)
 {
     return entryOf(QStringLiteral("k=") + oneLine(stored))->value;
@@ -299,7 +307,8 @@ void IniFile::writeStrings(const QString &section, const QList<std::pair<QString
         throw failure;
 #ifdef Q_OS_UNIX
     // The file holds the scrambled password, which anyone could unscramble: a new one is its owner's
-    // alone. One that exists keeps the permissions it was given.
+    // alone. One that exists keeps its permissions here; the profile closes it before a save that holds
+    // a password.
     if (!info.exists())
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif

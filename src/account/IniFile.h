@@ -31,6 +31,10 @@ public:
     // replacement of the file: either every key is written or the file is left as it was.
     void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries) const;
 
+    // Whether the file carries value as it is: an 8-bit file (or none yet) only Windows-1252, a UTF-16LE
+    // file any text. Line breaks and NUL, which writeString turns into blanks, are not asked about here.
+    bool carries(const QString &value) const;
+
     // What readString gives back for a value written as stored.
     static QString valueAsRead(const QString &stored);
 

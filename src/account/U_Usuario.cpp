@@ -2,8 +2,11 @@
 
 #include "account/IniFile.h"
 #include "account/ProfileLocation.h"
+#include "base/Failure.h"
 #include "net/TextCodec.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,6 +38,44 @@ QString stored(const QString &value)
     return needsQuotes(value) ? u'"' + value + u'"' : value;
 }
 
+// The characters of text Windows-1252 has no byte for, each once, in the order they come; a character
+// beyond the first 65536 stays whole.
+QString outsideCp1252(const QString &text)
+{
+    QString found;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (!quivel::text::fitsCp1252(character) && !found.contains(character))
+            found += character;
+        i += character.size();
+    }
+    return found;
+}
+
+// The file holds the password, only scrambled: anyone who can read it can sign in as the station. It is
+// made its owner's alone at every save with a password, whatever its mode was, since a copy or an
+// administrator may have opened it. Its folder loses group write and all access of others, so nobody
+// else finds the profile or plants files in it; the group keeps reading it, for the monitoring user
+// reads the run records beside cfg.ini (the file itself it cannot read). Nothing is ever opened wider
+// than it was. A file system without POSIX modes, or a folder of someone else's, refuses the change;
+// the values are saved all the same, for refusing the save there would leave the station unable to sign
+// in and protect nothing.
+void keepToTheOwner([[maybe_unused]] const QString &iniPath)
+{
+#ifdef Q_OS_UNIX
+    const QString folder = QFileInfo(iniPath).absolutePath();
+    constexpr auto othersOrGroupWrite =
+        QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions folderMode = QFileInfo(folder).permissions();
+    if (folderMode & othersOrGroupWrite)
+        QFile::setPermissions(folder, folderMode & ~othersOrGroupWrite);
+    if (QFileInfo::exists(iniPath))
+        QFile::setPermissions(iniPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
+
 } // namespace
 
 TUsuario *TUsuario::getInstance()
@@ -64,16 +105,63 @@ QByteArray TUsuario::EmbaralharSenha(const QByteArray &data)
     return out;
 }
 
+// The names and the city come from the service and are only shown: one cfg.ini cannot carry is kept with
+// "?" for the characters it lacks, for refusing it would lock the station out for how the service spells
+// its city, and the user could not mend it.
 const std::array<TUsuario::Field, 8> TUsuario::fields{{
-    {"Nome", &TUsuario::FNome},
-    {"Sobrenome", &TUsuario::FSobrenome},
-    {"Email", &TUsuario::FEmail},
-    {"Cidade", &TUsuario::FCidade},
-    {"Data", &TUsuario::FUltimaData},
-    {"Hora", &TUsuario::FHora},
-    {"Pasta", &TUsuario::FPasta},
-    {"ID", &TUsuario::FSenha},
+    {"Nome", &TUsuario::FNome, nullptr},
+    {"Sobrenome", &TUsuario::FSobrenome, nullptr},
+    {"Email", &TUsuario::FEmail,
+     QT_TRANSLATE_NOOP("Profile", "The e-mail %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2).")},
+    {"Cidade", &TUsuario::FCidade, nullptr},
+    {"Data", &TUsuario::FUltimaData,
+     QT_TRANSLATE_NOOP("Profile", "The time of the last synchronisation %1 cannot be saved in cfg.ini: it "
+                                  "holds characters outside Windows-1252 (%2).")},
+    {"Hora", &TUsuario::FHora,
+     QT_TRANSLATE_NOOP("Profile", "The daily time %1 cannot be saved in cfg.ini: it holds characters "
+                                  "outside Windows-1252 (%2).")},
+    {"Pasta", &TUsuario::FPasta,
+     QT_TRANSLATE_NOOP("Profile", "The folder %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2).")},
+    // The password is never shown: its message names neither it nor its characters.
+    {"ID", &TUsuario::FSenha,
+     QT_TRANSLATE_NOOP("Profile", "The password cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252.")},
 }};
+
+const TUsuario::Field &TUsuario::fieldOf(QString TUsuario::*value)
+{
+    for (const Field &field : fields)
+        if (field.value == value)
+            return field;
+    Q_UNREACHABLE();
+}
+
+void TUsuario::refuseIfNotCarried(const quivel::IniFile &ini, const Field &field, const QString &value)
+{
+    if (!field.notCarried)
+        return;
+    if (field.value != &TUsuario::FSenha) {
+        if (!ini.carries(value))
+            throw quivel::Failure(
+                QCoreApplication::translate("Profile", field.notCarried)
+                    .arg(field.value == &TUsuario::FPasta ? QDir::toNativeSeparators(value) : value,
+                         outsideCp1252(value)));
+        return;
+    }
+    // The password is scrambled byte by byte in Windows-1252, whatever the file's own encoding: a
+    // character without a byte there would come back as another, and every sign-in would be refused.
+    if (!quivel::text::fitsCp1252(value))
+        throw quivel::Failure(QCoreApplication::translate("Profile", field.notCarried));
+    // Scrambled, some passwords give a line break or NUL, which would cut the line: stored, they would
+    // read back as another password.
+    const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(value)));
+    if (!carriable(id) || quivel::IniFile::valueAsRead(stored(id)) != id)
+        throw quivel::Failure(QCoreApplication::translate(
+            "Profile", "The password cannot be saved in cfg.ini: scrambled as the file keeps it, it gives a "
+                       "line break or NUL, which would cut its line. Choose another password."));
+}
 
 std::optional<TUsuario::Values> TUsuario::readSaved() const
 {
@@ -147,11 +235,7 @@ QString TUsuario::storedForm(const Field &field) const
 {
     if (field.value != &TUsuario::FSenha)
         return stored(this->*field.value);
-    // A scrambled password the file cannot carry is not stored at all: a wrong one would be sent at
-    // every start, an empty one only asks the user to sign in again.
-    const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha)));
-    const bool idReadable = carriable(id) && quivel::IniFile::valueAsRead(stored(id)) == id;
-    return idReadable ? stored(id) : QString();
+    return stored(quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha))));
 }
 
 void TUsuario::SalvarArquivoIni()
@@ -163,9 +247,16 @@ void TUsuario::SalvarArquivoIni()
         const Field &field = fields[i];
         const QString key = QLatin1String(field.key);
         const bool changed = !m_onFile || this->*field.value != (*m_onFile)[i];
-        if (changed || !ini.value(section, key))
+        if (changed || !ini.value(section, key)) {
+            // Every key is looked at before the first is written: a value stored mangled would be taken
+            // for the user's own at the next start (a folder that "no longer exists", a refused password).
+            refuseIfNotCarried(ini, field, this->*field.value);
             keys.append({key, storedForm(field)});
+        }
     }
+    // Before the write, which keeps the file's modes: the new password never lands in an open file.
+    if (!FSenha.isEmpty())
+        keepToTheOwner(sEnderecoIni);
     if (!keys.isEmpty())
         ini.writeStrings(section, keys);
     m_onFile = values();
@@ -175,6 +266,11 @@ bool TUsuario::Login(const QString &pEmail, const QString &pSenha)
 {
     if (QFileInfo::exists(sEnderecoIni) && pEmail.isEmpty())
         return signInFromSavedProfile();
+    // The service is not asked for an account this cfg.ini could not hold: the sign-in would succeed and
+    // its save fail.
+    const quivel::IniFile ini(sEnderecoIni);
+    refuseIfNotCarried(ini, fieldOf(&TUsuario::FEmail), pEmail);
+    refuseIfNotCarried(ini, fieldOf(&TUsuario::FSenha), pSenha);
     FEmail = pEmail;
     FSenha = pSenha;
     return signIn();

@@ -8,6 +8,10 @@
 #include <array>
 #include <optional>
 
+namespace quivel {
+class IniFile;
+}
+
 // The subscriber's profile, shared by the whole process, persisted in cfg.ini (see ProfileLocation.h).
 // Its sign-in and its list of new audio files go through its service client, which knows where the
 // service is. Failures are thrown as quivel::Failure (requests as quivel::http::HttpFailure).
@@ -43,7 +47,11 @@ public:
 
     // Writes the keys of [Geral] changed since this profile last read or wrote cfg.ini, and any of the
     // eight the file lacks (a new file gets all eight, in order): what another program saved meanwhile in
-    // the other keys stands. Throws "Unable to write to <path>".
+    // the other keys stands. A value the user gave that the file cannot carry as it is (a text outside
+    // Windows-1252 in an 8-bit file, a password whose scrambled form would not read back) fails the save,
+    // naming the value, before anything is written; the service's names are kept with "?" instead. Throws
+    // "Unable to write to <path>" when the write fails. On POSIX a save that holds a password makes the file
+    // its owner's alone (0600) and closes its folder to others.
     void SalvarArquivoIni();
     // Takes up what another program (the companion, the application) saved in cfg.ini since this profile
     // last read or wrote it; a value changed here and not saved yet is kept. Nothing changes while there
@@ -53,7 +61,8 @@ public:
     void fillEmptyStamp();
     // Signs in with the given e-mail and password. An empty e-mail while cfg.ini exists means the saved
     // profile, as the login window has always done; other callers say so with signInFromSavedProfile.
-    // True when the account is active. Saves the profile whenever the answer could be read.
+    // True when the account is active. Saves the profile whenever the answer could be read. An e-mail or
+    // password cfg.ini could not carry fails, as SalvarArquivoIni would, before the service is asked.
     bool Login(const QString &pEmail, const QString &pSenha);
     // Signs in with the e-mail and password saved in cfg.ini, loading the whole profile from it first;
     // without a cfg.ini, with what the profile holds (nothing, on a new installation).
@@ -78,6 +87,9 @@ private:
     struct Field {
         const char *key;
         QString TUsuario::*value;
+        // The failure of a value outside Windows-1252 (%1 the value, %2 why); none for the service's names,
+        // which are kept with "?" instead.
+        const char *notCarried;
     };
     static const std::array<Field, 8> fields;
     using Values = std::array<QString, 8>;
@@ -86,6 +98,9 @@ private:
     std::optional<Values> readSaved() const;
     Values values() const;
     QString storedForm(const Field &field) const;
+    static const Field &fieldOf(QString TUsuario::*value);
+    // Throws the failure that names the value and says why, when ini cannot carry value in field's key.
+    static void refuseIfNotCarried(const quivel::IniFile &ini, const Field &field, const QString &value);
 
     void carregar(); // loads the eight keys from cfg.ini
     bool signIn();   // the sign-in request with FEmail and FSenha

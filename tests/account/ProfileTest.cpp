@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,79 @@ TUsuario loaded(const QString &path)
     TUsuario profile(path);
     profile.carregarPerfil();
     return profile;
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    for (const QChar c : text)
+        out += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+    return out;
+}
+
+// The profile's field that cfg.ini keeps under key.
+void setField(TUsuario &profile, const QString &key, const QString &value)
+{
+    const QHash<QString, void (TUsuario::*)(const QString &)> setters{
+        {QStringLiteral("Nome"), &TUsuario::setNome},
+        {QStringLiteral("Sobrenome"), &TUsuario::setSobrenome},
+        {QStringLiteral("Email"), &TUsuario::setEmail},
+        {QStringLiteral("Cidade"), &TUsuario::setCidade},
+        {QStringLiteral("Data"), &TUsuario::setUltimaData},
+        {QStringLiteral("Hora"), &TUsuario::setHora},
+        {QStringLiteral("Pasta"), &TUsuario::setPasta},
+        {QStringLiteral("ID"), &TUsuario::setSenha},
+    };
+    (profile.*setters.value(key))(value);
+}
+
+QString field(const TUsuario &profile, const QString &key)
+{
+    const QHash<QString, QString (TUsuario::*)() const> getters{
+        {QStringLiteral("Nome"), &TUsuario::Nome},       {QStringLiteral("Sobrenome"), &TUsuario::Sobrenome},
+        {QStringLiteral("Email"), &TUsuario::Email},     {QStringLiteral("Cidade"), &TUsuario::Cidade},
+        {QStringLiteral("Data"), &TUsuario::UltimaData}, {QStringLiteral("Hora"), &TUsuario::Hora},
+        {QStringLiteral("Pasta"), &TUsuario::Pasta},     {QStringLiteral("ID"), &TUsuario::Senha},
+    };
+    return (profile.*getters.value(key))();
+}
+
+// A text outside Windows-1252 for each key. What the user gives is refused, naming the value and the
+// characters the file cannot carry; the service's names are kept with "?" for those characters.
+void addTextsOutsideCp1252()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("failure"); // empty: saved as keptAs
+    QTest::addColumn<QString>("keptAs");
+
+    const QString why =
+        QStringLiteral(" cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%1).");
+    QTest::newRow("Nome, from the service") << "Nome"
+                                            << "Ольга" << QString() << "?????";
+    QTest::newRow("Sobrenome, from the service") << "Sobrenome"
+                                                 << "Wałęsa" << QString() << "Wa??sa";
+    QTest::newRow("Cidade, from the service: ó is Windows-1252, Ł and ź are not")
+        << "Cidade"
+        << "Łódź" << QString() << "?ód?";
+    QTest::newRow("Email") << "Email"
+                           << "ana@例え.jp"
+                           << "The e-mail ana@例え.jp" + why.arg("例え") << QString();
+    QTest::newRow("Email: a character beyond 16 bits, twice")
+        << "Email"
+        << "rádio🎵🎵@x"
+        << "The e-mail rádio🎵🎵@x" + why.arg("🎵") << QString();
+    QTest::newRow("Data") << "Data"
+                          << "٢٥/07/2022 20:07:05"
+                          << "The time of the last synchronisation ٢٥/07/2022 20:07:05" + why.arg("٢٥")
+                          << QString();
+    QTest::newRow("Hora") << "Hora"
+                          << "06:30 ص"
+                          << "The daily time 06:30 ص" + why.arg("ص") << QString();
+    QTest::newRow("Pasta") << "Pasta"
+                           << "/home/x/радио"
+                           << "The folder " + QDir::toNativeSeparators("/home/x/радио") + why.arg("радио")
+                           << QString();
 }
 
 } // namespace
@@ -159,13 +233,61 @@ void ProfileTest::newFileIsTheOwnersAlone()
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
     QVERIFY(QFile::permissions(path) & QFileDevice::WriteOwner);
+#endif
+}
 
-    // A file an administrator opened to its group keeps that across saves.
-    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QVERIFY(QFile::setPermissions(path, shared));
-    profile.setPasta(QStringLiteral("/srv/quivel"));
+void ProfileTest::savingAPasswordClosesFileAndFolder_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("password"); // set before the save; empty: what the file holds stays
+    QTest::addColumn<bool>("closed");      // the file is the owner's alone and the folder closed to others
+
+    QByteArray savedId;
+    for (qsizetype i = 0; i < 3; ++i)
+        savedId += char(scrambled(i + 1, "abc"[i]));
+    QTest::newRow("a password saved now") << QByteArray("[Geral]\r\nHora=08:00:00\r\n") << "segredo" << true;
+    QTest::newRow("a password saved before, another key now")
+        << "[Geral]\r\nHora=08:00:00\r\nID=" + savedId + "\r\n"
+        << "" << true;
+    QTest::newRow("no password") << QByteArray("[Geral]\r\nHora=08:00:00\r\nID=\r\n") << "" << false;
+}
+
+void ProfileTest::savingAPasswordClosesFileAndFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("On Windows the folder's access list applies");
+#else
+    QFETCH(QByteArray, before);
+    QFETCH(QString, password);
+    QFETCH(bool, closed);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("perfil"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/cfg.ini");
+    QVERIFY(writeAll(path, before));
+    using P = QFileDevice;
+    const auto fileOpen = P::ReadOwner | P::WriteOwner | P::ReadGroup | P::ReadOther;
+    const auto folderOpen =
+        fileOpen | P::ExeOwner | P::WriteGroup | P::ExeGroup | P::WriteOther | P::ExeOther;
+    QVERIFY(QFile::setPermissions(path, fileOpen));
+    QVERIFY(QFile::setPermissions(folder, folderOpen));
+
+    TUsuario profile = loaded(path);
+    if (!password.isEmpty())
+        profile.setSenha(password);
+    profile.setHora(QStringLiteral("09:00:00"));
     profile.SalvarArquivoIni();
-    QCOMPARE(QFile::permissions(path) & (others | QFileDevice::ReadOwner | QFileDevice::WriteOwner), shared);
+    QVERIFY(readAll(path).contains("\r\nHora=09:00:00\r\n"));
+
+    // QFile reports the owner's bits twice (as owner and as user): only the owner's, group's and others'
+    // count.
+    const auto modeBits = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup |
+                          P::ExeGroup | P::ReadOther | P::WriteOther | P::ExeOther;
+    QCOMPARE(QFile::permissions(path) & modeBits, closed ? P::ReadOwner | P::WriteOwner : fileOpen);
+    // The group keeps reading the folder: the monitoring user reads the run records beside cfg.ini.
+    QCOMPARE(QFile::permissions(folder) & modeBits,
+             closed ? P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup : folderOpen);
 #endif
 }
 
@@ -255,7 +377,7 @@ void ProfileTest::passwordsTheFileCannotCarry_data()
 {
     QTest::addColumn<int>("target");   // the scrambled byte the accented character must give
     QTest::addColumn<int>("where");    // 0 first, 1 middle, 2 last
-    QTest::addColumn<bool>("carried"); // false: ID is stored empty
+    QTest::addColumn<bool>("carried"); // false: the save is refused
 
     QTest::newRow("line feed") << 0x0A << 1 << false;
     QTest::newRow("carriage return") << 0x0D << 1 << false;
@@ -298,23 +420,103 @@ void ProfileTest::passwordsTheFileCannotCarry()
     TUsuario profile(path);
     profile.setSenha(password);
     profile.setNome(QStringLiteral("after"));
+    if (!carried) {
+        // Stored, it would read back as another password and every later sign-in would be refused.
+        try {
+            profile.SalvarArquivoIni();
+            QFAIL("a password the file cannot carry was saved");
+        } catch (const quivel::Failure &failure) {
+            QCOMPARE(
+                failure.message(),
+                QStringLiteral("The password cannot be saved in cfg.ini: scrambled as the file keeps it, "
+                               "it gives a line break or NUL, which would cut its line. Choose another "
+                               "password."));
+        }
+        QVERIFY(!QFile::exists(path)); // not even the keys beside it
+        return;
+    }
     profile.SalvarArquivoIni();
     const QByteArray file = readAll(path);
     QCOMPARE(file.count("\r\n"), 9);
-    QCOMPARE(idBytes(file), carried ? '"' + scrambledBytes + '"' : QByteArray());
+    QCOMPARE(idBytes(file), '"' + scrambledBytes + '"');
     const TUsuario back = loaded(path);
-    QCOMPARE(back.Senha(), carried ? password : QString());
+    QCOMPARE(back.Senha(), password);
     QCOMPARE(back.Nome(), QStringLiteral("after"));
 }
 
-void ProfileTest::passwordOutsideTheCodePageBecomesQuestionMark()
+void ProfileTest::valuesOutsideCp1252_data()
 {
+    addTextsOutsideCp1252();
+    // The password is never shown, not even its characters.
+    QTest::newRow("ID")
+        << "ID"
+        << "pa🎵ss€Ж"
+        << "The password cannot be saved in cfg.ini: it holds characters outside Windows-1252." << QString();
+}
+
+void ProfileTest::valuesOutsideCp1252()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, failure);
+    QFETCH(QString, keptAs);
+
+    if (failure.isEmpty()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+        TUsuario profile(path);
+        setField(profile, key, value);
+        profile.SalvarArquivoIni();
+        QCOMPARE(field(loaded(path), key), keptAs);
+        return;
+    }
+
+    const QString text = QStringLiteral("[Geral]\r\nNome=before\r\nHora=08:00:00\r\n");
+    QList<QByteArray> files{text.toLatin1()};
+    // The password is scrambled in Windows-1252 whatever the file's encoding: a UTF-16 file cannot carry
+    // it either.
+    if (key == u"ID")
+        files.append(utf16le(text));
+    for (const QByteArray &before : files) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+        QVERIFY(writeAll(path, before));
+        TUsuario profile = loaded(path);
+        // A value the file can carry, changed in the same save, is not written either.
+        setField(profile, key == u"Nome" ? QStringLiteral("Cidade") : QStringLiteral("Nome"),
+                 QStringLiteral("after"));
+        setField(profile, key, value);
+        try {
+            profile.SalvarArquivoIni();
+            QFAIL("a value the file cannot carry was saved");
+        } catch (const quivel::Failure &refusal) {
+            QCOMPARE(refusal.message(), failure);
+        }
+        QCOMPARE(readAll(path), before);
+    }
+}
+
+void ProfileTest::utf16FileCarriesEveryText_data()
+{
+    addTextsOutsideCp1252();
+}
+
+void ProfileTest::utf16FileCarriesEveryText()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    TUsuario profile(path);
-    profile.setSenha(QStringLiteral("żółw"));
+    QVERIFY(writeAll(path, utf16le(QStringLiteral("[Geral]\r\nNome=before\r\n"))));
+    TUsuario profile = loaded(path);
+    setField(profile, key, value);
     profile.SalvarArquivoIni();
-    QCOMPARE(loaded(path).Senha(), QStringLiteral("?ó?w"));
+    const QByteArray file = readAll(path);
+    QVERIFY(file.startsWith("\xFF\xFE"));
+    QVERIFY(
+        file.contains(utf16le(QStringLiteral("\r\n") + key + u'=' + value + QStringLiteral("\r\n")).mid(2)));
+    QCOMPARE(field(loaded(path), key), value);
 }
 
 void ProfileTest::emptyPasswordWritesEmptyId()

@@ -155,10 +155,18 @@ private slots:
         m_server->route(
             signInPath,
             HttpFixture::json("[{\"nome\":\"Ana\\u001b]0;x\\u0007\\u001b[2J\",\"sobrenome\":\"\\r\","
-                              "\"cidade\":\"Natal\\u009b1m\",\"ativo\":\"S\"}]"));
+                              "\"cidade\":\"Natal\u009b1m\",\"ativo\":\"S\"}]"));
         const Outcome outcome = run(global() + QStringList{"login", "--email", "a@b", "--password", "p"});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.out, QByteArray("Ana?]0;x??[2J ?, Natal?1m\n"));
+
+        // A refusal naming what the user typed reaches the terminal as text too.
+        const Outcome refused =
+            run(global() + QStringList{"login", "--email", QStringLiteral("a@b\u009b1m"), "--password", "p"});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("The e-mail a@b?1m cannot be saved in cfg.ini"),
+                 refused.err.constData());
+        QVERIFY(!refused.err.contains("\xC2\x9B"));
     }
 
     void passwordFromStandardInput()
@@ -360,6 +368,49 @@ private slots:
         QVERIFY(outcome.out.isEmpty());
         QVERIFY(!outcome.err.trimmed().isEmpty());
         QVERIFY(!outcome.err.contains("Usage:"));
+        QCOMPARE(readAll(m_ini), before);
+    }
+
+    // A value cfg.ini cannot carry is refused with what and why, and nothing is written: saved mangled, it
+    // would fail every later run (a folder "no longer there", a password the service refuses).
+    void valuesTheFileCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("command"); // "<folder>" stands for a folder named радио
+        QTest::addColumn<QString>("message");
+
+        const QString why =
+            QStringLiteral("cannot be saved in cfg.ini: it holds characters outside Windows-1252");
+        QTest::newRow("login: password outside Windows-1252")
+            << QStringList{"login", "--email", "a@b", "--password", "pa🎵ss€Ж"} << "The password " + why + ".";
+        QTest::newRow("login: password whose scrambled form holds a line feed")
+            << QStringList{"login", "--email", "a@b", "--password", "ßeta"}
+            << QStringLiteral(
+                   "The password cannot be saved in cfg.ini: scrambled as the file keeps it, it gives "
+                   "a line break or NUL, which would cut its line. Choose another password.");
+        QTest::newRow("login: e-mail outside Windows-1252")
+            << QStringList{"login", "--email", "ana@例え.jp", "--password", "p"}
+            << "The e-mail ana@例え.jp " + why + " (例え).";
+        QTest::newRow("config: folder outside Windows-1252")
+            << QStringList{"config", "--folder", "<folder>"} << "The folder <folder> " + why + " (радио).";
+    }
+
+    void valuesTheFileCannotCarryAreRefused()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, message);
+
+        const QString folder = m_dir.filePath(QStringLiteral("радио"));
+        QVERIFY(QDir().mkpath(folder));
+        command.replaceInStrings(QStringLiteral("<folder>"), folder);
+        message.replace(QStringLiteral("<folder>"), QDir::toNativeSeparators(folder));
+        const QByteArray before("[Geral]\r\nNome=Old\r\nEmail=old@x\r\nHora=08:00:00\r\nPasta=/old\r\n");
+        QVERIFY(writeAll(m_ini, before));
+
+        const Outcome outcome = run(global() + command);
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.out.isEmpty());
+        QCOMPARE(outcome.err, message.toUtf8() + '\n');
+        QVERIFY(m_server->requests().isEmpty());
         QCOMPARE(readAll(m_ini), before);
     }
 

@@ -253,12 +253,19 @@ private slots:
         m_fixture->route("/Audios/b.mp3", audioAnswer(audio('b')));
         saveProfile(m_folder);
         QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 0);
-        // The profile is its owner's alone; the folders and the journal may be read.
-        QVERIFY(QFile::setPermissions(m_ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                              QFileDevice::ReadOther | QFileDevice::ExeOther;
-        QVERIFY(QFile::setPermissions(m_dir.path(), readable));
-        QVERIFY(QFile::setPermissions(m_folder, readable));
+        // The monitoring user is in the station's group: the folders and the journal are the group's to
+        // read, cfg.ini its owner's alone (the run that saved the password made it so).
+        const QString journal = m_dir.filePath(QStringLiteral("journal.jsonl"));
+        for (const QString &path : {m_dir.path(), m_folder, journal})
+            QVERIFY2(monitor.takeIntoGroup(path), qPrintable(path));
+        const auto groupReads = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+        QVERIFY(QFile::setPermissions(m_dir.path(), groupReads));
+        QVERIFY(QFile::setPermissions(m_folder, groupReads));
+        QVERIFY(QFile::setPermissions(journal, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup));
+        QCOMPARE(QFile::permissions(m_ini) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
 
         Outcome status = statusAsMonitor();
         QVERIFY2(status.exitCode == 0, status.out + status.err);
@@ -281,7 +288,7 @@ private slots:
         QVERIFY2(status.out.startsWith("CRITICAL - The last synchronisation failed"), status.out);
 
         // Without a journal there is nothing this user may judge from.
-        QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("journal.jsonl"))));
+        QVERIFY(QFile::remove(journal));
         status = statusAsMonitor();
         QVERIFY2(status.exitCode == 3, status.out + status.err);
         QVERIFY2(status.out.startsWith("UNKNOWN - "), status.out);

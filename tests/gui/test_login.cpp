@@ -1,4 +1,5 @@
 #include "HttpFixture.h"
+#include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "base/Translations.h"
 #include "gui/MessageBox.h"
@@ -62,6 +63,8 @@ private slots:
     void correctedSecondAttemptSucceeds();
     void failureShowsErrorAndKeepsWindow_data();
     void failureShowsErrorAndKeepsWindow();
+    void valuesTheFileCannotCarryAreRefused_data();
+    void valuesTheFileCannotCarryAreRefused();
     void emptyEmailSignsInFromSavedProfile();
     void closeButtonEndsWithoutAttempt();
     void closeRequestDuringAttemptStartsNoSecond();
@@ -366,6 +369,53 @@ void TestLogin::failureShowsErrorAndKeepsWindow()
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(m_login->result(), int(QDialog::Accepted));
     QVERIFY(!m_login->isVisible());
+}
+
+void TestLogin::valuesTheFileCannotCarryAreRefused_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("password outside Windows-1252")
+        << "ana@radio.example"
+        << "pa🎵ss€Ж"
+        << "A senha não pode ser salva no cfg.ini: contém caracteres fora do Windows-1252.";
+    QTest::newRow("password whose scrambled form holds a line feed")
+        << "ana@radio.example"
+        << "ßeta"
+        << "A senha não pode ser salva no cfg.ini: embaralhada como o arquivo a guarda, ela gera uma quebra "
+           "de linha ou um NUL, que cortaria a sua linha. Escolha outra senha.";
+    QTest::newRow("e-mail outside Windows-1252") << "ana@例え.jp"
+                                                 << "segredo"
+                                                 << "O e-mail ana@例え.jp não pode ser salvo no cfg.ini: "
+                                                    "contém caracteres fora do Windows-1252 (例え).";
+}
+
+// Saved mangled, the password would be refused at every later start; the service is not asked, nothing
+// is written, and the window stays for another attempt.
+void TestLogin::valuesTheFileCannotCarryAreRefused()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+
+    m_profile->setEmail(QStringLiteral("old@radio.example"));
+    m_profile->SalvarArquivoIni();
+    const QByteArray before = readAll(m_profile->enderecoIni());
+    m_server->route(signInPath, HttpFixture::json(R"([{"nome":"Ana","ativo":"S"}])"));
+    m_login->EdUsuario->setText(email);
+    m_login->EdSenha->setText(password);
+
+    m_login->btnEntrarClick();
+
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
+    QCOMPARE(m_boxes.at(0).text, message);
+    QVERIFY(m_server->requestsFor(signInPath).isEmpty());
+    QVERIFY(m_login->isVisible());
+    QVERIFY(!m_login->encerrarAplicacao());
+    QCOMPARE(readAll(m_profile->enderecoIni()), before);
 }
 
 void TestLogin::emptyEmailSignsInFromSavedProfile()

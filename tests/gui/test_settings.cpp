@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "account/U_Usuario.h"
 #include "base/Translations.h"
 #include "gui/FolderDialog.h"
@@ -421,6 +423,32 @@ private slots:
         QCOMPARE(profile.Hora(), QStringLiteral("07:30:00"));
         // The window still shows what the user picked, to try again.
         QCOMPARE(window.edtPasta->text(), folder);
+    }
+
+    // A folder cfg.ini cannot carry is refused, not saved mangled: every run would then find it missing.
+    void folderTheFileCannotCarryIsRefused()
+    {
+        m_profile->setHora(QStringLiteral("07:30:00"));
+        m_profile->SalvarArquivoIni();
+        const QByteArray before = readAll(iniPath());
+        const QString previous = m_profile->Pasta();
+        const QString folder = makeFolder(QStringLiteral("радио"));
+
+        auto window = showWindow();
+        window->edtPasta->setText(folder);
+        window->edtHora->setTime(QTime(9, 45));
+        QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
+
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].kind, quivel::ui::MessageKind::Error);
+        QCOMPARE(m_messages[0].text,
+                 QStringLiteral("A pasta %1 não pode ser salva no cfg.ini: contém caracteres "
+                                "fora do Windows-1252 (радио).")
+                     .arg(QDir::toNativeSeparators(folder)));
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_profile->Pasta(), previous);
+        QCOMPARE(m_profile->Hora(), QStringLiteral("07:30:00"));
+        QCOMPARE(readAll(iniPath()), before);
     }
 
     void enterAndEscapeCloseNothing_data()
