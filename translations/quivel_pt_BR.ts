@@ -722,6 +722,10 @@ Nova tentativa às %1.</translation>
         <source>Waiting for the daily time</source>
         <translation>Aguardando o horário diário</translation>
     </message>
+    <message>
+        <source>The last synchronisation had failed files and no audio of today is on air</source>
+        <translation>A última sincronização teve arquivos com falha e não há áudio de hoje no ar</translation>
+    </message>
 </context>
 <context>
     <name>SyncRun</name>

@@ -44,6 +44,11 @@ StationState judgeStation(const StationFacts &facts)
         return {Health::Critical,
                 QCoreApplication::translate(
                     "Station", "The last synchronisation failed and no audio of today is on air")};
+    // Files that failed while nothing of today is on air leave the station silent, whatever the hour.
+    if (!today && last == RunResult::Partial)
+        return {Health::Critical,
+                QCoreApplication::translate(
+                    "Station", "The last synchronisation had failed files and no audio of today is on air")};
     if (!today && facts.pastDailyTime())
         return {Health::Critical, QCoreApplication::translate("Station", "No audio of today on air")};
     if (last == RunResult::Failed)

@@ -56,8 +56,8 @@ void TestStationState::rules_data()
     QTest::newRow("failed, nothing of today, after the time") << true << acc << true << after << Last::Failed << OnAirKind::None << Health::Critical << 2 << "The last synchronisation failed";
     QTest::newRow("failed, today's on air") << true << acc << true << after << Last::Failed << OnAirKind::Today << Health::Warning << 1 << "Today's audio on air, but the last synchronisation failed";
     QTest::newRow("some files failed, today's on air") << true << acc << true << after << Last::Partial << OnAirKind::Today << Health::Warning << 1 << "Today's audio on air, but the last synchronisation had failed files";
-    QTest::newRow("some files failed, before the time") << true << acc << true << before << Last::Partial << OnAirKind::None << Health::Warning << 1 << "The last synchronisation had failed files";
-    QTest::newRow("some files failed, after the time, nothing of today") << true << acc << true << after << Last::Partial << OnAirKind::Yesterday << Health::Critical << 2 << "No audio of today on air";
+    QTest::newRow("some files failed, before the time, nothing on air") << true << acc << true << before << Last::Partial << OnAirKind::None << Health::Critical << 2 << "The last synchronisation had failed files and no audio of today is on air";
+    QTest::newRow("some files failed, after the time, nothing of today") << true << acc << true << after << Last::Partial << OnAirKind::Yesterday << Health::Critical << 2 << "The last synchronisation had failed files and no audio of today is on air";
     // clang-format on
 }
 
