@@ -726,6 +726,14 @@ Nova tentativa às %1.</translation>
         <source>The last synchronisation had failed files and no audio of today is on air</source>
         <translation>A última sincronização teve arquivos com falha e não há áudio de hoje no ar</translation>
     </message>
+    <message>
+        <source>Today&apos;s audio on air, but files of today did not arrive: %1</source>
+        <translation>Áudio de hoje no ar, mas arquivos de hoje não chegaram: %1</translation>
+    </message>
+    <message>
+        <source>Files of today did not arrive: %1</source>
+        <translation>Arquivos de hoje não chegaram: %1</translation>
+    </message>
 </context>
 <context>
     <name>SyncRun</name>

@@ -51,6 +51,7 @@ void TrayStatus::recorded(const RunRecord &record)
 {
     m_progress = RunProgress();
     m_facts.lastRun = record;
+    m_records.append(record);
     if (record.result == RunResult::Failed && !m_window.isVisible())
         notify(record.failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
     refresh();
@@ -64,9 +65,9 @@ void TrayStatus::readJournalIfChanged()
         return;
     m_journalSize = size;
     m_journalModified = file.lastModified();
-    const QList<RunRecord> records = m_journal.read();
-    if (!records.isEmpty())
-        m_facts.lastRun = records.last();
+    m_records = m_journal.read();
+    if (!m_records.isEmpty())
+        m_facts.lastRun = m_records.last();
 }
 
 void TrayStatus::refresh()
@@ -79,6 +80,7 @@ void TrayStatus::refresh()
     m_facts.folderExists = !pasta.isEmpty() && QFileInfo(pasta).isDir();
     m_facts.dailyTime = m_format.parseTime(m_profile.Hora());
     m_facts.now = m_now();
+    m_facts.notArrivedToday = notArrivedOn(m_records, m_facts.now.date());
     // Named as the last record named it, when that still holds: it tells apart files with the same bytes.
     const QString published = m_facts.lastRun ? m_facts.lastRun->onAir : QString();
     m_facts.onAir = m_facts.folderExists ? onAirIn(pasta, published) : OnAir();

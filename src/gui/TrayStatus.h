@@ -62,6 +62,7 @@ private:
     QWidget &m_window;
     FormatSettings m_format = FormatSettings::fromSystem();
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    QList<RunRecord> m_records; // the journal's, as last read, and the runs recorded since
     StationFacts m_facts;
     RunProgress m_progress;
     QString m_onAirSeen; // the file on air at the last look; a change is news

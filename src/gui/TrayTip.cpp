@@ -1,5 +1,7 @@
 #include "gui/TrayTip.h"
 
+#include <QDir>
+
 namespace quivel::ui {
 
 namespace {
@@ -30,16 +32,31 @@ QString stateLine(const StationFacts &facts, const RunProgress &progress)
                 .arg(qBound(qint64(0), progress.received * 100 / progress.total, qint64(100)));
         return QStringLiteral("Sincronizando: %1").arg(progress.file);
     }
+    // What is missing comes first, and silence before why: the tip holds one short line.
+    if (facts.account.isEmpty())
+        return QStringLiteral("Entre com a sua conta");
+    if (facts.folder.isEmpty())
+        return QStringLiteral("Escolha a pasta de destino");
+    if (!facts.folderExists)
+        return QStringLiteral("A pasta não existe mais: %1").arg(QDir::toNativeSeparators(facts.folder));
     const std::optional<RunRecord> &last = facts.lastRun;
+    QString failure;
     if (last && last->result == RunResult::Failed) {
         const QString when = last->end.toLocalTime().date() == facts.now.date()
                                  ? QStringLiteral("às %1").arg(last->end.toLocalTime().toString(u"HH:mm"))
                                  : relativeTime(last->end, facts.now);
-        return QStringLiteral("Falha %1: %2")
-            .arg(when, last->failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+        failure = QStringLiteral("Falha %1: %2")
+                      .arg(when, last->failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
     }
-    if (facts.folderExists && !facts.todayOnAir() && facts.pastDailyTime())
-        return QStringLiteral("Sem áudio de hoje no ar");
+    const bool runsFailed = last && last->result != RunResult::Ok;
+    if (!facts.todayOnAir() && (facts.pastDailyTime() || runsFailed))
+        return failure.isEmpty() ? QStringLiteral("Sem áudio de hoje no ar")
+                                 : QStringLiteral("Sem áudio de hoje no ar. %1").arg(failure);
+    if (!failure.isEmpty())
+        return failure;
+    if (!facts.notArrivedToday.isEmpty())
+        return QStringLiteral("Arquivos de hoje não chegaram: %1")
+            .arg(facts.notArrivedToday.join(QStringLiteral(", ")));
     if (last)
         return QStringLiteral("Última sincronização: %1 — %2")
             .arg(relativeTime(last->end, facts.now), filesText(*last));

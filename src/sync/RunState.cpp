@@ -1,5 +1,6 @@
 #include "sync/RunState.h"
 
+#include "base/BoundedText.h"
 #include "sync/Journal.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,15 @@ StationState judgeStation(const StationFacts &facts)
                 today ? QCoreApplication::translate(
                             "Station", "Today's audio on air, but the last synchronisation had failed files")
                       : QCoreApplication::translate("Station", "The last synchronisation had failed files")};
+    if (!facts.notArrivedToday.isEmpty()) {
+        const QString names = boundedLine(facts.notArrivedToday.join(QStringLiteral(", ")));
+        return {Health::Warning,
+                today
+                    ? QCoreApplication::translate(
+                          "Station", "Today's audio on air, but files of today did not arrive: %1")
+                          .arg(names)
+                    : QCoreApplication::translate("Station", "Files of today did not arrive: %1").arg(names)};
+    }
     if (today)
         return {
             Health::Ok,
@@ -93,6 +103,22 @@ QString healthWord(Health health)
     return healthKey(health).toUpper();
 }
 
+QStringList notArrivedOn(const QList<RunRecord> &records, const QDate &day)
+{
+    QStringList missing;
+    for (const RunRecord &record : records) {
+        if (record.start.toLocalTime().date() != day)
+            continue;
+        for (const FileRecord &file : record.files) {
+            if (file.result == FileOutcome::Saved)
+                missing.removeAll(file.name);
+            else if (!missing.contains(file.name))
+                missing.append(file.name);
+        }
+    }
+    return missing;
+}
+
 StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,
                          std::optional<QTime> dailyTime, const QString &journalPath, const QDateTime &now)
 {
@@ -106,6 +132,7 @@ StationFacts gatherFacts(bool profileSaved, const QString &account, const QStrin
     const QList<RunRecord> records = Journal(journalPath).read();
     if (!records.isEmpty())
         facts.lastRun = records.last();
+    facts.notArrivedToday = notArrivedOn(records, now.toLocalTime().date());
     // The journal names what was published; two saved files with the same bytes are then told apart.
     QString published;
     for (auto it = records.crbegin(); it != records.crend() && published.isEmpty(); ++it)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <optional>
 
@@ -22,6 +23,9 @@ struct StationFacts {
     bool folderExists = false;
     std::optional<QTime> dailyTime;   // nullopt when cfg.ini holds no time that reads as one
     std::optional<RunRecord> lastRun; // the journal's newest record
+    // Files listed today that failed or were refused and were not saved by a later run of today, in the
+    // order they first failed.
+    QStringList notArrivedToday;
     OnAir onAir;
     QDateTime now;
 
@@ -38,13 +42,18 @@ struct StationState {
 };
 
 // The rules, in order: unknown without a profile or an account; critical when the folder is missing,
-// when the daily time has passed with no audio of today on air, or when the last run failed and nothing
-// of today is on air; a warning when the last run had failures; otherwise ok.
+// when the daily time has passed with no audio of today on air, or when the last run failed or had
+// failed files and nothing of today is on air; a warning when the last run had failures, or while a file
+// listed today has not arrived (a later run that listed nothing does not clear it); otherwise ok.
 StationState judgeStation(const StationFacts &facts);
 
 // "ok", "warning", "critical", "unknown"; and "OK", "WARNING", … for the plugin's first line.
 QString healthKey(Health health);
 QString healthWord(Health health);
+
+// The files listed on day that failed or were refused and that no later run of that day saved, in the
+// order they first failed: what the day still lacks.
+QStringList notArrivedOn(const QList<RunRecord> &records, const QDate &day);
 
 // The facts as they are now for a profile's folder, daily time and journal.
 StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,

@@ -234,6 +234,36 @@ private slots:
         QCOMPARE(state.value("onAir").toObject().value("file").toString(), QStringLiteral("b.mp3"));
     }
 
+    // A file the service listed today and then answered with 404 settles the run (the stamp moves past
+    // it), but the day still lacks it: later runs that list nothing keep the warning, its arrival ends it.
+    void aFileOfTodayThatNeverArrivedKeepsTheWarning()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"b.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        m_fixture->route("/Audios/b.mp3", HttpFixture::status(404, "Not Found"));
+        saveProfile(m_folder);
+        const auto status = [&] { return run(global(m_fixture->baseUrl()) << QStringLiteral("status")); };
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 4);
+        Outcome outcome = status();
+        QCOMPARE(outcome.exitCode, 1);
+
+        m_fixture->route(listPath, HttpFixture::json("[]"));
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 0);
+        outcome = status();
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.out.startsWith(
+                     "WARNING - Today's audio on air, but files of today did not arrive: b.mp3\n"),
+                 outcome.out);
+
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"b.mp3"}])"));
+        m_fixture->route("/Audios/b.mp3", audioAnswer(audio('b')));
+        QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 0);
+        outcome = status();
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(outcome.out.startsWith("OK - Today's audio on air: b.mp3\n"), outcome.out);
+    }
+
     // A monitoring user who may read the journal and the folder, not cfg.ini (which holds the password),
     // is told the day as it goes: ok, then a warning, then critical once nothing of today is on air.
     void statusAsAMonitoringUserWithoutTheProfile()

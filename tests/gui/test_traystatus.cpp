@@ -48,10 +48,13 @@ RunRecord runAt(const QDateTime &start, RunResult result, int saved, int failed 
 }
 
 enum class OnAirKind { None, Today, Yesterday };
+// What differs from a signed-in station whose folder is there.
+enum class Station { AsIs, NoAccount, NoFolder, FolderGone, NotArrived };
 
 } // namespace
 
 Q_DECLARE_METATYPE(OnAirKind)
+Q_DECLARE_METATYPE(Station)
 Q_DECLARE_METATYPE(std::optional<RunRecord>)
 Q_DECLARE_METATYPE(RunProgress)
 
@@ -77,6 +80,7 @@ void TestTrayStatus::tipText_data()
     QTest::addColumn<RunProgress>("progress");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("warning");
+    QTest::addColumn<Station>("station");
 
     const RunProgress idle;
     const QTime after(9, 15);
@@ -85,27 +89,39 @@ void TestTrayStatus::tipText_data()
     const QString noConnection = QStringLiteral("Sem conexão com o servidor 127.0.0.1:8080.");
     // clang-format off
     QTest::newRow("ok today") << after << std::optional(runAt(morning, RunResult::Ok, 3)) << OnAirKind::Today << idle
-                              << "Última sincronização: hoje às 06:00 — 3 arquivos novos" << false;
+                              << "Última sincronização: hoje às 06:00 — 3 arquivos novos" << false << Station::AsIs;
     QTest::newRow("ok today, one file") << after << std::optional(runAt(morning, RunResult::Ok, 1)) << OnAirKind::Today << idle
-                                        << "Última sincronização: hoje às 06:00 — 1 arquivo novo" << false;
+                                        << "Última sincronização: hoje às 06:00 — 1 arquivo novo" << false << Station::AsIs;
     QTest::newRow("ok yesterday, before the time") << before << std::optional(runAt(morning.addDays(-1), RunResult::Ok, 0)) << OnAirKind::Yesterday << idle
-                                                   << "Última sincronização: ontem às 06:00 — nenhum arquivo novo" << false;
+                                                   << "Última sincronização: ontem às 06:00 — nenhum arquivo novo" << false << Station::AsIs;
     QTest::newRow("some failed, today on air") << after << std::optional(runAt(morning, RunResult::Partial, 2, 1)) << OnAirKind::Today << idle
-                                               << "Última sincronização: hoje às 06:00 — 2 arquivos novos, 1 com falha" << true;
+                                               << "Última sincronização: hoje às 06:00 — 2 arquivos novos, 1 com falha" << true << Station::AsIs;
     QTest::newRow("failed today") << after << std::optional(runAt(morning, RunResult::Failed, 0, 0, noConnection)) << OnAirKind::None << idle
-                                  << "Falha às 06:00: " + noConnection << true;
+                                  << "Sem áudio de hoje no ar. Falha às 06:00: " + noConnection << true << Station::AsIs;
     QTest::newRow("failed three days ago") << before << std::optional(runAt(morning.addDays(-3), RunResult::Failed, 0, 0, "a\nb")) << OnAirKind::None << idle
-                                           << "Falha em 10/12 às 06:00: a b" << true;
+                                           << "Sem áudio de hoje no ar. Falha em 10/12 às 06:00: a b" << true << Station::AsIs;
+    QTest::newRow("failed today, today's audio on air") << after << std::optional(runAt(morning, RunResult::Failed, 0, 0, noConnection)) << OnAirKind::Today << idle
+                                                        << "Falha às 06:00: " + noConnection << true << Station::AsIs;
+    QTest::newRow("some failed, nothing of today, before the time") << before << std::optional(runAt(morning, RunResult::Partial, 0, 1)) << OnAirKind::Yesterday << idle
+                                                                    << "Sem áudio de hoje no ar" << true << Station::AsIs;
+    QTest::newRow("a file of today did not arrive, a later run ok") << after << std::optional(runAt(morning, RunResult::Ok, 0)) << OnAirKind::Today << idle
+                                                                    << "Arquivos de hoje não chegaram: tarde.mp3, noite.mp3" << true << Station::NotArrived;
+    QTest::newRow("never signed in") << before << none << OnAirKind::None << idle
+                                     << "Entre com a sua conta" << false << Station::NoAccount;
+    QTest::newRow("no folder chosen yet") << before << none << OnAirKind::None << idle
+                                          << "Escolha a pasta de destino" << true << Station::NoFolder;
+    QTest::newRow("the folder is gone") << after << std::optional(runAt(morning, RunResult::Ok, 1)) << OnAirKind::None << idle
+                                        << "A pasta não existe mais: " + QDir::toNativeSeparators("/srv/pasta") << true << Station::FolderGone;
     QTest::newRow("no audio of today after the time") << after << std::optional(runAt(morning.addDays(-1), RunResult::Ok, 1)) << OnAirKind::Yesterday << idle
-                                                      << "Sem áudio de hoje no ar" << true;
+                                                      << "Sem áudio de hoje no ar" << true << Station::AsIs;
     QTest::newRow("never ran, before the time") << before << none << OnAirKind::None << idle
-                                                << "Nenhuma sincronização registrada" << false;
+                                                << "Nenhuma sincronização registrada" << false << Station::AsIs;
     QTest::newRow("running, before the first file") << after << none << OnAirKind::None << RunProgress{true, {}, 0, -1}
-                                                    << "Sincronizando…" << false;
+                                                    << "Sincronizando…" << false << Station::AsIs;
     QTest::newRow("running, 45%") << after << std::optional(runAt(morning, RunResult::Failed, 0, 0, "x")) << OnAirKind::None
-                                  << RunProgress{true, "manha.mp3", 450, 1000} << "Sincronizando: manha.mp3 (45%)" << false;
+                                  << RunProgress{true, "manha.mp3", 450, 1000} << "Sincronizando: manha.mp3 (45%)" << false << Station::AsIs;
     QTest::newRow("running, no length") << after << none << OnAirKind::None << RunProgress{true, "manha.mp3", 450, -1}
-                                        << "Sincronizando: manha.mp3" << false;
+                                        << "Sincronizando: manha.mp3" << false << Station::AsIs;
     // clang-format on
 }
 
@@ -117,12 +133,17 @@ void TestTrayStatus::tipText()
     QFETCH(RunProgress, progress);
     QFETCH(QString, line);
     QFETCH(bool, warning);
+    QFETCH(Station, station);
 
     StationFacts facts;
     facts.profileSaved = true;
-    facts.account = QStringLiteral("radio@example.com");
-    facts.folder = QStringLiteral("pasta");
-    facts.folderExists = true;
+    facts.account = station == Station::NoAccount ? QString() : QStringLiteral("radio@example.com");
+    facts.folder = station == Station::NoFolder     ? QString()
+                   : station == Station::FolderGone ? QStringLiteral("/srv/pasta")
+                                                    : QStringLiteral("pasta");
+    facts.folderExists = station != Station::NoFolder && station != Station::FolderGone;
+    if (station == Station::NotArrived)
+        facts.notArrivedToday = QStringList{QStringLiteral("tarde.mp3"), QStringLiteral("noite.mp3")};
     facts.dailyTime = QTime(6, 0);
     facts.now = QDateTime(today, now);
     facts.lastRun = last;

@@ -26,6 +26,9 @@ private slots:
     void rules_data();
     void rules();
     void nextDailyRun();
+    void notArrivedOn_data();
+    void notArrivedOn();
+    void filesOfTodayNotArrivedAreAWarning();
 };
 
 void TestStationState::rules_data()
@@ -111,6 +114,86 @@ void TestStationState::nextDailyRun()
     QCOMPARE(facts.nextDailyRun(), QDateTime(today.addDays(1), QTime(6, 0)));
     facts.dailyTime.reset();
     QVERIFY(!facts.nextDailyRun().isValid());
+}
+
+namespace {
+
+// "name:outcome" pairs, outcome one of saved, failed, refused.
+quivel::RunRecord runOn(const QDate &day, const QStringList &files)
+{
+    quivel::RunRecord run;
+    run.start = run.end = QDateTime(day, QTime(6, 0));
+    for (const QString &file : files) {
+        const QStringList parts = file.split(u':');
+        const quivel::FileOutcome outcome = parts[1] == u"saved"    ? quivel::FileOutcome::Saved
+                                            : parts[1] == u"failed" ? quivel::FileOutcome::Failed
+                                                                    : quivel::FileOutcome::Refused;
+        run.files.append({parts[0], 0, outcome, {}});
+    }
+    return run;
+}
+
+} // namespace
+
+void TestStationState::notArrivedOn_data()
+{
+    QTest::addColumn<QList<quivel::RunRecord>>("records");
+    QTest::addColumn<QStringList>("missing");
+
+    const QDate yesterday = today.addDays(-1);
+    QTest::newRow("nothing recorded") << QList<quivel::RunRecord>{} << QStringList{};
+    QTest::newRow("a 404 today, nothing listed since")
+        << QList{runOn(today, {"a.mp3:saved", "b.mp3:refused"}), runOn(today, {})} << QStringList{"b.mp3"};
+    QTest::newRow("failed, then saved by a later run")
+        << QList{runOn(today, {"a.mp3:failed", "b.mp3:failed"}), runOn(today, {"a.mp3:saved"})}
+        << QStringList{"b.mp3"};
+    QTest::newRow("saved, then failed again: what the day lacks now")
+        << QList{runOn(today, {"a.mp3:saved"}), runOn(today, {"a.mp3:failed"})} << QStringList{"a.mp3"};
+    QTest::newRow("failed twice, named once, in the order they first failed")
+        << QList{runOn(today, {"b.mp3:failed", "a.mp3:failed"}),
+                 runOn(today, {"a.mp3:failed", "b.mp3:failed"})}
+        << QStringList{"b.mp3", "a.mp3"};
+    QTest::newRow("yesterday's failures are not today's")
+        << QList{runOn(yesterday, {"a.mp3:failed"}), runOn(today, {"b.mp3:saved"})} << QStringList{};
+}
+
+void TestStationState::notArrivedOn()
+{
+    QFETCH(QList<quivel::RunRecord>, records);
+    QFETCH(QStringList, missing);
+    QCOMPARE(quivel::notArrivedOn(records, today), missing);
+}
+
+// A file of today that never came keeps the day at a warning after later runs that listed nothing; with
+// nothing of today on air after the daily time the day stays critical.
+void TestStationState::filesOfTodayNotArrivedAreAWarning()
+{
+    StationFacts facts;
+    facts.profileSaved = true;
+    facts.account = QStringLiteral("radio@example.com");
+    facts.folder = QStringLiteral("pasta");
+    facts.folderExists = true;
+    facts.dailyTime = QTime(6, 0);
+    facts.now = QDateTime(today, QTime(9, 0));
+    facts.lastRun = runOn(today, {});
+    facts.notArrivedToday = QStringList{QStringLiteral("tarde.mp3"), QStringLiteral("noite.mp3")};
+    facts.onAir.present = true;
+    facts.onAir.name = QStringLiteral("manha.mp3");
+    facts.onAir.modified = QDateTime(today, QTime(6, 1));
+
+    quivel::StationState state = quivel::judgeStation(facts);
+    QCOMPARE(state.health, Health::Warning);
+    QCOMPARE(state.summary,
+             QStringLiteral("Today's audio on air, but files of today did not arrive: tarde.mp3, noite.mp3"));
+
+    facts.onAir.modified = QDateTime(today.addDays(-1), QTime(6, 1));
+    state = quivel::judgeStation(facts);
+    QCOMPARE(state.health, Health::Critical);
+
+    facts.dailyTime = QTime(10, 0);
+    state = quivel::judgeStation(facts);
+    QCOMPARE(state.health, Health::Warning);
+    QCOMPARE(state.summary, QStringLiteral("Files of today did not arrive: tarde.mp3, noite.mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestStationState)
