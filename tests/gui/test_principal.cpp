@@ -1091,7 +1091,8 @@ void TestPrincipal::failedRunIsReported()
     QVERIFY(!m_boxes.at(0).text.isEmpty());
     QVERIFY(w->btnSincronizar->isEnabled());
 
-    // Both runs are in the journal beside cfg.ini, with what started them; the tray says the failure.
+    // Both runs are in the journal beside cfg.ini, with what started them; the tray says that nothing of
+    // today is on air, and why.
     const QList<quivel::RunRecord> runs =
         quivel::Journal(quivel::Journal::pathBeside(m_perfil->enderecoIni())).read();
     QCOMPARE(runs.size(), 2);
@@ -1099,8 +1100,9 @@ void TestPrincipal::failedRunIsReported()
     QCOMPARE(runs.at(1).trigger, quivel::RunTrigger::Check);
     QCOMPARE(runs.at(0).result, quivel::RunResult::Failed);
     QCOMPARE(runs.at(0).failure, m_boxes.at(0).text);
-    QVERIFY2(w->trayIcon()->toolTip().startsWith(QStringLiteral("QUIVEL PR\nFalha às ")),
-             qPrintable(w->trayIcon()->toolTip()));
+    QVERIFY2(
+        w->trayIcon()->toolTip().startsWith(QStringLiteral("QUIVEL PR\nSem áudio de hoje no ar. Falha às ")),
+        qPrintable(w->trayIcon()->toolTip()));
     QVERIFY(w->tray().warningShown());
 }
 
