@@ -18,10 +18,11 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
             QCoreApplication::translate("Cli", "sync: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
-    if (const std::optional<int> refused = signInSilently(profile, signInRetry))
+    ReportedRun reported(profile, retryDelays);
+    if (const std::optional<int> refused =
+            signInSilently(profile, signInRetry, reported.journal, RunTrigger::Companion))
         return *refused;
 
-    ReportedRun reported(profile, retryDelays);
     SyncRun &run = reported.run;
     RunReport &report = reported.report;
     // A failed list request or a missing folder throws after the run's closing steps; main reports it.

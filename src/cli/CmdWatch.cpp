@@ -66,13 +66,15 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
             QCoreApplication::translate("Cli", "watch: unexpected argument \"%1\"").arg(arguments.first())};
 
     TUsuario &profile = openProfile(options);
-    if (const std::optional<int> refused = signInSilently(profile, signInRetry))
+    ReportedRun reported(profile, retryDelays);
+    // The start is the watch's first check: one that cannot sign in is a failed check.
+    if (const std::optional<int> refused =
+            signInSilently(profile, signInRetry, reported.journal, RunTrigger::Check))
         return *refused;
     // The desktop asks for a folder until one exists; without a desktop there is no one to ask.
     if (profile.Pasta().isEmpty() || !QDir(profile.Pasta()).exists())
         throw FolderMissing();
 
-    ReportedRun reported(profile, retryDelays);
     SyncRun &run = reported.run;
     RunReport &report = reported.report;
     report.setAnnounceRuns(true);

@@ -62,7 +62,8 @@ ReportedRun::ReportedRun(TUsuario &profile,
         run.setRetryDelays(*retryDelays);
 }
 
-std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry)
+std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry, RunJournal &journal,
+                                  RunTrigger trigger)
 {
     if (!loadSavedProfile(profile))
         return Failed;
@@ -91,11 +92,17 @@ std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry)
                      .arg(oneLine(firstFailure), nextTry.toString(clock), lastTry.toString(clock)) +
                  u'\n');
     };
-    if (!signInWaitingForNetwork(signIn, retry)) {
-        printErr(accessRefusedText() + u'\n');
-        return Refused;
+    const QDateTime start = QDateTime::currentDateTime();
+    try {
+        if (signInWaitingForNetwork(signIn, retry))
+            return std::nullopt;
+    } catch (const http::HttpFailure &failure) {
+        journal.recordNotBegun(trigger, start, oneLine(failure.message()));
+        throw;
     }
-    return std::nullopt;
+    journal.recordNotBegun(trigger, start, accessRefusedText());
+    printErr(accessRefusedText() + u'\n');
+    return Refused;
 }
 
 SignInRetry takeSignInRetry(QStringList &arguments)

@@ -68,8 +68,10 @@ FormatSettings companionFormat();
 
 // Signs in with the saved profile, waiting for the network as the application's start does, and saying
 // on stderr, once, that it waits and when it tries again. The exit code when that did not let the account
-// in; a failure to reach the server is thrown.
-std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry);
+// in; a failure to reach the server is thrown. A sign-in that fails either way is recorded in journal as
+// a run of trigger that could not begin.
+std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry, RunJournal &journal,
+                                  RunTrigger trigger);
 
 // How long the sign-in waits for the network: --network-wait SECONDS (0: not at all), and the hidden
 // --sign-in-wait-ms, for tests only, which also makes the first delay short; other arguments are left.

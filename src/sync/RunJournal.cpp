@@ -59,6 +59,24 @@ void RunJournal::ended(const QString &failure)
     // Named by the publication itself: this run's, else the one the last record named.
     m_record.onAir = onAirIn(m_folder, m_published).name;
     m_published = m_record.onAir;
+    append();
+}
+
+void RunJournal::recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &failure)
+{
+    m_record = RunRecord();
+    m_record.start = start;
+    m_record.end = m_now();
+    m_record.trigger = trigger;
+    m_record.program = m_program;
+    m_record.folder = QDir::toNativeSeparators(m_profile.Pasta());
+    m_record.result = RunResult::Failed;
+    m_record.failure = failure;
+    append();
+}
+
+void RunJournal::append()
+{
     QString error, notRotated;
     if (!m_journal.append(m_record, &error, &notRotated) && !m_unwritableSaid) {
         m_unwritableSaid = true;

@@ -24,6 +24,9 @@ public:
                QObject *parent = nullptr);
 
     const Journal &journal() const { return m_journal; }
+    // A run that could not begin, its sign-in having failed: recorded as failed, without files, so that
+    // whoever reads the journal sees the day's tries fail, not the last good run.
+    void recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &failure);
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 signals:
@@ -36,6 +39,7 @@ private:
     void started();
     void fileFinished(const QString &nome, FileOutcome outcome, const QString &reason);
     void ended(const QString &failure);
+    void append();
 
     SyncRun &m_run;
     TUsuario &m_profile;

@@ -7,6 +7,8 @@
 #include "TestFiles.h"
 
 #include "account/U_Usuario.h"
+#include "sync/Journal.h"
+#include "sync/RunRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,13 +119,14 @@ class CliSyncTest : public QObject {
         }
     };
 
-    void startWatch(Running &watch, const QUrl &server, const QStringList &extra = {})
+    void startWatch(Running &watch, const QUrl &server, const QStringList &extra = {},
+                    const QString &checkMs = QStringLiteral("600000"))
     {
         prepareForStopRequests(watch.process);
         watch.process.start(QStringLiteral(QUIVEL_SYNC_PATH),
-                            global(server) << QStringLiteral("watch") << QStringLiteral("--first-check-ms")
-                                           << QStringLiteral("200") << QStringLiteral("--check-ms")
-                                           << QStringLiteral("600000") << extra);
+                            global(server)
+                                << QStringLiteral("watch") << QStringLiteral("--first-check-ms")
+                                << QStringLiteral("200") << QStringLiteral("--check-ms") << checkMs << extra);
         QVERIFY(watch.process.waitForStarted(10000));
     }
 
@@ -620,6 +623,20 @@ private slots:
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(!outcome.err.trimmed().isEmpty());
         QCOMPARE(outcome.out, QByteArray());
+
+        // The run that could not begin is recorded: monitoring hears that the tries fail, not "waiting".
+        const QList<quivel::RunRecord> records =
+            quivel::Journal(m_dir.filePath(QStringLiteral("journal.jsonl"))).read();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().trigger, quivel::RunTrigger::Companion);
+        QCOMPARE(records.first().result, quivel::RunResult::Failed);
+        QVERIFY(records.first().files.isEmpty());
+        QVERIFY(!records.first().failure.isEmpty());
+        const Outcome status = run(global(address) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 2);
+        QVERIFY2(status.out.startsWith(
+                     "CRITICAL - The last synchronisation failed and no audio of today is on air\n"),
+                 status.out);
     }
 
     // A station's network often comes up after the companion starts: the sign-in is tried again until
@@ -863,6 +880,56 @@ private slots:
         stopWatch(watch);
     }
 
+    // After midnight the minute's check purges the other day's audio before it asks the service; with the
+    // service down nothing is on air and every run fails. That is critical, not "waiting for the daily
+    // time", though the daily time is still ahead.
+    void theDayIsJudgedAcrossAPurgeWithTheServiceDown()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::status(503, "Service Unavailable"));
+        saveProfile(m_folder);
+        {
+            TUsuario profile(m_ini);
+            profile.carregarPerfil();
+            profile.setHora(QStringLiteral("23:59:59"));
+            profile.SalvarArquivoIni();
+        }
+        const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+        for (const QString &name : {QStringLiteral("a.mp3"), QStringLiteral("DORVENTILA.MP3")}) {
+            QFile file(QDir(m_folder).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(audio('a')) > 0);
+            QVERIFY(file.flush()); // the time is set after the last write
+            QVERIFY(file.setFileTime(yesterday, QFileDevice::FileModificationTime));
+        }
+        quivel::RunRecord yesterdays;
+        yesterdays.start = yesterdays.end = yesterday;
+        yesterdays.trigger = quivel::RunTrigger::Daily;
+        yesterdays.program = QStringLiteral("quivel-sync");
+        yesterdays.folder = m_folder;
+        yesterdays.files = {{QStringLiteral("a.mp3"), 4096, quivel::FileOutcome::Saved, {}}};
+        yesterdays.onAir = QStringLiteral("a.mp3");
+        const QString journal = m_dir.filePath(QStringLiteral("journal.jsonl"));
+        QVERIFY(writeAll(journal, yesterdays.toJsonLine() + '\n'));
+
+        Running watch;
+        startWatch(watch, m_fixture->baseUrl(), {QStringLiteral("--retry-delays-ms"), QStringLiteral("0")},
+                   QStringLiteral("300"));
+        QTRY_VERIFY2_WITH_TIMEOUT(watch.saw({}) && quivel::Journal(journal).read().size() >= 2,
+                                  (watch.out + watch.err).constData(), 30000);
+        QCOMPARE(quivel::Journal(journal).read().at(1).result, quivel::RunResult::Failed);
+        QVERIFY(!QFile::exists(QDir(m_folder).filePath(QStringLiteral("DORVENTILA.MP3"))));
+
+        const Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 2);
+        QVERIFY2(status.out.startsWith(
+                     "CRITICAL - The last synchronisation failed and no audio of today is on air\n"),
+                 status.out);
+        if (!askToStop(watch))
+            QSKIP(stopRequestsUndeliverable);
+        stopWatch(watch);
+    }
+
     void watchEndsWhenItCannotBegin_data()
     {
         QTest::addColumn<QByteArray>("signInAnswer"); // empty: the server is down
@@ -893,6 +960,19 @@ private slots:
             QVERIFY2(outcome.err.contains("The folder is not set or no longer exists."),
                      outcome.err.constData());
         QVERIFY(m_fixture->requestsFor(listPath).isEmpty());
+
+        // A sign-in that failed is a failed check in the journal; a missing folder is judged as it is.
+        const QList<quivel::RunRecord> records =
+            quivel::Journal(m_dir.filePath(QStringLiteral("journal.jsonl"))).read();
+        QCOMPARE(records.size(), folderExists ? 1 : 0);
+        if (folderExists) {
+            QCOMPARE(records.first().trigger, quivel::RunTrigger::Check);
+            QCOMPARE(records.first().result, quivel::RunResult::Failed);
+            if (exitCode == 3)
+                QCOMPARE(records.first().failure.toUtf8() + '\n', refusal);
+            else
+                QVERIFY(!records.first().failure.isEmpty());
+        }
     }
 };
 
