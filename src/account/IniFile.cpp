@@ -3,10 +3,12 @@
 #include "base/Failure.h"
 #include "net/TextCodec.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QThread>
 #include <QtEndian>
 #include <optional>
 
@@ -299,24 +301,35 @@ void IniFile::writeStrings(const QString &section, const QList<std::pair<QString
     for (const auto &[key, value] : entries)
         setEntry(doc, section, key, oneLine(value));
 
-    QSaveFile out(m_path);
-    // A cfg.ini the user may write in a folder they may not (a profile under /etc, a program folder) is
-    // rewritten in place, as the private-profile functions do; everywhere else the save is atomic.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        throw failure;
-#ifdef Q_OS_UNIX
-    // The file holds the scrambled password, which anyone could unscramble: a new one is its owner's
-    // alone. One that exists keeps its permissions here; the profile closes it before a save that holds
-    // a password.
-    if (!info.exists())
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-#endif
     const QByteArray bytes = doc.serialize();
-    // The flush is checked before the commit: a full disk must fail the save, not put a short file in
-    // the place of the whole one.
-    if (out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
-        throw failure;
+    // On Windows a file the other program has open, reading what was saved, cannot be replaced; it holds
+    // it for a moment only, so the replacement is tried again for a while before the save fails.
+    const QDeadlineTimer patience(std::chrono::seconds(2));
+    for (;;) {
+        QSaveFile out(m_path);
+        // A cfg.ini the user may write in a folder they may not (a profile under /etc, a program folder)
+        // is rewritten in place, as the private-profile functions do; everywhere else the save is atomic.
+        out.setDirectWriteFallback(true);
+        if (!out.open(QIODevice::WriteOnly))
+            throw failure;
+#ifdef Q_OS_UNIX
+        // The file holds the scrambled password, which anyone could unscramble: a new one is its owner's
+        // alone. One that exists keeps its permissions here; the profile closes it before a save that
+        // holds a password.
+        if (!info.exists())
+            out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+        // The flush is checked before the commit: a full disk must fail the save, not put a short file in
+        // the place of the whole one.
+        if (out.write(bytes) != bytes.size() || !out.flush())
+            throw failure;
+        if (out.commit())
+            return;
+        if (patience.hasExpired())
+            break;
+        QThread::msleep(20);
+    }
+    throw failure;
 }
 
 } // namespace quivel

@@ -9,6 +9,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -190,6 +193,35 @@ void IniFileTest::utf16FileStaysUtf16()
     ini.writeString(QStringLiteral("Geral"), QStringLiteral("nome"), QStringLiteral("Ἀθηνᾶ"));
     QCOMPARE(readAll(path), utf16le(QStringLiteral("[Geral]\r\nNome=Ἀθηνᾶ\r\nCidade=Łódź\r\n; 日本\r\n")));
     QCOMPARE(ini.readString(QStringLiteral("Geral"), QStringLiteral("Cidade")), QStringLiteral("Łódź"));
+}
+
+// The other program reads cfg.ini at each of its ticks. On Windows a file open for reading cannot be
+// replaced, so a save that falls in that moment waits for the read to end instead of failing.
+void IniFileTest::saveWaitsForTheOtherProgramsRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, "[Geral]\r\nPasta=A\r\n"));
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    std::atomic<bool> saving = false;
+    std::thread readerEnds([&] {
+        // Closed only once the save has begun, so that the save meets the open file.
+        while (!saving)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader.close();
+    });
+    saving = true;
+    try {
+        quivel::IniFile(path).writeString(QStringLiteral("Geral"), QStringLiteral("Pasta"),
+                                          QStringLiteral("B"));
+    } catch (const quivel::Failure &failure) {
+        readerEnds.join();
+        QFAIL(qPrintable(failure.message()));
+    }
+    readerEnds.join();
+    QCOMPARE(readAll(path), QByteArray("[Geral]\r\nPasta=B\r\n"));
 }
 
 void IniFileTest::refusedWritesName_data()

@@ -12,6 +12,7 @@ private slots:
     void missingFileReadsAsDefaults();
     void binaryGarbageReadsAsAbsentAndSurvivesAWrite();
     void utf16FileStaysUtf16();
+    void saveWaitsForTheOtherProgramsRead();
     void refusedWritesName_data();
     void refusedWritesName();
     void writableFileInAFolderThatIsNot();
