@@ -250,6 +250,10 @@ void PackageTest::desktopEntriesAreValid()
     if (entry.startsWith(u"usr/")) {
         QCOMPARE(desktopValue(path, QStringLiteral("Categories")), QStringLiteral("AudioVideo;Audio;"));
         QVERIFY(!desktopValue(path, QStringLiteral("Comment")).isEmpty());
+    } else {
+        // A conffile: it stays after the package is removed (not purged), and must not start a program
+        // that is gone.
+        QCOMPARE(desktopValue(path, QStringLiteral("TryExec")), desktopValue(path, QStringLiteral("Exec")));
     }
 }
 
