@@ -1,6 +1,7 @@
 #include "gui/TrayStatus.h"
 
 #include "account/U_Usuario.h"
+#include "base/BoundedText.h"
 #include "gui/TrayIcon.h"
 #include "sync/Journal.h"
 #include "sync/OnAir.h"
@@ -11,6 +12,30 @@
 #include <QWidget>
 
 namespace quivel::ui {
+
+namespace {
+
+// "Não foi salvo: b.mp3 (why)", or how many and which.
+QString notSavedText(const RunRecord &record)
+{
+    QStringList names;
+    QString reason;
+    for (const FileRecord &file : record.files) {
+        if (file.result == FileOutcome::Saved)
+            continue;
+        names.append(file.name);
+        reason = file.reason;
+    }
+    if (names.size() == 1)
+        return boundedLine(reason.isEmpty()
+                               ? QStringLiteral("Não foi salvo: %1").arg(names.first())
+                               : QStringLiteral("Não foi salvo: %1 (%2)").arg(names.first(), reason));
+    return boundedLine(QStringLiteral("%1 arquivos não foram salvos: %2")
+                           .arg(names.size())
+                           .arg(names.join(QStringLiteral(", "))));
+}
+
+} // namespace
 
 TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuario &profile, QWidget &window,
                        QObject *parent)
@@ -54,7 +79,11 @@ void TrayStatus::recorded(const RunRecord &record)
     m_records.append(record);
     if (record.result == RunResult::Failed && !m_window.isVisible())
         notify(record.failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+    // Files that were not saved are said with the news of the run, not hidden behind it.
+    if (record.result == RunResult::Partial && !m_window.isVisible())
+        m_runNotice = notSavedText(record);
     refresh();
+    m_runNotice.clear();
 }
 
 void TrayStatus::readJournalIfChanged()
@@ -87,7 +116,10 @@ void TrayStatus::refresh()
     // News only when it changed since an earlier look: not at start, and not a purge (nothing on air).
     const QString name = m_facts.onAir.name;
     if (m_looked && !name.isEmpty() && name != m_onAirSeen)
-        notify(QStringLiteral("Novo áudio no ar: %1").arg(name));
+        notify(m_runNotice.isEmpty() ? QStringLiteral("Novo áudio no ar: %1").arg(name)
+                                     : QStringLiteral("Novo áudio no ar: %1. %2").arg(name, m_runNotice));
+    else if (!m_runNotice.isEmpty())
+        notify(m_runNotice);
     m_onAirSeen = name;
     m_looked = true;
     show();

@@ -66,6 +66,7 @@ private:
     StationFacts m_facts;
     RunProgress m_progress;
     QString m_onAirSeen; // the file on air at the last look; a change is news
+    QString m_runNotice; // what the run just recorded did not save, said with its news
     bool m_looked = false;
     QDateTime m_lastNotice;
     QTimer m_refresh;

@@ -68,6 +68,7 @@ private slots:
     void notificationsAtMostOneAMinute();
     void aNewTipKeepsTheIcon();
     void newAudioOnAirIsNews();
+    void aRunWithFilesNotSavedSaysWhich();
     void historyModelKeepsThirtyDaysNewestFirst();
     void historyWindowFollowsTheJournal();
 };
@@ -263,6 +264,46 @@ void TestTrayStatus::newAudioOnAirIsNews()
     status.refresh();
     QCOMPARE(notified.size(), 1);
     QVERIFY(tray.warningShown());
+}
+
+// A run that saved some files and not others says which did not arrive, with its news or alone.
+void TestTrayStatus::aRunWithFilesNotSavedSaysWhich()
+{
+    QTemporaryDir dir;
+    const QString pasta = dir.filePath(QStringLiteral("destino"));
+    QVERIFY(QDir().mkpath(pasta));
+    TUsuario perfil(dir.filePath(QStringLiteral("cfg.ini")));
+    perfil.setPasta(pasta);
+    perfil.setEmail(QStringLiteral("radio@example.com"));
+    perfil.setHora(QStringLiteral("06:00:00"));
+    quivel::SyncRun run(perfil);
+    quivel::RunJournal journal(run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()), "QuivelPR");
+    QWidget window;
+    quivel::ui::TrayIcon tray(window);
+    QDateTime now = morning.addSecs(600);
+    quivel::ui::TrayStatus status(tray, run, journal, perfil, window);
+    status.setClock([&] { return now; });
+    QSignalSpy notified(&status, &quivel::ui::TrayStatus::notified);
+    status.refresh();
+
+    // A new file on air, and one that failed.
+    QVERIFY(writeAll(pasta + QStringLiteral("/novo0.mp3"), "ID3novo", morning));
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3novo", morning));
+    RunRecord partial = runAt(morning, RunResult::Partial, 1, 1);
+    partial.onAir = QStringLiteral("novo0.mp3");
+    emit journal.recorded(partial);
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(notified.at(0).at(0).toString(),
+             QStringLiteral(
+                 "Novo áudio no ar: novo0.mp3. Não foi salvo: falho0.mp3 (Sem conexão com o servidor)"));
+    QVERIFY(tray.warningShown());
+
+    // Later, nothing new on air and two files that failed.
+    now = now.addSecs(120);
+    emit journal.recorded(runAt(now, RunResult::Partial, 0, 2));
+    QCOMPARE(notified.size(), 2);
+    QCOMPARE(notified.at(1).at(0).toString(),
+             QStringLiteral("2 arquivos não foram salvos: falho0.mp3, falho1.mp3"));
 }
 
 void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
