@@ -498,10 +498,6 @@
         <translation>Não foi possível gravar a resposta do servidor %1 (%2): %3</translation>
     </message>
     <message>
-        <source>Could not connect to the server %1: connection refused. Check this computer&apos;s internet connection.</source>
-        <translation>Sem conexão com o servidor %1: a conexão foi recusada. Verifique a internet desta máquina.</translation>
-    </message>
-    <message>
         <source>Could not connect to the server %1: host not found. Check this computer&apos;s internet connection and the server&apos;s address.</source>
         <translation>Sem conexão com o servidor %1: o endereço não foi encontrado. Verifique a internet desta máquina e o endereço do servidor.</translation>
     </message>
@@ -512,6 +508,10 @@
     <message>
         <source>Could not connect to the server %1 within %2 s. Check this computer&apos;s internet connection.</source>
         <translation>Sem conexão com o servidor %1 em %2 s. Verifique a internet desta máquina.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server %1: it refused the connection. The network reached it, but the service is not running at that address: check the server&apos;s address, or wait for the service.</source>
+        <translation>Sem conexão com o servidor %1: ele recusou a conexão. A rede chegou até ele, mas o serviço não está no ar nesse endereço: confira o endereço do servidor ou aguarde o serviço.</translation>
     </message>
 </context>
 <context>

@@ -281,9 +281,12 @@ void HttpExchange::socketFailed(int socketError)
         return;
     case QAbstractSocket::ConnectionRefusedError:
         fail(HttpFailure(Kind::Network, 0,
-                         QCoreApplication::translate("Http",
-                                                     "Could not connect to the server %1: connection "
-                                                     "refused. Check this computer's internet connection.")
+                         // Refused means a machine answered at the address: the line works, the service
+                         // does not.
+                         QCoreApplication::translate(
+                             "Http", "Could not connect to the server %1: it refused the connection. The "
+                                     "network reached it, but the service is not running at that address: "
+                                     "check the server's address, or wait for the service.")
                              .arg(server),
                          true));
         return;

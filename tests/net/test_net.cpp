@@ -641,8 +641,9 @@ void TestNet::serverDown()
         QCOMPARE(failure.kind(), Kind::Network);
         QCOMPARE(
             failure.message(),
-            QString("Could not connect to the server 127.0.0.1:%1: connection refused. Check this computer's "
-                    "internet connection.")
+            QString("Could not connect to the server 127.0.0.1:%1: it refused the connection. The network "
+                    "reached it, but the service is not running at that address: check the server's address, "
+                    "or wait for the service.")
                 .arg(port));
         QVERIFY(failure.isTransient());
     }

@@ -142,12 +142,16 @@ private slots:
     void installedTextsReachTheCodeAndQtsOwn()
     {
         QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance()));
-        QCOMPARE(
-            QCoreApplication::translate("Http", "Could not connect to the server %1: connection refused. "
-                                                "Check this computer's internet connection.")
-                .arg(QStringLiteral("127.0.0.1:8080")),
-            QStringLiteral("Sem conexão com o servidor 127.0.0.1:8080: a conexão foi recusada. Verifique a "
-                           "internet desta máquina."));
+        QCOMPARE(QCoreApplication::translate("Http",
+                                             "Could not connect to the server %1: it refused the connection. "
+                                             "The network reached it, but the service is not running at "
+                                             "that address: check the server's address, or wait for the "
+                                             "service.")
+                     .arg(QStringLiteral("127.0.0.1:8080")),
+                 QStringLiteral(
+                     "Sem conexão com o servidor 127.0.0.1:8080: ele recusou a conexão. A rede chegou até "
+                     "ele, mas o serviço não está no ar nesse endereço: confira o endereço do servidor ou "
+                     "aguarde o serviço."));
         QCOMPARE(QCoreApplication::translate("Cli", "%n of %1 files were not saved.", nullptr, 2).arg(5),
                  QStringLiteral("2 de 5 arquivos não foram salvos."));
         QMessageBox box(QMessageBox::Question, QStringLiteral("QUIVEL PR"), QStringLiteral("?"),
