@@ -340,6 +340,20 @@
         <source>login: no password was read from standard input</source>
         <translation>login: nenhuma senha foi lida da entrada padrão</translation>
     </message>
+    <message numerus="yes">
+        <source>purged before: the audio of %1 (files removed: %n)</source>
+        <translation>
+            <numerusform>limpeza antes: o áudio de %1 (arquivos removidos: %n)</numerusform>
+            <numerusform>limpeza antes: o áudio de %1 (arquivos removidos: %n)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>purged the audio of %1 (files removed: %n)</source>
+        <translation>
+            <numerusform>limpeza do áudio de %1 (arquivos removidos: %n)</numerusform>
+            <numerusform>limpeza do áudio de %1 (arquivos removidos: %n)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

@@ -23,7 +23,8 @@ QDateTime sinceOf(const QString &text)
         QCoreApplication::translate("Cli", "--since: \"%1\" is not a date (YYYY-MM-DD)").arg(text)};
 }
 
-// One run on one line: when, what started it, the result, the files, what is on air, the failure.
+// One run on one line: when, what started it, the result, the files, what is on air, the failure, the
+// purge that came before it.
 QString lineOf(const RunRecord &run)
 {
     QStringList parts{run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -38,6 +39,10 @@ QString lineOf(const RunRecord &run)
         parts << QCoreApplication::translate("Cli", "on air: %1").arg(run.onAir);
     if (!run.failure.isEmpty())
         parts << QCoreApplication::translate("Cli", "failure: %1").arg(run.failure);
+    if (run.purged)
+        parts << QCoreApplication::translate("Cli", "purged before: the audio of %1 (files removed: %n)",
+                                             nullptr, run.purged->files)
+                     .arg(run.purged->day.toString(Qt::ISODate));
     // A text from the server must neither break the one line per run nor reach the terminal as a command.
     QString line = parts.join(QStringLiteral(" | "));
     for (QChar &c : line) {

@@ -82,6 +82,13 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
     Schedule schedule(profile, run);
     schedule.setFormatSettings(companionFormat());
     schedule.setIntervals(firstCheck, check);
+    QObject::connect(&schedule, &Schedule::purged, [&](const PurgeRecord &purge) {
+        reported.journal.notePurge(purge);
+        report.say(QCoreApplication::translate("Cli", "purged the audio of %1 (files removed: %n)", nullptr,
+                                               purge.files)
+                       .arg(purge.day.toString(Qt::ISODate)) +
+                   u'\n');
+    });
 
     // A signal during a run lets the run finish: the quit is requested once it has returned, so its
     // transfer is not cut short.
@@ -110,14 +117,15 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
     };
     QObject::connect(&run, &SyncRun::runFinished, sayNextCheck);
 
-    schedule.limpezaInicial();
-    schedule.start();
     const QString hora = profile.Hora().isEmpty()
                              ? QCoreApplication::translate("Cli", "none (the first check synchronises)")
                              : profile.Hora();
     report.say(QCoreApplication::translate("Cli", "watching %1; daily time: %2")
                    .arg(QDir::toNativeSeparators(profile.Pasta()), hora) +
                u'\n');
+    // After the line that says what is watched, so a purge at the start is read as part of it.
+    schedule.limpezaInicial();
+    schedule.start();
     sayNextCheck();
     runEventLoopUntilQuit();
     return Success;

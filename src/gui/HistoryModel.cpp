@@ -14,6 +14,21 @@ namespace {
 const QColor failedColour(176, 0, 0);
 const QColor partialColour(150, 90, 0);
 
+QString filesSummary(const RunRecord &run);
+
+// The run's files, and the purge that came before it: an empty folder is then explained.
+QString filesAndPurge(const RunRecord &run)
+{
+    if (!run.purged)
+        return filesSummary(run);
+    const QString day = run.purged->day.isValid() ? run.purged->day.toString(u"dd/MM") : QStringLiteral("?");
+    return QStringLiteral("%1 — antes, limpeza da pasta: %2 de %3")
+        .arg(filesSummary(run),
+             run.purged->files == 1 ? QStringLiteral("1 arquivo")
+                                    : QStringLiteral("%1 arquivos").arg(run.purged->files),
+             day);
+}
+
 QString filesSummary(const RunRecord &run)
 {
     const int saved = run.savedCount();
@@ -92,7 +107,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case Result:
         return resultText(r->result);
     case Files:
-        return filesSummary(*r);
+        return filesAndPurge(*r);
     default:
         return {};
     }

@@ -62,6 +62,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
         m_schedule->setClock(m_options.clock);
     connect(m_schedule.get(), &quivel::Schedule::tickFailed, this,
             [](const QString &message) { quivel::ui::showFailure(message); });
+    connect(m_schedule.get(), &quivel::Schedule::purged, m_journal, &quivel::RunJournal::notePurge);
     connect(m_schedule.get(), &quivel::Schedule::folderMissing, this,
             quivel::ui::handler(this, &TFrmPrincipal::folderMissing));
     // The fixed file in use is news, not a failure, and it is over once the file is published.

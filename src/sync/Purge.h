@@ -7,8 +7,8 @@ namespace quivel {
 
 // Deletes the folder's "*.mp3" files, in any letter case: files and links only (a link goes, never what
 // it points to), never a folder, never anything outside. A deletion that fails is skipped. Nothing
-// happens for an empty or missing folder.
-void purgeAudioFiles(const QString &folder);
+// happens for an empty or missing folder. How many were deleted.
+int purgeAudioFiles(const QString &folder);
 
 // Where the published file stands on a given day.
 enum class PublishedState { Missing, Today, OtherDay };

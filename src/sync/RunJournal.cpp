@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace quivel {
 
@@ -77,6 +78,7 @@ void RunJournal::recordNotBegun(RunTrigger trigger, const QDateTime &start, cons
 
 void RunJournal::append()
 {
+    m_record.purged = std::exchange(m_purge, std::nullopt);
     QString error, notRotated;
     if (!m_journal.append(m_record, &error, &notRotated) && !m_unwritableSaid) {
         m_unwritableSaid = true;

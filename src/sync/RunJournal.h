@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class TUsuario;
 
@@ -27,6 +28,8 @@ public:
     // A run that could not begin, its sign-in having failed: recorded as failed, without files, so that
     // whoever reads the journal sees the day's tries fail, not the last good run.
     void recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &failure);
+    // A purge of the folder, recorded with the next record: the run that follows it.
+    void notePurge(const quivel::PurgeRecord &purge) { m_purge = purge; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 signals:
@@ -50,6 +53,7 @@ private:
     RunRecord m_record;
     qint64 m_received = 0;
     QString m_published; // the saved file DORVENTILA.MP3 was last published from, as far as known
+    std::optional<PurgeRecord> m_purge; // noted, not recorded yet
     bool m_unwritableSaid = false;
     bool m_notRotatedSaid = false;
 };

@@ -159,6 +159,10 @@ QByteArray RunRecord::toJsonLine() const
         fields.append({"failure", failure});
     fields.append({"files", list});
     fields.append({"onAir", onAir});
+    if (purged)
+        fields.append({"purged", QJsonObject{{QStringLiteral("at"), isoWithOffset(purged->at)},
+                                             {QStringLiteral("files"), purged->files},
+                                             {QStringLiteral("day"), purged->day.toString(Qt::ISODate)}}});
     QByteArray line = "{";
     for (const auto &[key, value] : fields) {
         if (line.size() > 1)
@@ -191,6 +195,15 @@ std::optional<RunRecord> RunRecord::fromJsonLine(const QByteArray &line)
     // Texts the service sent may be anything in an older journal, or in one written by hand.
     record.failure = boundedLines(object.value(QStringLiteral("failure")).toString());
     record.onAir = boundedLine(object.value(QStringLiteral("onAir")).toString());
+    if (const QJsonObject purge = object.value(QStringLiteral("purged")).toObject(); !purge.isEmpty()) {
+        PurgeRecord purged;
+        purged.at = QDateTime::fromString(purge.value(QStringLiteral("at")).toString(), Qt::ISODate);
+        purged.files = purge.value(QStringLiteral("files")).toInt();
+        purged.day = QDate::fromString(purge.value(QStringLiteral("day")).toString(), Qt::ISODate);
+        // A purge that does not read whole is left out; the run it came with still counts.
+        if (purged.at.isValid() && purged.files >= 0)
+            record.purged = purged;
+    }
     for (const QJsonValue &value : object.value(QStringLiteral("files")).toArray()) {
         const QJsonObject item = value.toObject();
         const auto fileResult = fromKey(fileOutcomes, item.value(QStringLiteral("outcome")).toString());

@@ -31,6 +31,14 @@ struct FileRecord {
     QString reason; // why it was not saved
 };
 
+// The purge of the folder that came before a run: when, how many audio files went, and the day they were
+// of (the day of the fixed file that was purged).
+struct PurgeRecord {
+    QDateTime at;
+    int files = 0;
+    QDate day;
+};
+
 // One run as the journal keeps it. Nothing secret: no password, no scrambled ID, no request query.
 struct RunRecord {
     QDateTime start;
@@ -42,6 +50,7 @@ struct RunRecord {
     QString failure;
     QList<FileRecord> files;
     QString onAir; // the file DORVENTILA.MP3 is a copy of afterwards; empty when none or unknown
+    std::optional<PurgeRecord> purged; // the purge since the record before, if any
 
     int savedCount() const;
     // One JSON object, no line break inside, keys in English; times are ISO 8601 local time with offset.

@@ -2,10 +2,12 @@
 
 #include "account/U_Usuario.h"
 #include "base/FailureMessage.h"
+#include "sync/FileNames.h"
 #include "sync/FolderLock.h"
 #include "sync/Purge.h"
 #include "sync/SyncRun.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -156,7 +158,12 @@ bool Schedule::LimparAudios()
     FolderLock lock(folder);
     if (lock.take(std::chrono::milliseconds(0)) == FolderLock::Result::Busy)
         return false;
-    purgeAudioFiles(folder);
+    // The day the purged audio was of: that of the fixed file, which says which day was on air.
+    const QDateTime published =
+        QFileInfo(QDir(folder).filePath(QLatin1String(publishedFileName))).lastModified();
+    const int removed = purgeAudioFiles(folder);
+    emit purged(
+        PurgeRecord{m_now(), removed, published.isValid() ? published.toLocalTime().date() : QDate()});
     return true;
 }
 

@@ -64,6 +64,8 @@ signals:
     void fixedFileInUse(const QString &message);
     // A run that a tick started found no destination folder (the settings window should be shown).
     void folderMissing(const QString &message);
+    // The folder's audio of another day was purged (the run that follows records it).
+    void purged(const quivel::PurgeRecord &purge);
 
 private:
     // Publishes a saved file that waits for the player to let go of the fixed file. True while one

@@ -917,8 +917,20 @@ private slots:
                    QStringLiteral("300"));
         QTRY_VERIFY2_WITH_TIMEOUT(watch.saw({}) && quivel::Journal(journal).read().size() >= 2,
                                   (watch.out + watch.err).constData(), 30000);
-        QCOMPARE(quivel::Journal(journal).read().at(1).result, quivel::RunResult::Failed);
+        const quivel::RunRecord failed = quivel::Journal(journal).read().at(1);
+        QCOMPARE(failed.result, quivel::RunResult::Failed);
         QVERIFY(!QFile::exists(QDir(m_folder).filePath(QStringLiteral("DORVENTILA.MP3"))));
+        // The purge is said and recorded with the run that followed it: the empty folder is explained.
+        QVERIFY(failed.purged);
+        QCOMPARE(failed.purged->files, 2);
+        QCOMPARE(failed.purged->day, yesterday.date());
+        const QByteArray said = "purged the audio of " + yesterday.date().toString(Qt::ISODate).toUtf8() +
+                                " (files removed: 2)\n";
+        QVERIFY2(watch.out.contains(said), watch.out.constData());
+        const Outcome log = run(global(m_fixture->baseUrl()) << QStringLiteral("log"));
+        QVERIFY2(log.out.contains("purged before: the audio of " +
+                                  yesterday.date().toString(Qt::ISODate).toUtf8() + " (files removed: 2)"),
+                 log.out.constData());
 
         const Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
         QCOMPARE(status.exitCode, 2);

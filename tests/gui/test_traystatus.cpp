@@ -311,6 +311,7 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     QList<RunRecord> records;
     for (int day = 40; day >= 0; --day)
         records.append(runAt(morning.addDays(-day), RunResult::Ok, 1));
+    records.last().purged = quivel::PurgeRecord{morning.addSecs(-60), 3, morning.date().addDays(-1)};
     records.append(runAt(morning.addSecs(3600), RunResult::Failed, 0, 0, QStringLiteral("Sem conexão")));
     records.last().trigger = RunTrigger::Button;
     records.append(runAt(morning.addSecs(1800), RunResult::Partial, 1, 1)); // appended later, started earlier
@@ -330,6 +331,9 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("com falhas"));
     QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("1 salvo, 1 não salvo"));
     QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("horário diário"));
+    // Today's first run came after the midnight purge, which explains the folder it found empty.
+    QCOMPARE(model.data(model.index(2, 3)).toString(),
+             QStringLiteral("1 salvo — antes, limpeza da pasta: 3 arquivos de 12/12"));
     QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(), QStringLiteral("14/11/2026 06:00"));
     QCOMPARE(model.rowOf(morning), 2);
     QCOMPARE(model.rowOf(morning.addDays(-35)), -1);

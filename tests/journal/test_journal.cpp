@@ -335,6 +335,7 @@ void TestJournal::recordReadsBack()
     written.files = {{QStringLiteral("manhã.mp3"), 5000, FileOutcome::Saved, {}},
                      {QStringLiteral("b\".mp3"), 10, FileOutcome::Failed, QStringLiteral("sem conexão")}};
     written.onAir = QStringLiteral("manhã.mp3");
+    written.purged = quivel::PurgeRecord{startTime.addSecs(-5), 4, startTime.date().addDays(-1)};
     const QByteArray line = written.toJsonLine();
     QCOMPARE(line.count('\n'), 1); // a line break in a text cannot split the record
     QVERIFY(line.endsWith('\n'));
@@ -354,6 +355,13 @@ void TestJournal::recordReadsBack()
     QCOMPARE(read->files.at(1).bytes, 10);
     QCOMPARE(read->files.at(1).result, FileOutcome::Failed);
     QCOMPARE(read->files.at(1).reason, written.files.at(1).reason);
+    QVERIFY(read->purged);
+    QCOMPARE(read->purged->at, written.purged->at);
+    QCOMPARE(read->purged->files, 4);
+    QCOMPARE(read->purged->day, written.purged->day);
+    // A record without a purge has none.
+    written.purged.reset();
+    QVERIFY(!RunRecord::fromJsonLine(written.toJsonLine())->purged);
 
     QVERIFY(!RunRecord::fromJsonLine(line.left(line.size() / 2)));
     QVERIFY(!RunRecord::fromJsonLine("{\"start\":\"ontem\"}"));

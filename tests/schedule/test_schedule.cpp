@@ -88,6 +88,7 @@ private slots:
     void publishedFileCheck();
     void purge();
     void purgeLeavesLinkTargets();
+    void purgeIsSaid();
     void purgeWithoutFolder_data();
     void purgeWithoutFolder();
     void firstShowing_data();
@@ -256,6 +257,26 @@ void TestSchedule::purge()
     QCOMPARE(entries(s.file("c.mp3")), QStringList{"inner.mp3"});
     QVERIFY(QFile::exists(s.root.filePath("beside.mp3")));
     QCOMPARE(s.runs(), 0);
+}
+
+// The purge is said with how many files went and the day they were of, so an empty folder is explained.
+void TestSchedule::purgeIsSaid()
+{
+    Setup s;
+    const QDateTime twoDaysAgo = s.clock.addDays(-2);
+    write(s.file("a.mp3"), "x", twoDaysAgo);
+    write(s.file("b.mp3"), "x", twoDaysAgo);
+    write(s.file("DORVENTILA.MP3"), "x", twoDaysAgo);
+    write(s.file("notas.txt"), "x", twoDaysAgo);
+    QSignalSpy purged(s.schedule.get(), &quivel::Schedule::purged);
+
+    QVERIFY(s.schedule->LimparAudios());
+
+    QCOMPARE(purged.size(), 1);
+    const auto purge = purged.at(0).at(0).value<quivel::PurgeRecord>();
+    QCOMPARE(purge.files, 3);
+    QCOMPARE(purge.day, twoDaysAgo.date());
+    QCOMPARE(purge.at, s.clock);
 }
 
 void TestSchedule::purgeLeavesLinkTargets()
