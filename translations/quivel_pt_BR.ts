@@ -123,10 +123,6 @@
         <translation>falhou %1: %2</translation>
     </message>
     <message>
-        <source>skipped %1: %2</source>
-        <translation>ignorado %1: %2</translation>
-    </message>
-    <message>
         <source>--since: &quot;%1&quot; is not a date (YYYY-MM-DD)</source>
         <translation>--since: &quot;%1&quot; não é uma data (AAAA-MM-DD)</translation>
     </message>
@@ -353,6 +349,10 @@
             <numerusform>limpeza do áudio de %1 (arquivos removidos: %n)</numerusform>
             <numerusform>limpeza do áudio de %1 (arquivos removidos: %n)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>refused %1: %2</source>
+        <translation>recusado %1: %2</translation>
     </message>
 </context>
 <context>

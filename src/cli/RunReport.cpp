@@ -198,7 +198,7 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
                     u'\n');
                 break;
             case FileOutcome::Refused:
-                say(QCoreApplication::translate("Cli", "skipped %1: %2").arg(oneLine(nome), oneLine(reason)) +
+                say(QCoreApplication::translate("Cli", "refused %1: %2").arg(oneLine(nome), oneLine(reason)) +
                     u'\n');
                 break;
             }

@@ -481,9 +481,9 @@ private slots:
         const QList<QByteArray> lines = outcome.out.split('\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], pt ? QByteArray("salvo a.mp3") : QByteArray("saved a.mp3"));
-        QCOMPARE(lines[1], pt ? QByteArray("ignorado pagina.mp3: a resposta n\xC3\xA3o \xC3\xA9 \xC3\xA1udio")
-                              : QByteArray("skipped pagina.mp3: the answer is not audio"));
-        QVERIFY2(lines[2].startsWith(pt ? "ignorado ../fora.mp3: " : "skipped ../fora.mp3: "),
+        QCOMPARE(lines[1], pt ? QByteArray("recusado pagina.mp3: a resposta n\xC3\xA3o \xC3\xA9 \xC3\xA1udio")
+                              : QByteArray("refused pagina.mp3: the answer is not audio"));
+        QVERIFY2(lines[2].startsWith(pt ? "recusado ../fora.mp3: " : "refused ../fora.mp3: "),
                  lines[2].constData());
         QVERIFY2(lines[3].startsWith(pt ? "falhou c.mp3: " : "failed c.mp3: "), lines[3].constData());
         QCOMPARE(lines[4], QByteArray());
@@ -512,9 +512,9 @@ private slots:
         const QList<QByteArray> lines = outcome.out.split('\n');
         QCOMPARE(lines.size(), 4);
         QCOMPARE(outcome.err, QByteArray("3 of 3 files were not saved.\n"));
-        QVERIFY2(lines[0].startsWith("skipped a\\x1b]0;x\\x07.mp3: "), lines[0].constData());
-        QVERIFY2(lines[1].startsWith("skipped b\\nsalvo c.mp3: "), lines[1].constData());
-        QVERIFY2(lines[2].startsWith("skipped d\\x9b2J.mp3: "), lines[2].constData());
+        QVERIFY2(lines[0].startsWith("refused a\\x1b]0;x\\x07.mp3: "), lines[0].constData());
+        QVERIFY2(lines[1].startsWith("refused b\\nsalvo c.mp3: "), lines[1].constData());
+        QVERIFY2(lines[2].startsWith("refused d\\x9b2J.mp3: "), lines[2].constData());
         QCOMPARE(lines[3], QByteArray());
         QVERIFY(!outcome.out.contains('\x1b'));
         QVERIFY(!outcome.out.contains('\x07'));
