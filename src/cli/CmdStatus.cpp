@@ -44,9 +44,27 @@ QString lastRunLine(const RunRecord &run)
     return line;
 }
 
+// The plugin's performance data, after "|" on the first line: 'label'=value[unit], U when not known.
+QString performanceData(const StationFacts &facts)
+{
+    const auto age = [&facts](const QDateTime &moment) {
+        return moment.isValid() ? QString::number(qMax<qint64>(0, moment.secsTo(facts.now))) + u's'
+                                : QStringLiteral("U");
+    };
+    return QStringLiteral("'last_ok_age'=%1;;;0 'onair_age'=%2;;;0 'files_saved_today'=%3;;;0 "
+                          "'files_missing_today'=%4;;;0")
+        .arg(age(facts.lastOkRunEnd), age(facts.onAir.present ? facts.onAir.modified : QDateTime()))
+        .arg(facts.savedToday)
+        .arg(facts.notArrivedToday.size());
+}
+
 QString text(const StationFacts &facts, const StationState &state)
 {
-    QStringList lines{healthWord(state.health) + QStringLiteral(" - ") + state.summary};
+    // "|" starts the performance data: a file name holding one must not cut the summary short.
+    QString summary = state.summary;
+    summary.replace(u'|', u'/');
+    QStringList lines{healthWord(state.health) + QStringLiteral(" - ") + summary + QStringLiteral(" | ") +
+                      performanceData(facts)};
     if (!facts.account.isEmpty())
         lines << QCoreApplication::translate("Cli", "Account: %1").arg(facts.account);
     if (facts.profileSaved) {

@@ -133,6 +133,13 @@ StationFacts gatherFacts(bool profileSaved, const QString &account, const QStrin
     if (!records.isEmpty())
         facts.lastRun = records.last();
     facts.notArrivedToday = notArrivedOn(records, now.toLocalTime().date());
+    for (const RunRecord &record : records) {
+        if (record.result == RunResult::Ok &&
+            (!facts.lastOkRunEnd.isValid() || record.end > facts.lastOkRunEnd))
+            facts.lastOkRunEnd = record.end;
+        if (record.start.toLocalTime().date() == now.toLocalTime().date())
+            facts.savedToday += record.savedCount();
+    }
     // The journal names what was published; two saved files with the same bytes are then told apart.
     QString published;
     for (auto it = records.crbegin(); it != records.crend() && published.isEmpty(); ++it)

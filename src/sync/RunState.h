@@ -26,6 +26,8 @@ struct StationFacts {
     // Files listed today that failed or were refused and were not saved by a later run of today, in the
     // order they first failed.
     QStringList notArrivedToday;
+    QDateTime lastOkRunEnd; // the end of the newest run that saved every listed file; invalid when none
+    int savedToday = 0;     // files saved by today's runs
     OnAir onAir;
     QDateTime now;
 

@@ -225,6 +225,17 @@ private slots:
         QCOMPARE(status.exitCode, 0);
         QVERIFY2(status.out.startsWith("OK - "), status.out);
         QVERIFY2(status.out.contains("DORVENTILA.MP3 = b.mp3"), status.out);
+        // The plugin's first line: the state word, the summary, then performance data in the plugin
+        // grammar ('label'=value[unit];warn;crit;min;max, U for a value not known).
+        const QString first = QString::fromUtf8(status.out.split('\n').first());
+        static const QRegularExpression pluginLine(QStringLiteral(
+            "^(OK|WARNING|CRITICAL|UNKNOWN) - [^|\n]+ \\| "
+            "('[a-z_]+'=(U|\\d+(s|%|B)?)(;[^; ]*){0,4})( '[a-z_]+'=(U|\\d+(s|%|B)?)(;[^; ]*){0,4})*$"));
+        QVERIFY2(pluginLine.match(first).hasMatch(), qPrintable(first));
+        QVERIFY2(first.contains(QStringLiteral("'files_saved_today'=2;")), qPrintable(first));
+        QVERIFY2(first.contains(QStringLiteral("'files_missing_today'=0;")), qPrintable(first));
+        QVERIFY2(QRegularExpression(QStringLiteral("'last_ok_age'=\\d+s;")).match(first).hasMatch(),
+                 qPrintable(first));
 
         // A failed run while today's audio is still on air: a warning.
         m_fixture->route(listPath, HttpFixture::status(500, "x"));
@@ -256,7 +267,7 @@ private slots:
         outcome = status();
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY2(outcome.out.startsWith(
-                     "WARNING - Today's audio on air, but files of today did not arrive: b.mp3\n"),
+                     "WARNING - Today's audio on air, but files of today did not arrive: b.mp3 | "),
                  outcome.out);
 
         m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"b.mp3"}])"));
@@ -264,7 +275,7 @@ private slots:
         QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 0);
         outcome = status();
         QCOMPARE(outcome.exitCode, 0);
-        QVERIFY2(outcome.out.startsWith("OK - Today's audio on air: b.mp3\n"), outcome.out);
+        QVERIFY2(outcome.out.startsWith("OK - Today's audio on air: b.mp3 | "), outcome.out);
     }
 
     // A monitoring user who may read the journal and the folder, not cfg.ini (which holds the password),
@@ -302,7 +313,7 @@ private slots:
 
         Outcome status = statusAsMonitor();
         QVERIFY2(status.exitCode == 0, status.out + status.err);
-        QVERIFY2(status.out.startsWith("OK - Today's audio on air: b.mp3\n"), status.out);
+        QVERIFY2(status.out.startsWith("OK - Today's audio on air: b.mp3 | "), status.out);
         QVERIFY2(status.out.contains("Folder: " + m_folder.toUtf8()), status.out);
 
         m_fixture->route("/Audios/b.mp3", HttpFixture::status(500, "x"));
@@ -635,7 +646,7 @@ private slots:
         const Outcome status = run(global(address) << QStringLiteral("status"));
         QCOMPARE(status.exitCode, 2);
         QVERIFY2(status.out.startsWith(
-                     "CRITICAL - The last synchronisation failed and no audio of today is on air\n"),
+                     "CRITICAL - The last synchronisation failed and no audio of today is on air | "),
                  status.out);
     }
 
@@ -935,7 +946,7 @@ private slots:
         const Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
         QCOMPARE(status.exitCode, 2);
         QVERIFY2(status.out.startsWith(
-                     "CRITICAL - The last synchronisation failed and no audio of today is on air\n"),
+                     "CRITICAL - The last synchronisation failed and no audio of today is on air | "),
                  status.out);
         if (!askToStop(watch))
             QSKIP(stopRequestsUndeliverable);
