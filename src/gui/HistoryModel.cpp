@@ -16,17 +16,16 @@ const QColor partialColour(150, 90, 0);
 
 QString filesSummary(const RunRecord &run);
 
-// The run's files, and the purge that came before it: an empty folder is then explained.
+// The purge that came before the run, first (it happened first, and a long failure text after it would
+// hide it), then the run's files: an empty folder is then explained.
 QString filesAndPurge(const RunRecord &run)
 {
     if (!run.purged)
         return filesSummary(run);
     const QString day = run.purged->day.isValid() ? run.purged->day.toString(u"dd/MM") : QStringLiteral("?");
-    return QStringLiteral("%1 — antes, limpeza da pasta: %2 de %3")
-        .arg(filesSummary(run),
-             run.purged->files == 1 ? QStringLiteral("1 arquivo")
-                                    : QStringLiteral("%1 arquivos").arg(run.purged->files),
-             day);
+    const QString files = run.purged->files == 1 ? QStringLiteral("1 arquivo")
+                                                 : QStringLiteral("%1 arquivos").arg(run.purged->files);
+    return QStringLiteral("Limpeza antes: %1 de %2 — %3").arg(files, day, filesSummary(run));
 }
 
 QString filesSummary(const RunRecord &run)

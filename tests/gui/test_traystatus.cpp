@@ -333,7 +333,7 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("horário diário"));
     // Today's first run came after the midnight purge, which explains the folder it found empty.
     QCOMPARE(model.data(model.index(2, 3)).toString(),
-             QStringLiteral("1 salvo — antes, limpeza da pasta: 3 arquivos de 12/12"));
+             QStringLiteral("Limpeza antes: 3 arquivos de 12/12 — 1 salvo"));
     QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(), QStringLiteral("14/11/2026 06:00"));
     QCOMPARE(model.rowOf(morning), 2);
     QCOMPARE(model.rowOf(morning.addDays(-35)), -1);
