@@ -215,10 +215,6 @@
         <translation>%1 publicado como DORVENTILA.MP3</translation>
     </message>
     <message>
-        <source>The state in the form monitoring tools read (Nagios/Icinga plugins): a first line &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; or &quot;UNKNOWN - ...&quot;, then the account, the folder, the daily time, the last run, the file on air and the next run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON object.</source>
-        <translation>O estado na forma que as ferramentas de monitoramento leem (plugins do Nagios/Icinga): uma primeira linha &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; ou &quot;UNKNOWN - ...&quot;, depois a conta, a pasta, o horário diário, a última sincronização, o arquivo no ar e a próxima sincronização. Código de saída 0 (ok), 1 (aviso), 2 (crítico) ou 3 (desconhecido). Com --json, um objeto JSON.</translation>
-    </message>
-    <message>
         <source>The recorded runs, oldest first, one a line; --since YYYY-MM-DD from that day on; --json, one JSON object a line.</source>
         <translation>As sincronizações registradas, da mais antiga à mais recente, uma por linha; --since AAAA-MM-DD a partir desse dia; --json, um objeto JSON por linha.</translation>
     </message>
@@ -353,6 +349,14 @@
     <message>
         <source>refused %1: %2</source>
         <translation>recusado %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 needs a positive number of seconds</source>
+        <translation>%1 precisa de um número positivo de segundos</translation>
+    </message>
+    <message>
+        <source>The state in the form monitoring tools read (Nagios/Icinga plugins): a first line &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; or &quot;UNKNOWN - ...&quot;, then the account, the folder, the daily time, the last run, the file on air and the next run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON object. -w and -c: at least a warning, or critical, when no run has saved every listed file for that many seconds.</source>
+        <translation>O estado na forma que as ferramentas de monitoramento leem (plugins do Nagios/Icinga): uma primeira linha &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; ou &quot;UNKNOWN - ...&quot;, depois a conta, a pasta, o horário diário, a última sincronização, o arquivo no ar e a próxima sincronização. Código de saída 0 (ok), 1 (aviso), 2 (crítico) ou 3 (desconhecido). Com --json, um objeto JSON. -w e -c: no mínimo um aviso, ou crítico, quando nenhuma sincronização salvou todos os arquivos listados por esse número de segundos.</translation>
     </message>
 </context>
 <context>
@@ -747,6 +751,14 @@ Nova tentativa às %1.</translation>
     <message>
         <source>Files of today did not arrive: %1</source>
         <translation>Arquivos de hoje não chegaram: %1</translation>
+    </message>
+    <message>
+        <source>No synchronisation has saved every file yet</source>
+        <translation>Nenhuma sincronização salvou todos os arquivos ainda</translation>
+    </message>
+    <message>
+        <source>No synchronisation has saved every file for %1 h %2 min</source>
+        <translation>Nenhuma sincronização salvou todos os arquivos há %1 h %2 min</translation>
     </message>
 </context>
 <context>

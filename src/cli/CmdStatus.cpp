@@ -28,6 +28,21 @@ QDateTime takeNow(QStringList &arguments)
     return now.toLocalTime();
 }
 
+// -w SECONDS and -c SECONDS, the plugin convention, on the age of the last good run.
+std::optional<std::chrono::seconds> takeThreshold(QStringList &arguments, const QString &option)
+{
+    const qsizetype at = arguments.indexOf(option);
+    if (at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = arguments.value(at + 1).toLongLong(&ok);
+    if (!ok || seconds <= 0)
+        throw UsageError{
+            QCoreApplication::translate("Cli", "%1 needs a positive number of seconds").arg(option)};
+    arguments.remove(at, 2);
+    return std::chrono::seconds(seconds);
+}
+
 QString when(const QDateTime &moment)
 {
     return moment.isValid() ? moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
@@ -44,27 +59,32 @@ QString lastRunLine(const RunRecord &run)
     return line;
 }
 
-// The plugin's performance data, after "|" on the first line: 'label'=value[unit], U when not known.
-QString performanceData(const StationFacts &facts)
+// The plugin's performance data, after "|" on the first line: 'label'=value[unit];warn;crit;min, U when
+// not known.
+QString performanceData(const StationFacts &facts, const AgeThresholds &thresholds)
 {
+    const auto limit = [](const std::optional<std::chrono::seconds> &seconds) {
+        return seconds ? QString::number(seconds->count()) : QString();
+    };
     const auto age = [&facts](const QDateTime &moment) {
         return moment.isValid() ? QString::number(qMax<qint64>(0, moment.secsTo(facts.now))) + u's'
                                 : QStringLiteral("U");
     };
-    return QStringLiteral("'last_ok_age'=%1;;;0 'onair_age'=%2;;;0 'files_saved_today'=%3;;;0 "
-                          "'files_missing_today'=%4;;;0")
-        .arg(age(facts.lastOkRunEnd), age(facts.onAir.present ? facts.onAir.modified : QDateTime()))
+    return QStringLiteral("'last_ok_age'=%1;%2;%3;0 'onair_age'=%4;;;0 'files_saved_today'=%5;;;0 "
+                          "'files_missing_today'=%6;;;0")
+        .arg(age(facts.lastOkRunEnd), limit(thresholds.warning), limit(thresholds.critical),
+             age(facts.onAir.present ? facts.onAir.modified : QDateTime()))
         .arg(facts.savedToday)
         .arg(facts.notArrivedToday.size());
 }
 
-QString text(const StationFacts &facts, const StationState &state)
+QString text(const StationFacts &facts, const StationState &state, const AgeThresholds &thresholds)
 {
     // "|" starts the performance data: a file name holding one must not cut the summary short.
     QString summary = state.summary;
     summary.replace(u'|', u'/');
     QStringList lines{healthWord(state.health) + QStringLiteral(" - ") + summary + QStringLiteral(" | ") +
-                      performanceData(facts)};
+                      performanceData(facts, thresholds)};
     if (!facts.account.isEmpty())
         lines << QCoreApplication::translate("Cli", "Account: %1").arg(facts.account);
     if (facts.profileSaved) {
@@ -125,8 +145,11 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
     QStringList arguments = commandArguments;
     const bool asJson = arguments.removeAll(QStringLiteral("--json")) > 0;
     QDateTime now;
+    AgeThresholds thresholds;
     try {
         now = takeNow(arguments);
+        thresholds.warning = takeThreshold(arguments, QStringLiteral("-w"));
+        thresholds.critical = takeThreshold(arguments, QStringLiteral("-c"));
         if (!arguments.isEmpty())
             throw UsageError{QCoreApplication::translate("Cli", "status: unexpected argument \"%1\"")
                                  .arg(arguments.first())};
@@ -158,11 +181,11 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
             saved ? companionFormat().parseTime(profile.Hora()) : std::optional<QTime>();
         facts = gatherFacts(saved, profile.Email(), profile.Pasta(), dailyTime, journalPath, now);
     }
-    const StationState state = judgeStation(facts);
+    const StationState state = withAgeThresholds(judgeStation(facts), facts, thresholds);
     if (asJson)
         printOut(QString::fromUtf8(QJsonDocument(json(facts, state)).toJson(QJsonDocument::Compact)) + u'\n');
     else
-        printOut(text(facts, state));
+        printOut(text(facts, state, thresholds));
     return int(state.health);
 }
 

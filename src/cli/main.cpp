@@ -39,13 +39,14 @@ const Command commands[] = {
     {"watch", runWatch, "watch [--network-wait SECONDS]",
      QT_TRANSLATE_NOOP("Cli", "Runs the daily schedule until stopped (SIGINT, SIGTERM), one line per event. "
                               "At the start it waits for the network as sync does.")},
-    {"status", runStatus, "status [--json]",
+    {"status", runStatus, "status [--json] [-w SECONDS] [-c SECONDS]",
      QT_TRANSLATE_NOOP("Cli",
                        "The state in the form monitoring tools read (Nagios/Icinga plugins): a first line "
                        "\"OK - ...\", \"WARNING - ...\", \"CRITICAL - ...\" or \"UNKNOWN - ...\", then the "
                        "account, the folder, the daily time, the last run, the file on air and the next run. "
                        "Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON "
-                       "object.")},
+                       "object. -w and -c: at least a warning, or critical, when no run has saved every "
+                       "listed file for that many seconds.")},
     {"log", runLog, "log [--since YYYY-MM-DD] [--json]",
      QT_TRANSLATE_NOOP("Cli", "The recorded runs, oldest first, one a line; --since YYYY-MM-DD from that day "
                               "on; --json, one JSON object a line.")},

@@ -83,6 +83,30 @@ StationState judgeStation(const StationFacts &facts)
                             : QCoreApplication::translate("Station", "Waiting for the daily time")};
 }
 
+StationState withAgeThresholds(const StationState &state, const StationFacts &facts,
+                               const AgeThresholds &thresholds)
+{
+    if (state.health == Health::Unknown)
+        return state;
+    const bool known = facts.lastOkRunEnd.isValid();
+    const std::chrono::seconds age(known ? qMax<qint64>(0, facts.lastOkRunEnd.secsTo(facts.now)) : 0);
+    const auto past = [&](const std::optional<std::chrono::seconds> &limit) {
+        return limit && (!known || age > *limit);
+    };
+    const Health worse = past(thresholds.critical)  ? Health::Critical
+                         : past(thresholds.warning) ? Health::Warning
+                                                    : Health::Ok;
+    if (int(worse) <= int(state.health))
+        return state;
+    if (!known)
+        return {worse, QCoreApplication::translate("Station", "No synchronisation has saved every file yet")};
+    const qint64 minutes = age.count() / 60;
+    return {worse,
+            QCoreApplication::translate("Station", "No synchronisation has saved every file for %1 h %2 min")
+                .arg(minutes / 60)
+                .arg(minutes % 60, 2, 10, QLatin1Char('0'))};
+}
+
 QString healthKey(Health health)
 {
     switch (health) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <chrono>
 #include <optional>
 
 namespace quivel {
@@ -48,6 +49,18 @@ struct StationState {
 // failed files and nothing of today is on air; a warning when the last run had failures, or while a file
 // listed today has not arrived (a later run that listed nothing does not clear it); otherwise ok.
 StationState judgeStation(const StationFacts &facts);
+
+// Thresholds a monitoring check may set on the age of the last run that saved every listed file.
+struct AgeThresholds {
+    std::optional<std::chrono::seconds> warning;
+    std::optional<std::chrono::seconds> critical;
+};
+
+// The state made worse, never better, by the thresholds: past the critical age it is critical, past the
+// warning age at least a warning; with no good run recorded, every threshold given is past. An unknown
+// state stays unknown.
+StationState withAgeThresholds(const StationState &state, const StationFacts &facts,
+                               const AgeThresholds &thresholds);
 
 // "ok", "warning", "critical", "unknown"; and "OK", "WARNING", … for the plugin's first line.
 QString healthKey(Health health);

@@ -237,6 +237,18 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("'last_ok_age'=\\d+s;")).match(first).hasMatch(),
                  qPrintable(first));
 
+        // -w and -c on the age of the last good run: two minutes after it, past a one-minute warning.
+        const QDateTime runEnd = QDateTime::fromString(
+            QJsonDocument::fromJson(lines.first()).object().value("end").toString(), Qt::ISODate);
+        const Outcome aged = run(global(m_fixture->baseUrl())
+                                 << QStringLiteral("status") << QStringLiteral("-w") << QStringLiteral("60")
+                                 << QStringLiteral("-c") << QStringLiteral("3600") << QStringLiteral("--now")
+                                 << runEnd.addSecs(120).toString(Qt::ISODateWithMs));
+        QCOMPARE(aged.exitCode, 1);
+        QVERIFY2(aged.out.startsWith("WARNING - No synchronisation has saved every file for 0 h 02 min | "
+                                     "'last_ok_age'=120s;60;3600;0 "),
+                 aged.out.constData());
+
         // A failed run while today's audio is still on air: a warning.
         m_fixture->route(listPath, HttpFixture::status(500, "x"));
         QCOMPARE(run(global(m_fixture->baseUrl()) << QStringLiteral("sync")).exitCode, 1);

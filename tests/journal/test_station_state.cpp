@@ -29,6 +29,8 @@ private slots:
     void notArrivedOn_data();
     void notArrivedOn();
     void filesOfTodayNotArrivedAreAWarning();
+    void ageThresholds_data();
+    void ageThresholds();
 };
 
 void TestStationState::rules_data()
@@ -194,6 +196,57 @@ void TestStationState::filesOfTodayNotArrivedAreAWarning()
     state = quivel::judgeStation(facts);
     QCOMPARE(state.health, Health::Warning);
     QCOMPARE(state.summary, QStringLiteral("Files of today did not arrive: tarde.mp3, noite.mp3"));
+}
+
+void TestStationState::ageThresholds_data()
+{
+    QTest::addColumn<Health>("judged");
+    QTest::addColumn<int>("ageSeconds"); // of the last good run; -1: none recorded
+    QTest::addColumn<int>("warning");    // 0: not given
+    QTest::addColumn<int>("critical");   // 0: not given
+    QTest::addColumn<Health>("health");
+    QTest::addColumn<QString>("summary"); // empty: the judged one
+
+    const QString none;
+    QTest::newRow("within both") << Health::Ok << 100 << 3600 << 7200 << Health::Ok << none;
+    QTest::newRow("past the warning age") << Health::Ok << 3960 << 3600 << 7200 << Health::Warning
+                                          << "No synchronisation has saved every file for 1 h 06 min";
+    QTest::newRow("past the critical age") << Health::Ok << 90000 << 3600 << 7200 << Health::Critical
+                                           << "No synchronisation has saved every file for 25 h 00 min";
+    QTest::newRow("only a critical age, past it") << Health::Warning << 8000 << 0 << 7200 << Health::Critical
+                                                  << "No synchronisation has saved every file for 2 h 13 min";
+    QTest::newRow("a worse judgement stands")
+        << Health::Critical << 4000 << 3600 << 0 << Health::Critical << none;
+    QTest::newRow("unknown stays unknown")
+        << Health::Unknown << 90000 << 3600 << 7200 << Health::Unknown << none;
+    QTest::newRow("no good run, a warning age given")
+        << Health::Ok << -1 << 3600 << 0 << Health::Warning << "No synchronisation has saved every file yet";
+    QTest::newRow("no good run, no thresholds") << Health::Ok << -1 << 0 << 0 << Health::Ok << none;
+}
+
+void TestStationState::ageThresholds()
+{
+    QFETCH(Health, judged);
+    QFETCH(int, ageSeconds);
+    QFETCH(int, warning);
+    QFETCH(int, critical);
+    QFETCH(Health, health);
+    QFETCH(QString, summary);
+
+    StationFacts facts;
+    facts.now = QDateTime(today, QTime(12, 0));
+    if (ageSeconds >= 0)
+        facts.lastOkRunEnd = facts.now.addSecs(-ageSeconds);
+    quivel::AgeThresholds thresholds;
+    if (warning > 0)
+        thresholds.warning = std::chrono::seconds(warning);
+    if (critical > 0)
+        thresholds.critical = std::chrono::seconds(critical);
+    const quivel::StationState before{judged, QStringLiteral("as judged")};
+
+    const quivel::StationState after = quivel::withAgeThresholds(before, facts, thresholds);
+    QCOMPARE(after.health, health);
+    QCOMPARE(after.summary, summary.isEmpty() ? before.summary : summary);
 }
 
 QTEST_GUILESS_MAIN(TestStationState)
