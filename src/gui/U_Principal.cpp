@@ -205,13 +205,15 @@ void TFrmPrincipal::hideToTray()
 
 void TFrmPrincipal::showHistory()
 {
-    // One window, raised when asked for again; it follows the journal while open.
+    // One window, brought back and raised when asked for again; it follows the journal while open.
     if (!m_history) {
         m_history = new quivel::ui::HistoryWindow(m_journal->journal().path(), m_profile.Pasta());
         m_history->setAttribute(Qt::WA_DeleteOnClose);
         if (m_options.clock)
             m_history->setClock(m_options.clock);
     }
+    // A minimised one comes back as it was before.
+    m_history->setWindowState(m_history->windowState() & ~Qt::WindowMinimized);
     m_history->show();
     m_history->raise();
     m_history->activateWindow();

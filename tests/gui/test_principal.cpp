@@ -1120,6 +1120,18 @@ void TestPrincipal::historyOpensOnce()
     QCOMPARE(historyWindows(), 1);
     w->tray().MenuHistorico->trigger();
     QCOMPARE(historyWindows(), 1);
+
+    // Minimised, it comes back when asked for from the tray.
+    QWidget *history = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<quivel::ui::HistoryWindow *>(widget))
+            history = widget;
+    QVERIFY(history);
+    history->showMinimized();
+    QVERIFY(history->isMinimized());
+    w->tray().MenuHistorico->trigger();
+    QVERIFY(!history->isMinimized());
+    QCOMPARE(historyWindows(), 1);
 }
 
 void TestPrincipal::chosenFormatSurvivesALocaleChange()
