@@ -581,6 +581,10 @@
         <source>%1 cannot be renamed to %2: %3</source>
         <translation>%1 não pode ser renomeado para %2: %3</translation>
     </message>
+    <message>
+        <source>start-up</source>
+        <translation>início</translation>
+    </message>
 </context>
 <context>
     <name>Lock</name>

@@ -67,9 +67,8 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
 
     TUsuario &profile = openProfile(options);
     ReportedRun reported(profile, retryDelays);
-    // The start is the watch's first check: one that cannot sign in is a failed check.
     if (const std::optional<int> refused =
-            signInSilently(profile, signInRetry, reported.journal, RunTrigger::Check))
+            signInSilently(profile, signInRetry, reported.journal, RunTrigger::Startup))
         return *refused;
     // The desktop asks for a folder until one exists; without a desktop there is no one to ask.
     if (profile.Pasta().isEmpty() || !QDir(profile.Pasta()).exists())

@@ -34,8 +34,9 @@ QString toKey(const std::array<std::pair<E, const char *>, N> &table, E value)
     return {};
 }
 
-constexpr std::array<std::pair<RunTrigger, const char *>, 5> triggers{{
+constexpr std::array<std::pair<RunTrigger, const char *>, 6> triggers{{
     {RunTrigger::Daily, "daily"},
+    {RunTrigger::Startup, "startup"},
     {RunTrigger::Check, "check"},
     {RunTrigger::Retry, "retry"},
     {RunTrigger::Button, "button"},
@@ -74,6 +75,8 @@ QString triggerText(RunTrigger trigger)
     switch (trigger) {
     case RunTrigger::Daily:
         return QCoreApplication::translate("Journal", "daily time");
+    case RunTrigger::Startup:
+        return QCoreApplication::translate("Journal", "start-up");
     case RunTrigger::Check:
         return QCoreApplication::translate("Journal", "check");
     case RunTrigger::Retry:

@@ -10,7 +10,8 @@ namespace quivel {
 
 // What started a run.
 enum class RunTrigger {
-    Daily,     // the daily time (or the catch-up check after start)
+    Daily,     // the daily time
+    Startup,   // the catch-up check after start: the daily time passed while the program was not running
     Check,     // the minute's check: no audio of today in the folder
     Retry,     // the schedule trying again after a run that failed for a passing cause
     Button,    // "Sincronizar Agora"
@@ -66,8 +67,8 @@ QString triggerKey(RunTrigger trigger);
 QString resultKey(RunResult result);
 QString fileOutcomeKey(FileOutcome result);
 
-// What the operator reads: "horário diário", "verificação", "Sincronizar Agora", "quivel-sync"; "ok",
-// "com falhas", "falhou"; "salvo", "recusado", "falhou".
+// What the operator reads: "horário diário", "início", "verificação", "Sincronizar Agora", "quivel-sync";
+// "ok", "com falhas", "falhou"; "salvo", "recusado", "falhou".
 QString triggerText(RunTrigger trigger);
 QString resultText(RunResult result);
 QString fileOutcomeText(FileOutcome result);

@@ -102,11 +102,13 @@ void Schedule::VerificarHorario(bool recuperar)
     const int relogio = minuteOf(m_now().time());
     if (!configurado) {
         if (recuperar)
-            sincronizar(RunTrigger::Daily);
+            sincronizar(RunTrigger::Startup);
         return;
     }
-    if (relogio == minuteOf(*configurado) || (recuperar && relogio > minuteOf(*configurado)))
+    if (relogio == minuteOf(*configurado))
         sincronizar(RunTrigger::Daily);
+    else if (recuperar && relogio > minuteOf(*configurado))
+        sincronizar(RunTrigger::Startup);
 }
 
 void Schedule::tmrPrimeiraVezTimer()

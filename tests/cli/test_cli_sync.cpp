@@ -996,12 +996,12 @@ private slots:
                      outcome.err.constData());
         QVERIFY(m_fixture->requestsFor(listPath).isEmpty());
 
-        // A sign-in that failed is a failed check in the journal; a missing folder is judged as it is.
+        // A sign-in that failed is a failed start in the journal; a missing folder is judged as it is.
         const QList<quivel::RunRecord> records =
             quivel::Journal(m_dir.filePath(QStringLiteral("journal.jsonl"))).read();
         QCOMPARE(records.size(), folderExists ? 1 : 0);
         if (folderExists) {
-            QCOMPARE(records.first().trigger, quivel::RunTrigger::Check);
+            QCOMPARE(records.first().trigger, quivel::RunTrigger::Startup);
             QCOMPARE(records.first().result, quivel::RunResult::Failed);
             if (exitCode == 3)
                 QCOMPARE(records.first().failure.toUtf8() + '\n', refusal);

@@ -16,8 +16,11 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using quivel::RunTrigger;
 using quivel::Schedule;
 using quivel::SyncRun;
+
+Q_DECLARE_METATYPE(std::optional<RunTrigger>)
 
 namespace {
 
@@ -114,45 +117,58 @@ void TestSchedule::verificarHorario_data()
     QTest::addColumn<QString>("hora");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<bool>("recuperar");
-    QTest::addColumn<bool>("runs");
-    QTest::newRow("half a minute early") << "pt_BR"
-                                         << "08:00:00" << QTime(7, 59, 30) << true << false;
+    QTest::addColumn<std::optional<RunTrigger>>("trigger"); // none: no run; the daily minute, or a catch-up
+    QTest::newRow("half a minute early")
+        << "pt_BR"
+        << "08:00:00" << QTime(7, 59, 30) << true << std::optional<RunTrigger>();
     QTest::newRow("same minute") << "pt_BR"
-                                 << "08:00:00" << QTime(8, 0, 5) << true << true;
-    QTest::newRow("later in the day") << "pt_BR"
-                                      << "08:00:00" << QTime(14, 5, 33) << true << true;
-    QTest::newRow("later without catch-up") << "pt_BR"
-                                            << "08:00:00" << QTime(14, 5, 33) << false << false;
-    QTest::newRow("same minute without catch-up") << "pt_BR"
-                                                  << "08:00:00" << QTime(8, 0, 59) << false << true;
+                                 << "08:00:00" << QTime(8, 0, 5) << true << std::optional(RunTrigger::Daily);
+    QTest::newRow("later in the day")
+        << "pt_BR"
+        << "08:00:00" << QTime(14, 5, 33) << true << std::optional(RunTrigger::Startup);
+    QTest::newRow("later without catch-up")
+        << "pt_BR"
+        << "08:00:00" << QTime(14, 5, 33) << false << std::optional<RunTrigger>();
+    QTest::newRow("same minute without catch-up")
+        << "pt_BR"
+        << "08:00:00" << QTime(8, 0, 59) << false << std::optional(RunTrigger::Daily);
     QTest::newRow("no daily time yet") << "pt_BR"
-                                       << "" << QTime(0, 0, 1) << true << true;
-    QTest::newRow("no daily time, no catch-up") << "pt_BR"
-                                                << "" << QTime(0, 0, 1) << false << false;
-    QTest::newRow("time without seconds") << "pt_BR"
-                                          << "08:00" << QTime(8, 0, 0) << true << true;
-    QTest::newRow("just after midnight") << "pt_BR"
-                                         << "08:00:00" << QTime(0, 0, 1) << true << false;
+                                       << "" << QTime(0, 0, 1) << true << std::optional(RunTrigger::Startup);
+    QTest::newRow("no daily time, no catch-up")
+        << "pt_BR"
+        << "" << QTime(0, 0, 1) << false << std::optional<RunTrigger>();
+    QTest::newRow("time without seconds")
+        << "pt_BR"
+        << "08:00" << QTime(8, 0, 0) << true << std::optional(RunTrigger::Daily);
+    QTest::newRow("just after midnight")
+        << "pt_BR"
+        << "08:00:00" << QTime(0, 0, 1) << true << std::optional<RunTrigger>();
     // 12-hour texts: "6:30:00 AM" is earlier than "10:00:00 AM" though its first characters are greater.
-    QTest::newRow("en_US 9:30 before 10:00") << "en_US"
-                                             << "10:00:00 AM" << QTime(9, 30) << true << false;
-    QTest::newRow("en_US 10:00 reached") << "en_US"
-                                         << "10:00:00 AM" << QTime(10, 0, 20) << true << true;
-    QTest::newRow("en_US afternoon past a morning time") << "en_US"
-                                                         << "10:00:00 AM" << QTime(13, 5) << true << true;
+    QTest::newRow("en_US 9:30 before 10:00")
+        << "en_US"
+        << "10:00:00 AM" << QTime(9, 30) << true << std::optional<RunTrigger>();
+    QTest::newRow("en_US 10:00 reached")
+        << "en_US"
+        << "10:00:00 AM" << QTime(10, 0, 20) << true << std::optional(RunTrigger::Daily);
+    QTest::newRow("en_US afternoon past a morning time")
+        << "en_US"
+        << "10:00:00 AM" << QTime(13, 5) << true << std::optional(RunTrigger::Startup);
     QTest::newRow("en_US PM time not reached in the morning")
         << "en_US"
-        << "6:30:00 PM" << QTime(11, 0) << true << false;
-    QTest::newRow("en_US one-digit hour reached") << "en_US"
-                                                  << "6:30:00 AM" << QTime(10, 0) << true << true;
-    QTest::newRow("en_US a time saved under pt_BR") << "en_US"
-                                                    << "18:30:00" << QTime(11, 0) << true << false;
-    QTest::newRow("pt_BR a time saved under en_US") << "pt_BR"
-                                                    << "6:30:00 PM" << QTime(18, 30) << false << true;
+        << "6:30:00 PM" << QTime(11, 0) << true << std::optional<RunTrigger>();
+    QTest::newRow("en_US one-digit hour reached")
+        << "en_US"
+        << "6:30:00 AM" << QTime(10, 0) << true << std::optional(RunTrigger::Startup);
+    QTest::newRow("en_US a time saved under pt_BR")
+        << "en_US"
+        << "18:30:00" << QTime(11, 0) << true << std::optional<RunTrigger>();
+    QTest::newRow("pt_BR a time saved under en_US")
+        << "pt_BR"
+        << "6:30:00 PM" << QTime(18, 30) << false << std::optional(RunTrigger::Daily);
     QTest::newRow("C 24-hour") << "C"
-                               << "06:30:00" << QTime(6, 29, 59) << true << false;
+                               << "06:30:00" << QTime(6, 29, 59) << true << std::optional<RunTrigger>();
     QTest::newRow("C reached") << "C"
-                               << "06:30:00" << QTime(6, 30) << true << true;
+                               << "06:30:00" << QTime(6, 30) << true << std::optional(RunTrigger::Daily);
 }
 
 void TestSchedule::verificarHorario()
@@ -161,7 +177,7 @@ void TestSchedule::verificarHorario()
     QFETCH(QString, hora);
     QFETCH(QTime, time);
     QFETCH(bool, recuperar);
-    QFETCH(bool, runs);
+    QFETCH(std::optional<RunTrigger>, trigger);
     Setup s;
     s.schedule->setFormatSettings(
         quivel::FormatSettings::fromLocale(locale == u"C" ? QLocale::c() : QLocale(locale)));
@@ -170,7 +186,9 @@ void TestSchedule::verificarHorario()
 
     s.schedule->VerificarHorario(recuperar);
 
-    QCOMPARE(s.runs(), runs ? 1 : 0);
+    QCOMPARE(s.runs(), trigger ? 1 : 0);
+    if (trigger)
+        QCOMPARE(s.sync->trigger(), *trigger);
 }
 
 void TestSchedule::firstTickFiresOnceAndCatchesUp()
