@@ -358,6 +358,30 @@
         <source>The state in the form monitoring tools read (Nagios/Icinga plugins): a first line &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; or &quot;UNKNOWN - ...&quot;, then the account, the folder, the daily time, the last run, the file on air and the next run. Exit code 0 (ok), 1 (warning), 2 (critical) or 3 (unknown). With --json, one JSON object. -w and -c: at least a warning, or critical, when no run has saved every listed file for that many seconds.</source>
         <translation>O estado na forma que as ferramentas de monitoramento leem (plugins do Nagios/Icinga): uma primeira linha &quot;OK - ...&quot;, &quot;WARNING - ...&quot;, &quot;CRITICAL - ...&quot; ou &quot;UNKNOWN - ...&quot;, depois a conta, a pasta, o horário diário, a última sincronização, o arquivo no ar e a próxima sincronização. Código de saída 0 (ok), 1 (aviso), 2 (crítico) ou 3 (desconhecido). Com --json, um objeto JSON. -w e -c: no mínimo um aviso, ou crítico, quando nenhuma sincronização salvou todos os arquivos listados por esse número de segundos.</translation>
     </message>
+    <message>
+        <source>Schedule: %1 (process %2) running, last looked at %3</source>
+        <translation>Agenda: %1 (processo %2) em execução, última verificação às %3</translation>
+    </message>
+    <message>
+        <source>Schedule: %1 (process %2) running, last looked at %3; it cannot write to the folder</source>
+        <translation>Agenda: %1 (processo %2) em execução, última verificação às %3; não consegue gravar na pasta</translation>
+    </message>
+    <message>
+        <source>Schedule: not running; %1 ended at %2</source>
+        <translation>Agenda: parada; %1 foi encerrado em %2</translation>
+    </message>
+    <message>
+        <source>Schedule: not running; %1 last looked at %2 and has not since</source>
+        <translation>Agenda: parada; %1 verificou pela última vez em %2 e não verificou mais</translation>
+    </message>
+    <message>
+        <source>Next try: %1 (every check fetches until audio of today is on air)</source>
+        <translation>Próxima tentativa: %1 (cada verificação busca até haver áudio de hoje no ar)</translation>
+    </message>
+    <message>
+        <source>Next try: %1 (the files that failed, again)</source>
+        <translation>Próxima tentativa: %1 (os arquivos que falharam, de novo)</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -763,6 +787,14 @@ Nova tentativa às %1.</translation>
     <message>
         <source>No synchronisation has saved every file for %1 h %2 min</source>
         <translation>Nenhuma sincronização salvou todos os arquivos há %1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 cannot write to the folder: %2</source>
+        <translation>%1 não consegue gravar na pasta: %2</translation>
+    </message>
+    <message>
+        <source>No schedule running since %1 (%2)</source>
+        <translation>Nenhuma agenda em execução desde %1 (%2)</translation>
     </message>
 </context>
 <context>

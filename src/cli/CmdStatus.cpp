@@ -78,6 +78,44 @@ QString performanceData(const StationFacts &facts, const AgeThresholds &threshol
         .arg(facts.notArrivedToday.size());
 }
 
+QString scheduleLine(const ScheduleBeat &beat, const QDateTime &now)
+{
+    if (beat.aliveAt(now))
+        return (beat.folderWritable
+                    ? QCoreApplication::translate("Cli",
+                                                  "Schedule: %1 (process %2) running, last looked at %3")
+                    : QCoreApplication::translate(
+                          "Cli", "Schedule: %1 (process %2) running, last looked at %3; it cannot write "
+                                 "to the folder"))
+            .arg(beat.program)
+            .arg(beat.pid)
+            .arg(when(beat.at));
+    return (beat.stopped ? QCoreApplication::translate("Cli", "Schedule: not running; %1 ended at %2")
+                         : QCoreApplication::translate(
+                               "Cli", "Schedule: not running; %1 last looked at %2 and has not since"))
+        .arg(beat.program, when(beat.at));
+}
+
+// When the next try is: the sooner of a retry the schedule set and, while nothing of today is on air,
+// its next check (each one fetches until there is); the daily time otherwise.
+QString nextLine(const StationFacts &facts)
+{
+    if (facts.schedule && facts.schedule->aliveAt(facts.now)) {
+        const QDateTime retry = facts.schedule->nextTry;
+        const QDateTime check = facts.todayOnAir() ? QDateTime() : facts.schedule->nextCheck;
+        if (check.isValid() && (!retry.isValid() || check < retry))
+            return QCoreApplication::translate(
+                       "Cli", "Next try: %1 (every check fetches until audio of today is on air)")
+                .arg(when(check));
+        if (retry.isValid())
+            return QCoreApplication::translate("Cli", "Next try: %1 (the files that failed, again)")
+                .arg(when(retry));
+    }
+    if (facts.profileSaved && facts.dailyTime)
+        return QCoreApplication::translate("Cli", "Next synchronisation: %1").arg(when(facts.nextDailyRun()));
+    return QString();
+}
+
 QString text(const StationFacts &facts, const StationState &state, const AgeThresholds &thresholds)
 {
     // "|" starts the performance data: a file name holding one must not cut the summary short.
@@ -107,9 +145,10 @@ QString text(const StationFacts &facts, const StationState &state, const AgeThre
                           when(facts.onAir.modified));
     else if (facts.folderExists)
         lines << QCoreApplication::translate("Cli", "On air: nothing (DORVENTILA.MP3 does not exist)");
-    if (facts.profileSaved && facts.dailyTime)
-        lines
-            << QCoreApplication::translate("Cli", "Next synchronisation: %1").arg(when(facts.nextDailyRun()));
+    if (facts.schedule)
+        lines << scheduleLine(*facts.schedule, facts.now);
+    if (const QString next = nextLine(facts); !next.isEmpty())
+        lines << next;
     return lines.join(u'\n') + u'\n';
 }
 
@@ -135,6 +174,13 @@ QJsonObject json(const StationFacts &facts, const StationState &state)
     object.insert(QStringLiteral("nextRun"), facts.profileSaved && facts.dailyTime
                                                  ? QJsonValue(isoWithOffset(facts.nextDailyRun()))
                                                  : QJsonValue());
+    if (facts.schedule) {
+        QJsonObject schedule = QJsonDocument::fromJson(facts.schedule->toJson()).object();
+        schedule.insert(QStringLiteral("running"), facts.schedule->aliveAt(facts.now));
+        object.insert(QStringLiteral("schedule"), schedule);
+    } else {
+        object.insert(QStringLiteral("schedule"), QJsonValue());
+    }
     return object;
 }
 
@@ -181,6 +227,7 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
             saved ? companionFormat().parseTime(profile.Hora()) : std::optional<QTime>();
         facts = gatherFacts(saved, profile.Email(), profile.Pasta(), dailyTime, journalPath, now);
     }
+    facts.schedule = ScheduleBeat::read(ScheduleBeat::pathBeside(profile.enderecoIni()));
     const StationState state = withAgeThresholds(judgeStation(facts), facts, thresholds);
     if (asJson)
         printOut(QString::fromUtf8(QJsonDocument(json(facts, state)).toJson(QJsonDocument::Compact)) + u'\n');

@@ -4,6 +4,7 @@
 #include "account/U_Usuario.h"
 #include "base/QuitRequest.h"
 #include "sync/Schedule.h"
+#include "sync/ScheduleBeat.h"
 #include "sync/SyncRun.h"
 
 #include "console/StopRequest.h"
@@ -81,6 +82,9 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
     Schedule schedule(profile, run);
     schedule.setFormatSettings(companionFormat());
     schedule.setIntervals(firstCheck, check);
+    // Monitoring reads from it that a schedule runs, and when it tries next.
+    ScheduleBeatWriter beat(schedule, profile, ScheduleBeat::pathBeside(profile.enderecoIni()),
+                            QStringLiteral("quivel-sync"));
     QObject::connect(&schedule, &Schedule::purged, [&](const PurgeRecord &purge) {
         reported.journal.notePurge(purge);
         report.say(QCoreApplication::translate("Cli", "purged the audio of %1 (files removed: %n)", nullptr,

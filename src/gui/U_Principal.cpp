@@ -13,6 +13,7 @@
 #include "gui/U_Configuracoes.h"
 #include "sync/RunJournal.h"
 #include "sync/Schedule.h"
+#include "sync/ScheduleBeat.h"
 #include "sync/SyncRun.h"
 #include "widgets/Look.h"
 #include "widgets/ProgressBar.h"
@@ -60,6 +61,12 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     m_schedule->setIntervals(m_options.primeiraVezInterval, m_options.buscarAudiosInterval);
     if (m_options.clock)
         m_schedule->setClock(m_options.clock);
+    // Monitoring reads from it that a schedule runs, and when it tries next.
+    m_scheduleBeat = std::make_unique<quivel::ScheduleBeatWriter>(
+        *m_schedule, m_profile, quivel::ScheduleBeat::pathBeside(m_profile.enderecoIni()),
+        QStringLiteral("QuivelPR"));
+    if (m_options.clock)
+        m_scheduleBeat->setClock(m_options.clock);
     connect(m_schedule.get(), &quivel::Schedule::tickFailed, this,
             [](const QString &message) { quivel::ui::showFailure(message); });
     connect(m_schedule.get(), &quivel::Schedule::purged, m_journal, &quivel::RunJournal::notePurge);

@@ -21,6 +21,7 @@ class TUsuario;
 namespace quivel {
 class RunJournal;
 class Schedule;
+class ScheduleBeatWriter;
 class SyncRun;
 namespace ui {
 class BevelPanel;
@@ -124,6 +125,8 @@ private:
     quivel::FormatSettings m_format;
     std::unique_ptr<quivel::SyncRun> m_run;
     std::unique_ptr<quivel::Schedule> m_schedule;
+    // After the schedule, so that it says "stopped" while the schedule still exists.
+    std::unique_ptr<quivel::ScheduleBeatWriter> m_scheduleBeat;
     quivel::RunJournal *m_journal = nullptr;
     quivel::ui::TrayStatus *m_status = nullptr;
     QPointer<quivel::ui::HistoryWindow> m_history;

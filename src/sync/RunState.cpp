@@ -27,6 +27,11 @@ QDateTime StationFacts::nextDailyRun() const
     return now < today ? today : QDateTime(now.date().addDays(1), *dailyTime);
 }
 
+bool StationFacts::scheduleStopped() const
+{
+    return schedule && !schedule->aliveAt(now);
+}
+
 // The summary both the companion's status and the tray say: English here, Portuguese in the window.
 StationState judgeStation(const StationFacts &facts)
 {
@@ -39,6 +44,10 @@ StationState judgeStation(const StationFacts &facts)
     if (!facts.folderExists)
         return {Health::Critical, QCoreApplication::translate("Station", "The folder no longer exists: %1")
                                       .arg(QDir::toNativeSeparators(facts.folder))};
+    if (facts.schedule && facts.schedule->aliveAt(facts.now) && !facts.schedule->folderWritable &&
+        facts.schedule->folder == QDir::toNativeSeparators(facts.folder))
+        return {Health::Critical, QCoreApplication::translate("Station", "%1 cannot write to the folder: %2")
+                                      .arg(facts.schedule->program, QDir::toNativeSeparators(facts.folder))};
     const bool today = facts.todayOnAir();
     const RunResult last = facts.lastRun ? facts.lastRun->result : RunResult::Ok;
     if (!today && last == RunResult::Failed)
@@ -52,6 +61,12 @@ StationState judgeStation(const StationFacts &facts)
                     "Station", "The last synchronisation had failed files and no audio of today is on air")};
     if (!today && facts.pastDailyTime())
         return {Health::Critical, QCoreApplication::translate("Station", "No audio of today on air")};
+    // Nothing will fetch the next day's audio, or try again what failed.
+    if (facts.scheduleStopped())
+        return {Health::Warning,
+                QCoreApplication::translate("Station", "No schedule running since %1 (%2)")
+                    .arg(facts.schedule->at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")),
+                         facts.schedule->program)};
     if (last == RunResult::Failed)
         return {Health::Warning,
                 today ? QCoreApplication::translate(

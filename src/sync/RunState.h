@@ -2,6 +2,7 @@
 
 #include "sync/OnAir.h"
 #include "sync/RunRecord.h"
+#include "sync/ScheduleBeat.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,6 +31,8 @@ struct StationFacts {
     QDateTime lastOkRunEnd; // the end of the newest run that saved every listed file; invalid when none
     int savedToday = 0;     // files saved by today's runs
     OnAir onAir;
+    // What the running schedule last said of itself; nullopt when no schedule ever ran on this profile.
+    std::optional<ScheduleBeat> schedule;
     QDateTime now;
 
     // DORVENTILA.MP3 is there and dates from today.
@@ -37,6 +40,8 @@ struct StationFacts {
     bool pastDailyTime() const;
     // The next run of the daily time after now.
     QDateTime nextDailyRun() const;
+    // A schedule has run here and no longer does (it ended, or has not looked when it said it would).
+    bool scheduleStopped() const;
 };
 
 struct StationState {
@@ -44,10 +49,11 @@ struct StationState {
     QString summary; // the text after "OK - ", in Portuguese
 };
 
-// The rules, in order: unknown without a profile or an account; critical when the folder is missing,
-// when the daily time has passed with no audio of today on air, or when the last run failed or had
-// failed files and nothing of today is on air; a warning when the last run had failures, or while a file
-// listed today has not arrived (a later run that listed nothing does not clear it); otherwise ok.
+// The rules, in order: unknown without a profile or an account; critical when the folder is missing or
+// the schedule's user cannot write it, when the daily time has passed with no audio of today on air, or
+// when the last run failed or had failed files and nothing of today is on air; a warning when the
+// schedule that ran here stopped, when the last run had failures, or while a file listed today has not
+// arrived (a later run that listed nothing does not clear it); otherwise ok.
 StationState judgeStation(const StationFacts &facts);
 
 // Thresholds a monitoring check may set on the age of the last run that saved every listed file.

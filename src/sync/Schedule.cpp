@@ -40,14 +40,15 @@ void Schedule::runEnded()
 {
     if (!m_run.missedForAPassingCause()) {
         stopRetrying();
-        return;
+    } else {
+        const QDate today = m_now().toLocalTime().date();
+        if (today != m_retryDay) {
+            m_retryDay = today;
+            m_retriesToday = 0;
+        }
+        retryLater();
     }
-    const QDate today = m_now().toLocalTime().date();
-    if (today != m_retryDay) {
-        m_retryDay = today;
-        m_retriesToday = 0;
-    }
-    retryLater();
+    emit looked();
 }
 
 void Schedule::retryLater()
@@ -91,6 +92,7 @@ void Schedule::start()
 {
     tmrPrimeiraVez.start();
     tmrBuscarAudios.start();
+    emit looked();
 }
 
 void Schedule::VerificarHorario(bool recuperar)
@@ -195,6 +197,7 @@ void Schedule::reportingFailures(const std::function<void()> &tick)
     } catch (...) {
         emit tickFailed(failureMessage(std::current_exception()));
     }
+    emit looked();
 }
 
 } // namespace quivel

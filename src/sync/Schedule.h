@@ -66,6 +66,8 @@ signals:
     void folderMissing(const QString &message);
     // The folder's audio of another day was purged (the run that follows records it).
     void purged(const quivel::PurgeRecord &purge);
+    // The schedule has looked (a tick, a run's end, the start) and its timers say when it looks next.
+    void looked();
 
 private:
     // Publishes a saved file that waits for the player to let go of the fixed file. True while one

@@ -9,6 +9,7 @@
 #include "account/U_Usuario.h"
 #include "sync/Journal.h"
 #include "sync/RunRecord.h"
+#include "sync/ScheduleBeat.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,6 +157,7 @@ private slots:
         m_ini = m_dir.filePath(QStringLiteral("cfg.ini"));
         QFile::remove(m_ini);
         QFile::remove(m_dir.filePath(QStringLiteral("journal.jsonl")));
+        QFile::remove(m_dir.filePath(QStringLiteral("schedule.json")));
         m_folder = m_dir.filePath(QStringLiteral("destino"));
         QDir(m_folder).removeRecursively();
         QVERIFY(QDir().mkpath(m_folder));
@@ -660,6 +662,9 @@ private slots:
         QVERIFY2(status.out.startsWith(
                      "CRITICAL - The last synchronisation failed and no audio of today is on air | "),
                  status.out);
+        // Not the daily time: the watch's every check tries again while nothing of today is on air.
+        QVERIFY2(status.out.contains("(every check fetches until audio of today is on air)\n"), status.out);
+        QVERIFY2(!status.out.contains("Next synchronisation:"), status.out);
     }
 
     // A station's network often comes up after the companion starts: the sign-in is tried again until
@@ -960,9 +965,63 @@ private slots:
         QVERIFY2(status.out.startsWith(
                      "CRITICAL - The last synchronisation failed and no audio of today is on air | "),
                  status.out);
+        // Not the daily time: the watch's every check tries again while nothing of today is on air.
+        QVERIFY2(status.out.contains("(every check fetches until audio of today is on air)\n"), status.out);
+        QVERIFY2(!status.out.contains("Next synchronisation:"), status.out);
         if (!askToStop(watch))
             QSKIP(stopRequestsUndeliverable);
         stopWatch(watch);
+    }
+
+    // A watch says that it runs and when it tries again what failed; once it ends, status says that
+    // nothing runs the schedule any more, since nothing will fetch tomorrow's audio.
+    void statusSaysWhetherAScheduleRunsAndWhenItTriesNext()
+    {
+        serveSignIn();
+        m_fixture->route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"},{"arquivo":"b.mp3"}])"));
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        m_fixture->route("/Audios/b.mp3", HttpFixture::status(500, "Internal Server Error"));
+        saveProfile(m_folder);
+        const QString beatPath = m_dir.filePath(QStringLiteral("schedule.json"));
+        Running watch;
+        startWatch(watch, m_fixture->baseUrl(), {QStringLiteral("--retry-delays-ms"), QStringLiteral("0")});
+        // The run that missed b.mp3 has ended and the schedule has set its next try.
+        QTRY_VERIFY2_WITH_TIMEOUT(watch.saw({}) && quivel::ScheduleBeat::read(beatPath) &&
+                                      quivel::ScheduleBeat::read(beatPath)->nextTry.isValid(),
+                                  (watch.out + watch.err).constData(), 30000);
+        const quivel::ScheduleBeat beat = *quivel::ScheduleBeat::read(beatPath);
+        QCOMPARE(beat.program, QStringLiteral("quivel-sync"));
+        QCOMPARE(beat.pid, watch.process.processId());
+        QVERIFY(beat.folderWritable);
+
+        Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 1);
+        QVERIFY2(status.out.startsWith("WARNING - Today's audio on air, but the last synchronisation had "
+                                       "failed files | "),
+                 status.out.constData());
+        QVERIFY2(status.out.contains(
+                     QStringLiteral("Schedule: quivel-sync (process %1) running").arg(beat.pid).toUtf8()),
+                 status.out.constData());
+        const QByteArray nextTry =
+            "Next try: " + beat.nextTry.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")).toUtf8() +
+            " (the files that failed, again)\n";
+        QVERIFY2(status.out.contains(nextTry), status.out.constData());
+        const Outcome asJson =
+            run(global(m_fixture->baseUrl()) << QStringLiteral("status") << QStringLiteral("--json"));
+        const QJsonObject schedule =
+            QJsonDocument::fromJson(asJson.out).object().value("schedule").toObject();
+        QCOMPARE(schedule.value("running").toBool(), true);
+        QCOMPARE(QDateTime::fromString(schedule.value("nextTry").toString(), Qt::ISODate), beat.nextTry);
+
+        if (!askToStop(watch))
+            QSKIP(stopRequestsUndeliverable);
+        stopWatch(watch);
+        QVERIFY(quivel::ScheduleBeat::read(beatPath)->stopped);
+        status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 1);
+        QVERIFY2(status.out.startsWith("WARNING - No schedule running since "), status.out.constData());
+        QVERIFY2(status.out.contains("Schedule: not running; quivel-sync ended at "), status.out.constData());
+        QVERIFY2(!status.out.contains("Next try:"), status.out.constData());
     }
 
     void watchEndsWhenItCannotBegin_data()

@@ -31,6 +31,9 @@ private slots:
     void filesOfTodayNotArrivedAreAWarning();
     void ageThresholds_data();
     void ageThresholds();
+    void scheduleRules_data();
+    void scheduleRules();
+    void scheduleBeatReadsBackAsWritten();
 };
 
 void TestStationState::rules_data()
@@ -247,6 +250,102 @@ void TestStationState::ageThresholds()
     const quivel::StationState after = quivel::withAgeThresholds(before, facts, thresholds);
     QCOMPARE(after.health, health);
     QCOMPARE(after.summary, summary.isEmpty() ? before.summary : summary);
+}
+
+namespace {
+
+enum class Beat { None, Alive, Stopped, Late, AliveUnwritable, LateUnwritable, UnwritableOtherFolder };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Beat)
+
+void TestStationState::scheduleRules_data()
+{
+    QTest::addColumn<Beat>("beat");
+    QTest::addColumn<Health>("health");
+    QTest::addColumn<QString>("summary");
+
+    const QString ok = QStringLiteral("Today's audio on air: manha.mp3");
+    QTest::newRow("no schedule ever ran here") << Beat::None << Health::Ok << ok;
+    QTest::newRow("running") << Beat::Alive << Health::Ok << ok;
+    QTest::newRow("ended") << Beat::Stopped << Health::Warning
+                           << "No schedule running since 13/12 08:58 (quivel-sync)";
+    QTest::newRow("not renewed by its next check")
+        << Beat::Late << Health::Warning << "No schedule running since 13/12 08:50 (quivel-sync)";
+    QTest::newRow("running, cannot write the folder")
+        << Beat::AliveUnwritable << Health::Critical << "quivel-sync cannot write to the folder: pasta";
+    // What a schedule that is gone found is old news: it is gone that counts.
+    QTest::newRow("gone, could not write the folder")
+        << Beat::LateUnwritable << Health::Warning << "No schedule running since 13/12 08:50 (quivel-sync)";
+    QTest::newRow("could not write a folder no longer in use")
+        << Beat::UnwritableOtherFolder << Health::Ok << ok;
+}
+
+void TestStationState::scheduleRules()
+{
+    QFETCH(Beat, beat);
+    QFETCH(Health, health);
+    QFETCH(QString, summary);
+
+    StationFacts facts;
+    facts.profileSaved = true;
+    facts.account = QStringLiteral("radio@example.com");
+    facts.folder = QStringLiteral("pasta");
+    facts.folderExists = true;
+    facts.dailyTime = QTime(6, 0);
+    facts.now = QDateTime(today, QTime(9, 0));
+    facts.lastRun = runOn(today, {"manha.mp3:saved"});
+    facts.onAir.present = true;
+    facts.onAir.name = QStringLiteral("manha.mp3");
+    facts.onAir.modified = QDateTime(today, QTime(6, 1));
+    if (beat != Beat::None) {
+        quivel::ScheduleBeat schedule;
+        schedule.program = QStringLiteral("quivel-sync");
+        const bool late = beat == Beat::Late || beat == Beat::LateUnwritable;
+        // A late beat announced its next check for 08:51: past it by more than the grace at 09:00.
+        schedule.at = QDateTime(today, late ? QTime(8, 50) : QTime(8, 58, 30));
+        schedule.nextCheck = schedule.at.addSecs(60);
+        schedule.folder = beat == Beat::UnwritableOtherFolder ? QStringLiteral("antiga") : facts.folder;
+        schedule.folderWritable = beat != Beat::AliveUnwritable && beat != Beat::LateUnwritable &&
+                                  beat != Beat::UnwritableOtherFolder;
+        schedule.stopped = beat == Beat::Stopped;
+        facts.schedule = schedule;
+    }
+
+    const quivel::StationState state = quivel::judgeStation(facts);
+    QCOMPARE(state.health, health);
+    QCOMPARE(state.summary, summary);
+}
+
+void TestStationState::scheduleBeatReadsBackAsWritten()
+{
+    quivel::ScheduleBeat beat;
+    beat.program = QStringLiteral("QuivelPR");
+    beat.pid = 4242;
+    beat.at = QDateTime(today, QTime(6, 2, 3));
+    beat.nextCheck = beat.at.addSecs(60);
+    beat.nextTry = beat.at.addSecs(120);
+    beat.folder = QStringLiteral("pasta");
+    beat.folderWritable = false;
+    const QByteArray json = beat.toJson();
+    QVERIFY(!json.trimmed().contains('\n'));
+
+    const std::optional<quivel::ScheduleBeat> read = quivel::ScheduleBeat::fromJson(json);
+    QVERIFY(read);
+    QCOMPARE(read->program, beat.program);
+    QCOMPARE(read->pid, beat.pid);
+    QCOMPARE(read->at, beat.at);
+    QCOMPARE(read->nextCheck, beat.nextCheck);
+    QCOMPARE(read->nextTry, beat.nextTry);
+    QCOMPARE(read->folderWritable, false);
+    QCOMPARE(read->stopped, false);
+    // No try waiting is said as null, and read back as none.
+    beat.nextTry = QDateTime();
+    QVERIFY(!quivel::ScheduleBeat::fromJson(beat.toJson())->nextTry.isValid());
+    // Whatever else lies in the file is no beat.
+    QVERIFY(!quivel::ScheduleBeat::fromJson("{\"program\":\"x\"}"));
+    QVERIFY(!quivel::ScheduleBeat::fromJson("not json"));
 }
 
 QTEST_GUILESS_MAIN(TestStationState)
