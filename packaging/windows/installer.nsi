@@ -151,6 +151,8 @@ Section "Uninstall"
         Delete "$INSTDIR\journal.jsonl.lock"
         keep:
     ${EndIf}
+    ; What the stopped schedule last said of itself: state of this installation, not the user's data.
+    Delete "$INSTDIR\schedule.json"
     Delete "$INSTDIR\Uninstall.exe"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     ; Only when empty: nothing the user put there goes.
