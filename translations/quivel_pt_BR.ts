@@ -382,6 +382,20 @@
         <source>Next try: %1 (the files that failed, again)</source>
         <translation>Próxima tentativa: %1 (os arquivos que falharam, de novo)</translation>
     </message>
+    <message numerus="yes">
+        <source>%n times, the last ending at %1</source>
+        <translation>
+            <numerusform>%n vez, a última terminando em %1</numerusform>
+            <numerusform>%n vezes, a última terminando em %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n times, the last ending at %1</source>
+        <translation>
+            <numerusform>, %n vez, a última terminando em %1</numerusform>
+            <numerusform>, %n vezes, a última terminando em %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

@@ -29,6 +29,9 @@ QString lineOf(const RunRecord &run)
 {
     QStringList parts{run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                       triggerText(run.trigger), resultText(run.result)};
+    if (run.repeats > 1)
+        parts << QCoreApplication::translate("Cli", "%n times, the last ending at %1", nullptr, run.repeats)
+                     .arg(run.end.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     QStringList files;
     for (const FileRecord &file : run.files)
         files << QStringLiteral("%1 %2").arg(fileOutcomeText(file.result), file.name) +

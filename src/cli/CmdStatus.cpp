@@ -52,6 +52,9 @@ QString lastRunLine(const RunRecord &run)
 {
     QString line =
         QStringLiteral("%1 (%2): %3").arg(when(run.start), triggerText(run.trigger), resultText(run.result));
+    if (run.repeats > 1)
+        line += QCoreApplication::translate("Cli", ", %n times, the last ending at %1", nullptr, run.repeats)
+                    .arg(when(run.end));
     const int notSaved = int(run.files.size()) - run.savedCount();
     line += QCoreApplication::translate("Cli", ", %1 saved").arg(run.savedCount());
     if (notSaved > 0)

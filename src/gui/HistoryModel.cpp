@@ -44,6 +44,31 @@ QString filesSummary(const RunRecord &run)
     return text;
 }
 
+// "41 s", "3 min 05 s", "1 h 02 min".
+QString durationText(const QDateTime &start, const QDateTime &end)
+{
+    const qint64 seconds = qMax<qint64>(0, start.secsTo(end));
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+// When the run began and how long it took; runs that failed alike, one after the other, from the first
+// one's start to the last one's end, and how many they were.
+QString whenText(const RunRecord &run)
+{
+    const QDateTime start = run.start.toLocalTime();
+    const QDateTime end = run.end.toLocalTime();
+    const QString begun = start.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (run.repeats <= 1)
+        return QStringLiteral("%1 (%2)").arg(begun, durationText(start, end));
+    const QString last = end.date() == start.date() ? end.toString(QStringLiteral("HH:mm"))
+                                                    : end.toString(QStringLiteral("dd/MM HH:mm"));
+    return QStringLiteral("%1–%2 (%3 vezes)").arg(begun, last).arg(run.repeats);
+}
+
 } // namespace
 
 HistoryModel::HistoryModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -100,7 +125,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case When:
-        return r->start.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        return whenText(*r);
     case Trigger:
         return triggerText(r->trigger);
     case Result:

@@ -75,12 +75,14 @@ TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuar
 void TrayStatus::recorded(const RunRecord &record)
 {
     m_progress = RunProgress();
-    m_facts.lastRun = record;
-    m_records.append(record);
-    if (record.result == RunResult::Failed && !m_window.isVisible())
+    // The same failure again (the service still down, every minute) is no news.
+    const bool repeated = !m_records.isEmpty() && record.repeatsFailureOf(m_records.last());
+    appendFolding(m_records, record);
+    m_facts.lastRun = m_records.last();
+    if (record.result == RunResult::Failed && !repeated && !m_window.isVisible())
         notify(record.failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
     // Files that were not saved are said with the news of the run, not hidden behind it.
-    if (record.result == RunResult::Partial && !m_window.isVisible())
+    if (record.result == RunResult::Partial && !repeated && !m_window.isVisible())
         m_runNotice = notSavedText(record);
     refresh();
     m_runNotice.clear();

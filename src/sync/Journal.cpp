@@ -93,9 +93,9 @@ QList<RunRecord> Journal::read(const QDateTime &since) const
             from = to + 1;
             if (line.isEmpty())
                 continue;
-            std::optional<RunRecord> record = RunRecord::fromJsonLine(line);
+            const std::optional<RunRecord> record = RunRecord::fromJsonLine(line);
             if (record && (!since.isValid() || record->start >= since))
-                records.append(std::move(*record));
+                appendFolding(records, *record);
         }
     }
     return records;

@@ -30,8 +30,9 @@ public:
     // that could not be turned over (its older file cannot be replaced) still gets the record, and
     // notRotated, when given, says why: it grows until that is put right.
     bool append(const RunRecord &record, QString *error = nullptr, QString *notRotated = nullptr) const;
-    // The records whose start is at or after `since` (all for an invalid one), oldest first. Lines that
-    // do not parse (a record torn by a power cut) are skipped.
+    // The records whose start is at or after `since` (all for an invalid one), oldest first, runs that
+    // repeated the one before's failure folded into it (RunRecord::repeats). Lines that do not parse (a
+    // record torn by a power cut) are skipped.
     QList<RunRecord> read(const QDateTime &since = {}) const;
 
     // How long an append waits for another process's append or rotation; busy longer, it appends without

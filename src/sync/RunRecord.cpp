@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -140,6 +141,31 @@ int RunRecord::savedCount() const
     return count;
 }
 
+bool RunRecord::repeatsFailureOf(const RunRecord &earlier) const
+{
+    const auto sameFiles = [](const QList<FileRecord> &a, const QList<FileRecord> &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const FileRecord &x, const FileRecord &y) {
+                              return x.name == y.name && x.result == y.result && x.reason == y.reason;
+                          });
+    };
+    return result != RunResult::Ok && earlier.result == result && savedCount() == 0 &&
+           earlier.savedCount() == 0 && !purged && earlier.trigger == trigger && earlier.program == program &&
+           earlier.folder == folder && earlier.failure == failure && earlier.onAir == onAir &&
+           sameFiles(earlier.files, files);
+}
+
+void appendFolding(QList<RunRecord> &records, const RunRecord &record)
+{
+    if (!records.isEmpty() && record.repeatsFailureOf(records.last())) {
+        RunRecord &last = records.last();
+        last.repeats += record.repeats;
+        last.end = std::max(last.end, record.end);
+        return;
+    }
+    records.append(record);
+}
+
 QByteArray RunRecord::toJsonLine() const
 {
     QJsonArray list;
@@ -162,6 +188,8 @@ QByteArray RunRecord::toJsonLine() const
         fields.append({"failure", failure});
     fields.append({"files", list});
     fields.append({"onAir", onAir});
+    if (repeats > 1)
+        fields.append({"repeats", repeats});
     if (purged)
         fields.append({"purged", QJsonObject{{QStringLiteral("at"), isoWithOffset(purged->at)},
                                              {QStringLiteral("files"), purged->files},
@@ -207,6 +235,7 @@ std::optional<RunRecord> RunRecord::fromJsonLine(const QByteArray &line)
         if (purged.at.isValid() && purged.files >= 0)
             record.purged = purged;
     }
+    record.repeats = std::max(1, object.value(QStringLiteral("repeats")).toInt(1));
     for (const QJsonValue &value : object.value(QStringLiteral("files")).toArray()) {
         const QJsonObject item = value.toObject();
         const auto fileResult = fromKey(fileOutcomes, item.value(QStringLiteral("outcome")).toString());

@@ -52,13 +52,22 @@ struct RunRecord {
     QList<FileRecord> files;
     QString onAir; // the file DORVENTILA.MP3 is a copy of afterwards; empty when none or unknown
     std::optional<PurgeRecord> purged; // the purge since the record before, if any
+    // How many runs that ended alike this record stands for: from the first one's start to the last one's
+    // end. A station without its service fails the same way every minute; one record says it once.
+    int repeats = 1;
 
     int savedCount() const;
+    // Ended as earlier did, saving nothing, and nothing happened between them that the record tells
+    // (no purge): the two are one line of the history.
+    bool repeatsFailureOf(const RunRecord &earlier) const;
     // One JSON object, no line break inside, keys in English; times are ISO 8601 local time with offset.
     QByteArray toJsonLine() const;
     // nullopt for a line that is not a whole record (a line torn by a power cut, a stranger's text).
     static std::optional<RunRecord> fromJsonLine(const QByteArray &line);
 };
+
+// Appends record to records, folded into the last one when it repeats that one's failure.
+void appendFolding(QList<RunRecord> &records, const RunRecord &record);
 
 // The result a run's end and its files make.
 RunResult resultOf(const QString &failure, const QList<FileRecord> &files);

@@ -120,6 +120,16 @@ void ScheduleBeatWriter::beat()
 
 void ScheduleBeatWriter::write(bool stopped)
 {
+    // Called from the schedule's ticks and from the destructor: nothing may leave it.
+    try {
+        writeOrThrow(stopped);
+    } catch (...) {
+        // The beat is news for monitoring only; the next tick writes it again.
+    }
+}
+
+void ScheduleBeatWriter::writeOrThrow(bool stopped)
+{
     const QDateTime now = m_now();
     const auto after = [&now](const QTimer &timer) {
         return timer.isActive() ? now.addMSecs(timer.remainingTimeAsDuration().count()) : QDateTime();

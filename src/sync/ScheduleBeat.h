@@ -55,6 +55,7 @@ public:
 
 private:
     void write(bool stopped);
+    void writeOrThrow(bool stopped);
 
     const Schedule &m_schedule;
     const TUsuario &m_profile;

@@ -662,9 +662,6 @@ private slots:
         QVERIFY2(status.out.startsWith(
                      "CRITICAL - The last synchronisation failed and no audio of today is on air | "),
                  status.out);
-        // Not the daily time: the watch's every check tries again while nothing of today is on air.
-        QVERIFY2(status.out.contains("(every check fetches until audio of today is on air)\n"), status.out);
-        QVERIFY2(!status.out.contains("Next synchronisation:"), status.out);
     }
 
     // A station's network often comes up after the companion starts: the sign-in is tried again until

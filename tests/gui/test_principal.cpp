@@ -1091,13 +1091,14 @@ void TestPrincipal::failedRunIsReported()
     QVERIFY(!m_boxes.at(0).text.isEmpty());
     QVERIFY(w->btnSincronizar->isEnabled());
 
-    // Both runs are in the journal beside cfg.ini, with what started them; the tray says that nothing of
-    // today is on air, and why.
+    // Both runs are in the journal beside cfg.ini, with what started them (two checks that failed alike
+    // read as one record of two runs); the tray says that nothing of today is on air, and why.
     const QList<quivel::RunRecord> runs =
         quivel::Journal(quivel::Journal::pathBeside(m_perfil->enderecoIni())).read();
-    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.size(), fromTick ? 1 : 2);
+    QCOMPARE(runs.at(0).repeats, fromTick ? 2 : 1);
     QCOMPARE(runs.at(0).trigger, fromTick ? quivel::RunTrigger::Check : quivel::RunTrigger::Button);
-    QCOMPARE(runs.at(1).trigger, quivel::RunTrigger::Check);
+    QCOMPARE(runs.last().trigger, quivel::RunTrigger::Check);
     QCOMPARE(runs.at(0).result, quivel::RunResult::Failed);
     QCOMPARE(runs.at(0).failure, m_boxes.at(0).text);
     QVERIFY2(

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using quivel::FileOutcome;
 using quivel::RunRecord;
@@ -47,6 +48,33 @@ RunRecord runAt(const QDateTime &start, RunResult result, int saved, int failed 
     return run;
 }
 
+// A signed-in station's tray state over a folder of its own, on a clock the test moves.
+struct TrayFixture {
+    explicit TrayFixture(const QDateTime &start) : now(start)
+    {
+        QDir().mkpath(pasta);
+        perfil.setPasta(pasta);
+        perfil.setEmail(QStringLiteral("radio@example.com"));
+        perfil.setHora(QStringLiteral("06:00:00"));
+        status = std::make_unique<quivel::ui::TrayStatus>(tray, run, journal, perfil, window);
+        status->setClock([this] { return now; });
+        status->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
+        notified = std::make_unique<QSignalSpy>(status.get(), &quivel::ui::TrayStatus::notified);
+    }
+
+    QTemporaryDir dir;
+    QString pasta = dir.filePath(QStringLiteral("destino"));
+    TUsuario perfil{dir.filePath(QStringLiteral("cfg.ini"))};
+    quivel::SyncRun run{perfil};
+    quivel::RunJournal journal{run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()),
+                               QStringLiteral("QuivelPR")};
+    QWidget window;
+    quivel::ui::TrayIcon tray{window};
+    QDateTime now;
+    std::unique_ptr<quivel::ui::TrayStatus> status;
+    std::unique_ptr<QSignalSpy> notified;
+};
+
 enum class OnAirKind { None, Today, Yesterday };
 // What differs from a signed-in station whose folder is there.
 enum class Station { AsIs, NoAccount, NoFolder, FolderGone, NotArrived };
@@ -69,7 +97,10 @@ private slots:
     void aNewTipKeepsTheIcon();
     void newAudioOnAirIsNews();
     void aRunWithFilesNotSavedSaysWhich();
+    void repeatedFailuresAreOneRecordAndOneNotification();
     void historyModelKeepsThirtyDaysNewestFirst();
+    void historySaysHowLongAndHowOften_data();
+    void historySaysHowLongAndHowOften();
     void historyWindowFollowsTheJournal();
 };
 
@@ -161,22 +192,12 @@ void TestTrayStatus::tipText()
 
 void TestTrayStatus::notificationsAtMostOneAMinute()
 {
-    QTemporaryDir dir;
-    const QString pasta = dir.filePath(QStringLiteral("destino"));
-    QVERIFY(QDir().mkpath(pasta));
-    TUsuario perfil(dir.filePath(QStringLiteral("cfg.ini")));
-    perfil.setPasta(pasta);
-    perfil.setEmail(QStringLiteral("radio@example.com"));
-    perfil.setHora(QStringLiteral("06:00:00"));
-    quivel::SyncRun run(perfil);
-    quivel::RunJournal journal(run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()), "QuivelPR");
-    QWidget window;
-    quivel::ui::TrayIcon tray(window);
-    QDateTime now = morning.addSecs(3600);
-    quivel::ui::TrayStatus status(tray, run, journal, perfil, window);
-    status.setClock([&] { return now; });
-    status.setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
-    QSignalSpy notified(&status, &quivel::ui::TrayStatus::notified);
+    TrayFixture f(morning.addSecs(3600));
+    QWidget &window = f.window;
+    quivel::ui::TrayIcon &tray = f.tray;
+    quivel::RunJournal &journal = f.journal;
+    QDateTime &now = f.now;
+    QSignalSpy &notified = *f.notified;
 
     const RunRecord failed =
         runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão\ncom o servidor"));
@@ -185,11 +206,12 @@ void TestTrayStatus::notificationsAtMostOneAMinute()
     QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Sem conexão com o servidor"));
     QVERIFY(tray.warningShown());
 
+    // Other failures (the same one again is no news at all).
     now = now.addSecs(59);
-    emit journal.recorded(failed);
+    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Erro 500")));
     QCOMPARE(notified.size(), 1); // not more than one a minute
     now = now.addSecs(2);
-    emit journal.recorded(failed);
+    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Erro 503")));
     QCOMPARE(notified.size(), 2);
 
     // Seen on the screen: the failure box says it, no notification.
@@ -227,22 +249,13 @@ void TestTrayStatus::aNewTipKeepsTheIcon()
 
 void TestTrayStatus::newAudioOnAirIsNews()
 {
-    QTemporaryDir dir;
-    const QString pasta = dir.filePath(QStringLiteral("destino"));
-    QVERIFY(QDir().mkpath(pasta));
-    TUsuario perfil(dir.filePath(QStringLiteral("cfg.ini")));
-    perfil.setPasta(pasta);
-    perfil.setEmail(QStringLiteral("radio@example.com"));
-    perfil.setHora(QStringLiteral("06:00:00"));
-    quivel::SyncRun run(perfil);
-    quivel::RunJournal journal(run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()), "QuivelPR");
-    QWidget window;
-    quivel::ui::TrayIcon tray(window);
-    QDateTime now = morning.addSecs(600);
-    quivel::ui::TrayStatus status(tray, run, journal, perfil, window);
-    status.setClock([&] { return now; });
-    status.setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
-    QSignalSpy notified(&status, &quivel::ui::TrayStatus::notified);
+    TrayFixture f(morning.addSecs(600));
+    const QString &pasta = f.pasta;
+    quivel::ui::TrayIcon &tray = f.tray;
+    quivel::RunJournal &journal = f.journal;
+    QDateTime &now = f.now;
+    quivel::ui::TrayStatus &status = *f.status;
+    QSignalSpy &notified = *f.notified;
 
     QVERIFY(writeAll(pasta + QStringLiteral("/manha.mp3"), "ID3manha", morning));
     QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3manha", morning));
@@ -269,21 +282,13 @@ void TestTrayStatus::newAudioOnAirIsNews()
 // A run that saved some files and not others says which did not arrive, with its news or alone.
 void TestTrayStatus::aRunWithFilesNotSavedSaysWhich()
 {
-    QTemporaryDir dir;
-    const QString pasta = dir.filePath(QStringLiteral("destino"));
-    QVERIFY(QDir().mkpath(pasta));
-    TUsuario perfil(dir.filePath(QStringLiteral("cfg.ini")));
-    perfil.setPasta(pasta);
-    perfil.setEmail(QStringLiteral("radio@example.com"));
-    perfil.setHora(QStringLiteral("06:00:00"));
-    quivel::SyncRun run(perfil);
-    quivel::RunJournal journal(run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()), "QuivelPR");
-    QWidget window;
-    quivel::ui::TrayIcon tray(window);
-    QDateTime now = morning.addSecs(600);
-    quivel::ui::TrayStatus status(tray, run, journal, perfil, window);
-    status.setClock([&] { return now; });
-    QSignalSpy notified(&status, &quivel::ui::TrayStatus::notified);
+    TrayFixture f(morning.addSecs(600));
+    const QString &pasta = f.pasta;
+    quivel::ui::TrayIcon &tray = f.tray;
+    quivel::RunJournal &journal = f.journal;
+    QDateTime &now = f.now;
+    quivel::ui::TrayStatus &status = *f.status;
+    QSignalSpy &notified = *f.notified;
     status.refresh();
 
     // A new file on air, and one that failed.
@@ -322,7 +327,7 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     // Today's three, then the 29 days before: the run of 30 days ago at 06:00 is older than 08:00 then.
     QCOMPARE(model.rowCount(), 32);
     QCOMPARE(model.columnCount(), 4);
-    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("13/12/2026 07:00"));
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("13/12/2026 07:00 (40 s)"));
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("Sincronizar Agora"));
     QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("falhou"));
     QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Sem conexão"));
@@ -334,7 +339,8 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     // Today's first run came after the midnight purge, which explains the folder it found empty.
     QCOMPARE(model.data(model.index(2, 3)).toString(),
              QStringLiteral("Limpeza antes: 3 arquivos de 12/12 — 1 salvo"));
-    QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(), QStringLiteral("14/11/2026 06:00"));
+    QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(),
+             QStringLiteral("14/11/2026 06:00 (40 s)"));
     QCOMPARE(model.rowOf(morning), 2);
     QCOMPARE(model.rowOf(morning.addDays(-35)), -1);
 
@@ -355,6 +361,49 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     onAir = {true, QStringLiteral("manha.mp3"), morning};
     QCOMPARE(quivel::ui::onAirText(onAir, morning.addSecs(60)),
              QStringLiteral("No ar: DORVENTILA.MP3 = manha.mp3, desde hoje às 06:00"));
+}
+
+void TestTrayStatus::historySaysHowLongAndHowOften_data()
+{
+    QTest::addColumn<int>("seconds"); // from the first start to the last end
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<QString>("when");
+    QTest::newRow("seconds") << 41 << 1 << "13/12/2026 06:00 (41 s)";
+    QTest::newRow("minutes") << 185 << 1 << "13/12/2026 06:00 (3 min 05 s)";
+    QTest::newRow("hours") << 3720 << 1 << "13/12/2026 06:00 (1 h 02 min)";
+    QTest::newRow("failed alike all morning") << 3 * 3600 + 5 << 180 << "13/12/2026 06:00–09:00 (180 vezes)";
+    QTest::newRow("failed alike past midnight")
+        << 19 * 3600 << 1100 << "13/12/2026 06:00–14/12 01:00 (1100 vezes)";
+}
+
+void TestTrayStatus::historySaysHowLongAndHowOften()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, repeats);
+    QFETCH(QString, when);
+    RunRecord run = runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão"));
+    run.end = morning.addSecs(seconds);
+    run.repeats = repeats;
+    quivel::ui::HistoryModel model;
+    model.setRecords({run}, morning.addDays(1));
+    QCOMPARE(model.data(model.index(0, 0)).toString(), when);
+}
+
+// The service down all night: one failure a minute is one line of the history, and no news after the
+// first one.
+void TestTrayStatus::repeatedFailuresAreOneRecordAndOneNotification()
+{
+    TrayFixture f(morning);
+    for (int i = 0; i < 3; ++i) {
+        f.now = morning.addSecs(600 * i);
+        emit f.journal.recorded(runAt(f.now, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão")));
+    }
+    QCOMPARE(f.notified->size(), 1);
+    QVERIFY(f.tray.warningShown());
+    // A different failure is news again.
+    f.now = f.now.addSecs(600);
+    emit f.journal.recorded(runAt(f.now, RunResult::Failed, 0, 0, QStringLiteral("Erro 500")));
+    QCOMPARE(f.notified->size(), 2);
 }
 
 void TestTrayStatus::historyWindowFollowsTheJournal()

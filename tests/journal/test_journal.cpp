@@ -33,6 +33,7 @@ using quivel::RunTrigger;
 using Answer = HttpFixture::Answer;
 
 Q_DECLARE_METATYPE(quivel::RunTrigger)
+Q_DECLARE_METATYPE(QList<quivel::RunRecord>)
 
 namespace {
 
@@ -148,6 +149,8 @@ private slots:
     void unwritableJournalDoesNotFailTheRun();
     void journalThatCannotTurnOverIsSaidOnce();
     void readSince();
+    void repeatedFailuresReadAsOne_data();
+    void repeatedFailuresReadAsOne();
     void boundedLine_data();
     void boundedLine();
     void whatTheServiceSaysIsRecordedBounded();
@@ -605,6 +608,80 @@ void TestJournal::readSince()
     const QList<RunRecord> recent = journal.read(startTime.addDays(3));
     QCOMPARE(recent.size(), 2);
     QCOMPARE(recent.first().program, QStringLiteral("3"));
+}
+
+namespace {
+
+// A run a minute after the one before; failure empty: an ok run. files: "name:saved" or "name:failed".
+RunRecord minuteRun(int minute, const QString &failure, const QStringList &files = {},
+                    const QString &program = QStringLiteral("quivel-sync"))
+{
+    RunRecord r = record(program);
+    r.start = startTime.addSecs(60 * minute);
+    r.end = r.start.addSecs(5);
+    r.trigger = quivel::RunTrigger::Check;
+    r.failure = failure;
+    for (const QString &file : files) {
+        const QStringList parts = file.split(u':');
+        r.files.append({parts[0], 0, parts[1] == u"saved" ? FileOutcome::Saved : FileOutcome::Failed,
+                        parts[1] == u"saved" ? QString() : QStringLiteral("Erro 500")});
+    }
+    r.result = quivel::resultOf(failure, r.files);
+    return r;
+}
+
+} // namespace
+
+void TestJournal::repeatedFailuresReadAsOne_data()
+{
+    QTest::addColumn<QList<RunRecord>>("runs");
+    QTest::addColumn<QList<int>>("repeats"); // of each record read back
+
+    const QString down = QStringLiteral("Sem conexão com o servidor");
+    RunRecord purged = minuteRun(2, down);
+    purged.purged = quivel::PurgeRecord{purged.start, 3, startTime.date().addDays(-1)};
+    QTest::newRow("the same failure every minute")
+        << QList{minuteRun(0, down), minuteRun(1, down), minuteRun(2, down)} << QList<int>{3};
+    QTest::newRow("another failure between")
+        << QList{minuteRun(0, down), minuteRun(1, QStringLiteral("Erro 503")), minuteRun(2, down)}
+        << QList<int>{1, 1, 1};
+    QTest::newRow("a good run between")
+        << QList{minuteRun(0, down), minuteRun(1, {}), minuteRun(2, down)} << QList<int>{1, 1, 1};
+    QTest::newRow("a purge before it")
+        << QList{minuteRun(0, down), minuteRun(1, down), purged} << QList<int>{2, 1};
+    QTest::newRow("the same file failing, nothing saved")
+        << QList{minuteRun(0, {}, {"b.mp3:failed"}), minuteRun(1, {}, {"b.mp3:failed"})} << QList<int>{2};
+    QTest::newRow("a run that saved something is news")
+        << QList{minuteRun(0, {}, {"a.mp3:saved", "b.mp3:failed"}),
+                 minuteRun(1, {}, {"a.mp3:saved", "b.mp3:failed"})}
+        << QList<int>{1, 1};
+    QTest::newRow("two programs failing alike")
+        << QList{minuteRun(0, down), minuteRun(1, down, {}, QStringLiteral("QuivelPR"))} << QList<int>{1, 1};
+}
+
+// A station without its service fails alike every minute all night: the history says it once, with how
+// many times and from when to when, and loses nothing else.
+void TestJournal::repeatedFailuresReadAsOne()
+{
+    QFETCH(QList<RunRecord>, runs);
+    QFETCH(QList<int>, repeats);
+    QTemporaryDir dir;
+    const Journal journal(dir.filePath(QStringLiteral("journal.jsonl")));
+    for (const RunRecord &run : runs)
+        QVERIFY(journal.append(run));
+
+    const QList<RunRecord> read = journal.read();
+    QList<int> counts;
+    for (const RunRecord &r : read)
+        counts << r.repeats;
+    QCOMPARE(counts, repeats);
+    QCOMPARE(read.first().start, runs.first().start);
+    QCOMPARE(read.last().end, runs.last().end);
+    // A folded record, written out (log --json), reads back as it was.
+    const std::optional<RunRecord> again = RunRecord::fromJsonLine(read.first().toJsonLine());
+    QVERIFY(again);
+    QCOMPARE(again->repeats, read.first().repeats);
+    QCOMPARE(read.first().toJsonLine().contains("\"repeats\""), read.first().repeats > 1);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
