@@ -167,10 +167,6 @@
         <translation>Entra e salva o perfil; sem --email, entra de novo com o perfil salvo. Sem --password nem --password-stdin, a senha é pedida no terminal. Um acesso recusado não salva nada.</translation>
     </message>
     <message>
-        <source>Sets the destination folder (it must exist and take files) and the daily time (a start at or after it synchronises at once), as the settings window does; without options, prints the settings.</source>
-        <translation>Define a pasta de destino (deve existir e aceitar arquivos) e o horário diário (ao iniciar nesse horário ou depois, sincroniza logo), como a janela de configurações; sem opções, mostra as configurações.</translation>
-    </message>
-    <message>
         <source>Prints the names the service lists as new.</source>
         <translation>Mostra os nomes que o serviço lista como novos.</translation>
     </message>
@@ -395,6 +391,28 @@
             <numerusform>, %n vez, a última terminando em %1</numerusform>
             <numerusform>, %n vezes, a última terminando em %1</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>config: --keep-yesterday takes on or off, not &quot;%1&quot;</source>
+        <translation>config: --keep-yesterday aceita on ou off, não &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>keep yesterday: %1
+</source>
+        <translation>manter ontem: %1
+</translation>
+    </message>
+    <message>
+        <source>on (yesterday&apos;s audio stays on air until today&apos;s first file)</source>
+        <translation>on (o áudio de ontem fica no ar até chegar o primeiro arquivo de hoje)</translation>
+    </message>
+    <message>
+        <source>off (the day change clears the folder)</source>
+        <translation>off (a virada do dia limpa a pasta)</translation>
+    </message>
+    <message>
+        <source>Sets the destination folder (it must exist and take files), the daily time (a start at or after it synchronises at once) and whether yesterday&apos;s DORVENTILA.MP3 stays on air until today&apos;s first file is published (on) or the day change clears the folder&apos;s audio (off, the default), as the settings window does; without options, prints the settings.</source>
+        <translation>Define a pasta de destino (deve existir e aceitar arquivos), o horário diário (ao iniciar nesse horário ou depois, sincroniza logo) e se o DORVENTILA.MP3 de ontem fica no ar até o primeiro arquivo de hoje ser publicado (on) ou se a virada do dia limpa os áudios da pasta (off, o padrão), como a janela de configurações; sem opções, mostra as configurações.</translation>
     </message>
 </context>
 <context>

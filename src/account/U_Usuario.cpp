@@ -108,7 +108,7 @@ QByteArray TUsuario::EmbaralharSenha(const QByteArray &data)
 // The names and the city come from the service and are only shown: one cfg.ini cannot carry is kept with
 // "?" for the characters it lacks, for refusing it would lock the station out for how the service spells
 // its city, and the user could not mend it.
-const std::array<TUsuario::Field, 8> TUsuario::fields{{
+const std::array<TUsuario::Field, 9> TUsuario::fields{{
     {"Nome", &TUsuario::FNome, nullptr},
     {"Sobrenome", &TUsuario::FSobrenome, nullptr},
     {"Email", &TUsuario::FEmail,
@@ -128,7 +128,23 @@ const std::array<TUsuario::Field, 8> TUsuario::fields{{
     {"ID", &TUsuario::FSenha,
      QT_TRANSLATE_NOOP("Profile", "The password cannot be saved in cfg.ini: it holds characters outside "
                                   "Windows-1252.")},
+    // Written as 0 or 1 here; a file edited by hand may say otherwise.
+    {"ManterAnterior", &TUsuario::FManterAnterior, nullptr, true},
 }};
+
+bool TUsuario::ManterAnterior() const
+{
+    // As the Windows profile functions read a number: what does not read as one is the default, off.
+    bool isNumber = false;
+    const int value = FManterAnterior.toInt(&isNumber);
+    return isNumber && value != 0;
+}
+
+void TUsuario::setManterAnterior(bool on)
+{
+    if (ManterAnterior() != on)
+        FManterAnterior = on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 const TUsuario::Field &TUsuario::fieldOf(QString TUsuario::*value)
 {
@@ -247,7 +263,9 @@ void TUsuario::SalvarArquivoIni()
         const Field &field = fields[i];
         const QString key = QLatin1String(field.key);
         const bool changed = !m_onFile || this->*field.value != (*m_onFile)[i];
-        if (changed || !ini.value(section, key)) {
+        const bool wanted = field.onlyWhenSet ? changed && !(this->*field.value).isEmpty()
+                                              : changed || !ini.value(section, key);
+        if (wanted) {
             // Every key is looked at before the first is written: a value stored mangled would be taken
             // for the user's own at the next start (a folder that "no longer exists", a refused password).
             refuseIfNotCarried(ini, field, this->*field.value);

@@ -42,16 +42,24 @@ public:
     void setHora(const QString &v) { FHora = v; }
     QString Pasta() const { return FPasta; }
     void setPasta(const QString &v) { FPasta = v; }
+    // Whether the day change keeps the other day's DORVENTILA.MP3 on air until the new day's first file
+    // is published, and purges the other days' audio only then. Off unless cfg.ini says a number other
+    // than 0, as an old file without the key does.
+    bool ManterAnterior() const;
+    // Changes the text only when the choice changes, so an unchanged choice is never written back.
+    void setManterAnterior(bool on);
 
     const QString &enderecoIni() const { return sEnderecoIni; }
 
     // Writes the keys of [Geral] changed since this profile last read or wrote cfg.ini, and any of the
     // eight the file lacks (a new file gets all eight, in order): what another program saved meanwhile in
-    // the other keys stands. A value the user gave that the file cannot carry as it is (a text outside
-    // Windows-1252 in an 8-bit file, a password whose scrambled form would not read back) fails the save,
-    // naming the value, before anything is written; the service's names are kept with "?" instead. Throws
-    // "Unable to write to <path>" when the write fails. On POSIX a save that holds a password makes the file
-    // its owner's alone (0600) and closes its folder to others.
+    // the other keys stands. ManterAnterior, which older files lack, is written only once it was set here
+    // and differs from the file's, so a save adds nothing to a file that never had it. A value the user gave
+    // that the file cannot carry as it is (a text outside Windows-1252 in an 8-bit file, a password whose
+    // scrambled form would not read back) fails the save, naming the value, before anything is written; the
+    // service's names are kept with "?" instead. Throws "Unable to write to <path>" when the write fails. On
+    // POSIX a save that holds a password makes the file its owner's alone (0600) and closes its folder to
+    // others.
     void SalvarArquivoIni();
     // Takes up what another program (the companion, the application) saved in cfg.ini since this profile
     // last read or wrote it; a value changed here and not saved yet is kept. Nothing changes while there
@@ -82,17 +90,19 @@ public:
     const quivel::FormatSettings &formatSettings() const { return m_format; }
 
 private:
-    // The eight keys of [Geral] in the order a new cfg.ini gets them, and the field each one holds; ID
-    // holds the password scrambled.
+    // The keys of [Geral] in the order a new cfg.ini gets them, and the field each one holds; ID holds
+    // the password scrambled. The eight first ones every file gets; the later ones only when set.
     struct Field {
         const char *key;
         QString TUsuario::*value;
         // The failure of a value outside Windows-1252 (%1 the value, %2 why); none for the service's names,
         // which are kept with "?" instead.
         const char *notCarried;
+        // Written only when set here: absent, the key reads as the empty text, its default.
+        bool onlyWhenSet = false;
     };
-    static const std::array<Field, 8> fields;
-    using Values = std::array<QString, 8>;
+    static const std::array<Field, 9> fields;
+    using Values = std::array<QString, 9>;
     // Every field as cfg.ini holds it now, with the defaults of a missing key; nothing when it cannot be
     // read.
     std::optional<Values> readSaved() const;
@@ -102,12 +112,13 @@ private:
     // Throws the failure that names the value and says why, when ini cannot carry value in field's key.
     static void refuseIfNotCarried(const quivel::IniFile &ini, const Field &field, const QString &value);
 
-    void carregar(); // loads the eight keys from cfg.ini
+    void carregar(); // loads the keys of [Geral] from cfg.ini
     bool signIn();   // the sign-in request with FEmail and FSenha
     static QByteArray EmbaralharSenha(const QByteArray &data);
 
     QString sEnderecoIni;
     QString FNome, FSobrenome, FEmail, FCidade, FSenha, FUltimaData, FHora, FPasta;
+    QString FManterAnterior; // the text of cfg.ini's ManterAnterior; empty when the file has none
     // What cfg.ini held when this profile last read or wrote it; nothing before it did either.
     std::optional<Values> m_onFile;
 

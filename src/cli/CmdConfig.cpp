@@ -36,12 +36,24 @@ QTime checkedTime(const QString &given)
     return time;
 }
 
+bool checkedSwitch(const QString &given)
+{
+    if (given == QLatin1String("on"))
+        return true;
+    if (given == QLatin1String("off"))
+        return false;
+    throw UsageError{
+        QCoreApplication::translate("Cli", "config: --keep-yesterday takes on or off, not \"%1\"")
+            .arg(given)};
+}
+
 } // namespace
 
 int runConfig(const GlobalOptions &options, const QStringList &arguments)
 {
     std::optional<QString> folder;
     std::optional<QTime> time;
+    std::optional<bool> keepYesterday;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -49,6 +61,8 @@ int runConfig(const GlobalOptions &options, const QStringList &arguments)
             folder = arguments[++i];
         else if (argument == QLatin1String("--time") && hasValue)
             time = checkedTime(arguments[++i]);
+        else if (argument == QLatin1String("--keep-yesterday") && hasValue)
+            keepYesterday = checkedSwitch(arguments[++i]);
         else
             throw UsageError{
                 QCoreApplication::translate("Cli", "config: unexpected or incomplete argument \"%1\"")
@@ -59,12 +73,14 @@ int runConfig(const GlobalOptions &options, const QStringList &arguments)
     if (!loadSavedProfile(profile))
         return Failed;
     const FormatSettings format = companionFormat();
-    if (folder || time) {
+    if (folder || time || keepYesterday) {
         if (folder)
             profile.setPasta(checkedFolder(*folder));
         // Saved as the settings window saves it: the regional time text, which the schedule reads.
         if (time)
             profile.setHora(format.timeText(*time));
+        if (keepYesterday)
+            profile.setManterAnterior(*keepYesterday);
         profile.SalvarArquivoIni();
     }
 
@@ -74,6 +90,11 @@ int runConfig(const GlobalOptions &options, const QStringList &arguments)
     printOut(QCoreApplication::translate("Cli", "time: %1\n")
                  .arg(daily ? profile.Hora()
                             : QCoreApplication::translate("Cli", "none (a start synchronises at once)")));
+    printOut(QCoreApplication::translate("Cli", "keep yesterday: %1\n")
+                 .arg(profile.ManterAnterior()
+                          ? QCoreApplication::translate("Cli", "on (yesterday's audio stays on air until "
+                                                               "today's first file)")
+                          : QCoreApplication::translate("Cli", "off (the day change clears the folder)")));
     printOut(QCoreApplication::translate("Cli", "last synchronisation: %1\n").arg(profile.UltimaData()));
     return Success;
 }

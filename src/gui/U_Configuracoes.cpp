@@ -10,6 +10,7 @@
 #include "widgets/Look.h"
 #include "widgets/WorkArea.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,9 @@
 namespace {
 
 const QColor kReadOnlyBack(230, 230, 230);
+// The row under the time that holds the choice of keeping the other day's audio; what lies below it moves
+// down by as much.
+constexpr int kChoiceRow = 30;
 const QColor kReadOnlyText(58, 58, 58);
 
 QLabel *whiteLabel(QWidget *parent, const char *name, const QString &text, QPoint at, const QFont &font)
@@ -84,7 +88,8 @@ TFrmConfiguracoes::TFrmConfiguracoes(TUsuario &profile, const quivel::FormatSett
     setObjectName(QStringLiteral("FrmConfiguracoes"));
     setWindowTitle(QStringLiteral("Configurações"));
     setFont(quivel::ui::Look::font(11));
-    setFixedSize(386, 409);
+    // The form's 386 × 409, and one row more for the choice of keeping the other day's audio.
+    setFixedSize(386, 409 + kChoiceRow);
     createControls();
 
     quivel::ui::centreOnWorkArea(*this, parent ? parent->screen() : nullptr);
@@ -100,7 +105,8 @@ void TFrmConfiguracoes::createControls()
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     pnlFundo->setPalette(face);
 
-    Panel1 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::bodyColour(), QRect(2, 37, 382, 370));
+    Panel1 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::bodyColour(),
+                                       QRect(2, 37, 382, 370 + kChoiceRow));
     Panel1->setObjectName(QStringLiteral("Panel1"));
     // The header covers the body's top six pixels.
     Panel2 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::headerColour(), QRect(2, 2, 382, 41));
@@ -155,12 +161,22 @@ void TFrmConfiguracoes::createControls()
             quivel::ui::handler(this, &TFrmConfiguracoes::btnBuscarPastaClick));
     setTabOrder(edtHora, btnBuscarPasta);
 
+    chkManterAnterior =
+        new QCheckBox(QStringLiteral("Manter o áudio de ontem no ar até chegar o de hoje"), Panel1);
+    chkManterAnterior->setObjectName(QStringLiteral("chkManterAnterior"));
+    chkManterAnterior->setGeometry(8, 312, 370, 24);
+    chkManterAnterior->setFont(quivel::ui::Look::font(13));
+    QPalette choicePal = chkManterAnterior->palette();
+    choicePal.setColor(QPalette::WindowText, Qt::white);
+    chkManterAnterior->setPalette(choicePal);
+    setTabOrder(btnBuscarPasta, chkManterAnterior);
+
     btnSalvar = bodyButton(Panel1, "btnSalvar", QStringLiteral("Salvar"), QStringLiteral(":/icons/save.svg"),
-                           QRect(248, 315, 118, 41));
+                           QRect(248, 315 + kChoiceRow, 118, 41));
     connect(btnSalvar, &QPushButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnSalvarClick));
     btnCancelar = bodyButton(Panel1, "btnCancelar", QStringLiteral("Cancelar"),
-                             QStringLiteral(":/icons/undo.svg"), QRect(8, 315, 140, 41));
+                             QStringLiteral(":/icons/undo.svg"), QRect(8, 315 + kChoiceRow, 140, 41));
     connect(btnCancelar, &QPushButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnCancelarClick));
 
@@ -216,6 +232,7 @@ void TFrmConfiguracoes::FormShow()
     edtHora->setTime(*hora);
 
     edtPasta->setText(m_profile.Pasta());
+    chkManterAnterior->setChecked(m_profile.ManterAnterior());
 }
 
 void TFrmConfiguracoes::btnBuscarPastaClick()
@@ -243,14 +260,17 @@ void TFrmConfiguracoes::btnSalvarClick()
     const QTime picked = edtHora->time();
     const QString horaAnterior = m_profile.Hora();
     const QString pastaAnterior = m_profile.Pasta();
+    const bool manterAnterior = m_profile.ManterAnterior();
     try {
         m_profile.setHora(m_format.timeText(QTime(picked.hour(), picked.minute(), m_seconds)));
         m_profile.setPasta(pasta);
+        m_profile.setManterAnterior(chkManterAnterior->isChecked());
         m_profile.SalvarArquivoIni();
     } catch (...) {
-        // What was not saved is not in force either: the runs keep the folder and time cfg.ini holds.
+        // What was not saved is not in force either: the runs keep the settings cfg.ini holds.
         m_profile.setHora(horaAnterior);
         m_profile.setPasta(pastaAnterior);
+        m_profile.setManterAnterior(manterAnterior);
         // Reported at the handler's edge; the window stays open, so the user can pick another folder or
         // cancel.
         throw;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLocale>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,8 +15,9 @@ class QWidget;
 class TFolderDialog;
 class TUsuario;
 
-// The destination folder and the daily time, edited and saved into the profile. Shows the signed-in
-// subscriber read-only. Cancelling or closing leaves the profile untouched.
+// The destination folder, the daily time and whether the day change keeps the other day's audio on air,
+// edited and saved into the profile. Shows the signed-in subscriber read-only. Cancelling or closing
+// leaves the profile untouched.
 class TFrmConfiguracoes : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ public:
     QLineEdit *edtPasta = nullptr;
     QPushButton *btnBuscarPasta = nullptr;
     QTimeEdit *edtHora = nullptr;
+    QCheckBox *chkManterAnterior = nullptr;
     QPushButton *btnSalvar = nullptr;
     QPushButton *btnCancelar = nullptr;
     TFolderDialog *FolderDialog1 = nullptr;

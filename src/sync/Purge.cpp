@@ -9,7 +9,10 @@
 
 namespace quivel {
 
-int purgeAudioFiles(const QString &folder)
+namespace {
+
+// Deletes the folder's "*.mp3" files that keep does not hold back; how many went.
+template <typename Keep> int purgeMatching(const QString &folder, Keep keep)
 {
     if (folder.isEmpty())
         return 0;
@@ -27,9 +30,30 @@ int purgeAudioFiles(const QString &folder)
         const QFileInfo file(dir.filePath(name));
         if (!file.isSymLink() && !(file.permissions() & QFileDevice::WriteOwner))
             continue;
+        if (keep(file))
+            continue;
         removed += QFile::remove(file.filePath()) ? 1 : 0; // removes a link itself, not its target
     }
     return removed;
+}
+
+} // namespace
+
+int purgeAudioFiles(const QString &folder)
+{
+    return purgeMatching(folder, [](const QFileInfo &) { return false; });
+}
+
+int purgeAudioFilesOfOtherDays(const QString &folder, const QDate &today)
+{
+    return purgeMatching(folder, [&today](const QFileInfo &file) {
+        // On air now. Compared in any letter case: on Windows that is the same file.
+        if (file.fileName().compare(QLatin1String(publishedFileName), Qt::CaseInsensitive) == 0)
+            return true;
+        // A time that cannot be read (a broken link) says no day: it goes, as in the whole purge.
+        const QDateTime written = file.lastModified();
+        return written.isValid() && written.toLocalTime().date() == today;
+    });
 }
 
 PublishedState publishedState(const QString &folder, const QDate &today)

@@ -10,6 +10,10 @@ namespace quivel {
 // happens for an empty or missing folder. How many were deleted.
 int purgeAudioFiles(const QString &folder);
 
+// The same, but only the audio of days other than today: a file last written today stays, and so does
+// DORVENTILA.MP3, whatever its date. For the purge that waited until today's first file was on air.
+int purgeAudioFilesOfOtherDays(const QString &folder, const QDate &today);
+
 // Where the published file stands on a given day.
 enum class PublishedState { Missing, Today, OtherDay };
 

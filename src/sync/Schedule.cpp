@@ -13,6 +13,17 @@
 
 namespace quivel {
 
+namespace {
+
+// Looked at without waiting, and let go at once.
+bool heldByAnotherRun(const QString &folder)
+{
+    FolderLock lock(folder);
+    return lock.take(std::chrono::milliseconds(0)) == FolderLock::Result::Busy;
+}
+
+} // namespace
+
 Schedule::Schedule(TUsuario &profile, SyncRun &run, QObject *parent)
     : QObject(parent), m_profile(profile), m_run(run)
 {
@@ -28,6 +39,12 @@ Schedule::Schedule(TUsuario &profile, SyncRun &run, QObject *parent)
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] { reportingFailures([this] { retryTick(); }); });
     connect(&m_run, &SyncRun::runFinished, this, &Schedule::runEnded);
+    // The run has every file on disk and still holds the folder: none of its files is half named, and no
+    // other run can start in between. What it purges is recorded with that run.
+    connect(&m_run, &SyncRun::filesSettled, this, [this](const QString &folder) {
+        if (m_keptOnAir && m_keptOnAir->folder == folder)
+            purgeOnceTodayIsOnAir(true);
+    });
 }
 
 void Schedule::setRetryIntervals(QList<std::chrono::milliseconds> intervals)
@@ -126,17 +143,28 @@ void Schedule::tmrBuscarAudiosTimer()
     // The run in progress (this tick runs inside its waits) decides about the folder.
     if (m_run.isRunning())
         return;
-    if (publicarPendente())
+    const bool pendingWaitedOrWent = publicarPendente();
+    // Today's first file may have gone on air outside a run of ours: held by the player until now, or
+    // published by the other program.
+    purgeOnceTodayIsOnAir(false);
+    if (pendingWaitedOrWent)
         return;
-    switch (publishedState(m_profile.Pasta(), m_now().toLocalTime().date())) {
+    const QString folder = m_profile.Pasta();
+    switch (publishedState(folder, m_now().toLocalTime().date())) {
     case PublishedState::Missing:
         sincronizar(RunTrigger::Check);
         break;
     case PublishedState::OtherDay:
         // While the other program's run holds the folder, it fetches the day's audio; the next tick looks
-        // again.
-        if (LimparAudios())
+        // again. A station that keeps the other day's audio on air has nothing purged now: every tick
+        // fetches until today's first file takes its place, and the purge follows that publication.
+        if (m_profile.ManterAnterior()) {
+            keepOnAir(folder);
+            if (!heldByAnotherRun(folder))
+                sincronizar(RunTrigger::Check);
+        } else if (LimparAudios()) {
             sincronizar(RunTrigger::Check);
+        }
         break;
     case PublishedState::Today:
         break;
@@ -166,6 +194,7 @@ bool Schedule::LimparAudios()
     const QDateTime published =
         QFileInfo(QDir(folder).filePath(QLatin1String(publishedFileName))).lastModified();
     const int removed = purgeAudioFiles(folder);
+    m_keptOnAir.reset(); // nothing of another day is left to wait for
     emit purged(
         PurgeRecord{m_now(), removed, published.isValid() ? published.toLocalTime().date() : QDate()});
     return true;
@@ -173,8 +202,41 @@ bool Schedule::LimparAudios()
 
 void Schedule::limpezaInicial()
 {
-    if (publishedState(m_profile.Pasta(), m_now().toLocalTime().date()) == PublishedState::OtherDay)
+    const QString folder = m_profile.Pasta();
+    if (publishedState(folder, m_now().toLocalTime().date()) != PublishedState::OtherDay)
+        return;
+    if (m_profile.ManterAnterior())
+        keepOnAir(folder);
+    else
         LimparAudios();
+}
+
+void Schedule::keepOnAir(const QString &folder)
+{
+    // The day the kept audio is of: that of the fixed file, which says which day is on air.
+    const QDateTime published =
+        QFileInfo(QDir(folder).filePath(QLatin1String(publishedFileName))).lastModified();
+    m_keptOnAir = KeptOnAir{folder, published.isValid() ? published.toLocalTime().date() : QDate()};
+}
+
+bool Schedule::purgeOnceTodayIsOnAir(bool heldByOurRun)
+{
+    if (!m_keptOnAir)
+        return false;
+    const KeptOnAir kept = *m_keptOnAir;
+    const QDate today = m_now().toLocalTime().date();
+    if (publishedState(kept.folder, today) != PublishedState::Today)
+        return false;
+    FolderLock lock(kept.folder);
+    if (!heldByOurRun && lock.take(std::chrono::milliseconds(0)) == FolderLock::Result::Busy)
+        return false;
+    m_keptOnAir.reset();
+    // Today's files stay, the one on air among them; what went is of the days before.
+    const int removed = purgeAudioFilesOfOtherDays(kept.folder, today);
+    // Nothing of another day was left (the other program purged first): nothing to tell.
+    if (removed > 0)
+        emit purged(PurgeRecord{m_now(), removed, kept.day});
+    return true;
 }
 
 void Schedule::sincronizar(RunTrigger trigger)

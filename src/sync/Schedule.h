@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class TUsuario;
 
@@ -19,6 +20,8 @@ class SyncRun;
 
 // The schedule that starts runs without the user: a catch-up check against the daily time shortly after
 // start, and a check of the published file every minute that purges the folder when a new day has begun.
+// A station that keeps the other day's audio on air (TUsuario::ManterAnterior) has the purge wait until
+// the new day's first file is published; until then every check starts a run.
 // Runs are started only through SyncRun::Sincronizar, so a tick during a run starts nothing. A run (any
 // run, the button's too) that missed files for a cause that passes is tried again the same day, after
 // growing waits, until one gets everything.
@@ -49,8 +52,11 @@ public:
     // false then, and nothing is deleted.
     bool LimparAudios();
     // The clean-up of the first showing: only when the published file dates from another day, so that
-    // today's audio survives a restart.
+    // today's audio survives a restart; with the other day's audio kept on air, not before today's first
+    // file is published.
     void limpezaInicial();
+    // The other day's audio was kept on air at the day change, and its purge waits for today's first file.
+    bool purgeAwaitsTodaysFile() const { return m_keptOnAir.has_value(); }
 
     const QTimer &primeiraVezTimer() const { return tmrPrimeiraVez; }
     const QTimer &buscarAudiosTimer() const { return tmrBuscarAudios; }
@@ -73,6 +79,12 @@ private:
     // Publishes a saved file that waits for the player to let go of the fixed file. True while one
     // waits, or when it was just published: that tick neither purges nor starts a run.
     bool publicarPendente();
+    // The day change with the other day's audio kept on air: it stays, and its purge waits.
+    void keepOnAir(const QString &folder);
+    // The waiting purge of the other days' audio, once today's file is on air in the folder. A run of this
+    // schedule that holds the folder lets it go ahead; otherwise it takes the folder's lock, and while
+    // another run holds it the next check tries again. True when it purged.
+    bool purgeOnceTodayIsOnAir(bool heldByOurRun);
     // Starts a run and turns its failure into a signal, so that it never leaves a timer's handler.
     void sincronizar(RunTrigger trigger = RunTrigger::Check);
     void reportingFailures(const std::function<void()> &tick);
@@ -92,6 +104,12 @@ private:
                                                       std::chrono::minutes(10), std::chrono::minutes(15)};
     qsizetype m_retriesToday = 0;
     QDate m_retryDay;
+    // The folder whose other day's audio stays on air until today's first publication, and that day.
+    struct KeptOnAir {
+        QString folder;
+        QDate day;
+    };
+    std::optional<KeptOnAir> m_keptOnAir;
 };
 
 } // namespace quivel

@@ -148,6 +148,7 @@ void SyncRun::Sincronizar(RunTrigger trigger)
             m_finishing.takeAll();
             failure = std::current_exception();
         }
+        emit filesSettled(snapshot.folder);
         // A missed file is asked for again at the next run because the stamp stays where it was.
         if (everyFileSettled)
             m_profile.setUltimaData(snapshot.format.dateTimeText(stamp));

@@ -97,6 +97,9 @@ signals:
     // DORVENTILA.MP3 was replaced with a copy of the saved file nome: by a run, or by the minute's check
     // after the player let go of it.
     void fixedFilePublished(const QString &nome);
+    // Every file of the run is on disk under its name and the run still holds folder, its own: the
+    // moment for work on the folder's files that must neither meet a file half named nor another run.
+    void filesSettled(const QString &folder);
 
 private:
     // A downloaded file, whole in its temporary, that still has to reach the disk and take its name.

@@ -717,3 +717,107 @@ void ProfileTest::reloadOfAnUnreadableFileKeepsTheProfile()
     QCOMPARE(profile.Pasta(), QStringLiteral("/radio/a"));
     QCOMPARE(profile.UltimaData(), QStringLiteral("25/07/2022 20:07:05"));
 }
+
+void ProfileTest::keepYesterdayReadsAsANumber_data()
+{
+    QTest::addColumn<QByteArray>("line"); // what [Geral] says after the eight keys
+    QTest::addColumn<bool>("on");
+    QTest::newRow("an older file: no key") << QByteArray() << false;
+    QTest::newRow("1") << QByteArray("ManterAnterior=1\r\n") << true;
+    QTest::newRow("0") << QByteArray("ManterAnterior=0\r\n") << false;
+    QTest::newRow("empty") << QByteArray("ManterAnterior=\r\n") << false;
+    QTest::newRow("another number, spelt otherwise") << QByteArray("manteranterior = 01\r\n") << true;
+    QTest::newRow("a word is no number") << QByteArray("ManterAnterior=sim\r\n") << false;
+}
+
+void ProfileTest::keepYesterdayReadsAsANumber()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, on);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, sharedIni + line));
+    const TUsuario profile = loaded(path);
+    QCOMPARE(profile.ManterAnterior(), on);
+    // The rest loads as before.
+    QCOMPARE(profile.Pasta(), QStringLiteral("/radio/a"));
+    QCOMPARE(profile.Senha(), QStringLiteral("abc"));
+}
+
+void ProfileTest::keepYesterdayIsWrittenOnlyWhenChanged_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no cfg.ini yet
+    QTest::addColumn<int>("choice");        // -1: not set here; else off or on
+    QTest::addColumn<QByteArray>("after");  // the file after a save that also moves the stamp
+    const QByteArray stamped = QByteArray(sharedIni).replace("20:07:05", "06:00:00");
+    QTest::newRow("older file, untouched: as it was but the stamp") << sharedIni << -1 << stamped;
+    QTest::newRow("older file, left off") << sharedIni << 0 << stamped;
+    QTest::newRow("older file, turned on: one line after the last key")
+        << sharedIni << 1 << stamped + "ManterAnterior=1\r\n";
+    QTest::newRow("on, turned off: rewritten in place") << sharedIni + "ManterAnterior=1\r\n"
+                                                        << 0 << stamped + "ManterAnterior=0\r\n";
+    QTest::newRow("on as 01, left on: the file's own text stays") << sharedIni + "ManterAnterior=01\r\n"
+                                                                  << 1 << stamped + "ManterAnterior=01\r\n";
+    QTest::newRow("new file, untouched: the eight keys only")
+        << QByteArray() << -1
+        << QByteArray("[Geral]\r\nNome=\r\nSobrenome=\r\nEmail=\r\nCidade=\r\n"
+                      "Data=25/07/2022 06:00:00\r\nHora=\r\nPasta=\r\nID=\r\n");
+    QTest::newRow("new file, turned on: after the eight")
+        << QByteArray() << 1
+        << QByteArray("[Geral]\r\nNome=\r\nSobrenome=\r\nEmail=\r\nCidade=\r\n"
+                      "Data=25/07/2022 06:00:00\r\nHora=\r\nPasta=\r\nID=\r\nManterAnterior=1\r\n");
+}
+
+void ProfileTest::keepYesterdayIsWrittenOnlyWhenChanged()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, choice);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    if (!before.isEmpty()) {
+        QVERIFY(writeAll(path, before));
+        QVERIFY(profile.carregarPerfil());
+    }
+
+    // A save that changes nothing leaves the file byte for byte.
+    if (!before.isEmpty()) {
+        profile.SalvarArquivoIni();
+        QCOMPARE(readAll(path), before);
+    }
+
+    if (choice >= 0)
+        profile.setManterAnterior(choice == 1);
+    profile.setUltimaData(QStringLiteral("25/07/2022 06:00:00"));
+    profile.SalvarArquivoIni();
+    QCOMPARE(readAll(path), after);
+    if (choice >= 0)
+        QCOMPARE(loaded(path).ManterAnterior(), choice == 1);
+}
+
+void ProfileTest::keepYesterdaySavedByTheOtherProgramIsTakenUp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, sharedIni));
+    TUsuario profile = loaded(path);
+
+    TUsuario other = loaded(path);
+    other.setManterAnterior(true);
+    other.SalvarArquivoIni();
+
+    profile.reloadSaved();
+    QVERIFY(profile.ManterAnterior());
+
+    // Turned off there after this profile took it up: this profile's next save, of its stamp, does not put
+    // it back, and its next reading takes the change up.
+    other.setManterAnterior(false);
+    other.SalvarArquivoIni();
+    profile.setUltimaData(QStringLiteral("26/07/2022 06:00:00"));
+    profile.SalvarArquivoIni();
+    QVERIFY(readAll(path).endsWith("\r\nManterAnterior=0\r\n"));
+    QVERIFY(readAll(path).contains("\r\nData=26/07/2022 06:00:00\r\n"));
+    profile.reloadSaved();
+    QVERIFY(!profile.ManterAnterior());
+}

@@ -32,4 +32,9 @@ private slots:
     void saveWritesOnlyWhatChangedHere();
     void reloadTakesWhatTheOtherProgramSaved();
     void reloadOfAnUnreadableFileKeepsTheProfile();
+    void keepYesterdayReadsAsANumber_data();
+    void keepYesterdayReadsAsANumber();
+    void keepYesterdayIsWrittenOnlyWhenChanged_data();
+    void keepYesterdayIsWrittenOnlyWhenChanged();
+    void keepYesterdaySavedByTheOtherProgramIsTakenUp();
 };

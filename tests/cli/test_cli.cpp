@@ -63,7 +63,7 @@ private slots:
             "[--password P | --password-stdin]\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] list\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] config "
-                                     "[--folder DIR] [--time HH:MM]\n"));
+                                     "[--folder DIR] [--time HH:MM] [--keep-yesterday on|off]\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] sync "
                                      "[--network-wait SECONDS]\n"));
         QVERIFY(outcome.out.contains("up to --network-wait seconds (default 120; 0: fails at once)"));
@@ -112,6 +112,7 @@ private slots:
         QTest::newRow("config: time with seconds") << QStringList{"config", "--time", "08:00:00"};
         QTest::newRow("config: folder without a value") << QStringList{"config", "--folder"};
         QTest::newRow("config: unknown option") << QStringList{"config", "--pasta", "x"};
+        QTest::newRow("config: keep-yesterday without a value") << QStringList{"config", "--keep-yesterday"};
         // Nobody at a terminal to ask for the password: nothing is asked of the service.
         QTest::newRow("login: e-mail without a password off a terminal")
             << QStringList{"login", "--email", "a@b"};
@@ -299,7 +300,74 @@ private slots:
         const Outcome outcome = run(global() + QStringList{"config"});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.out, QByteArray("e-mail: a@b\nfolder: /srv/quivel\ntime: 08:00:00\n"
+                                         "keep yesterday: off (the day change clears the folder)\n"
                                          "last synchronisation: 25/07/2022 20:07:05\n"));
+        QCOMPARE(readAll(m_ini), before);
+    }
+
+    void configKeepYesterdaySavesAndPrints_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // cfg.ini's ManterAnterior line, empty for none
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArray>("printed");
+        const QByteArray on =
+            "keep yesterday: on (yesterday's audio stays on air until today's first file)\n";
+        const QByteArray off = "keep yesterday: off (the day change clears the folder)\n";
+        QTest::newRow("an older file, on")
+            << QByteArray() << "on" << QByteArray("ManterAnterior=1\r\n") << on;
+        QTest::newRow("an older file, off: nothing to add") << QByteArray() << "off" << QByteArray() << off;
+        QTest::newRow("on, off") << QByteArray("ManterAnterior=1\r\n") << "off"
+                                 << QByteArray("ManterAnterior=0\r\n") << off;
+        QTest::newRow("on, on: as it was")
+            << QByteArray("ManterAnterior=1\r\n") << "on" << QByteArray("ManterAnterior=1\r\n") << on;
+    }
+
+    void configKeepYesterdaySavesAndPrints()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, printed);
+        const QByteArray rest("[Geral]\r\nNome=\r\nSobrenome=\r\nEmail=a@b\r\nCidade=\r\n"
+                              "Data=25/07/2022 20:07:05\r\nHora=08:00:00\r\nPasta=/srv/quivel\r\nID=\r\n");
+        QVERIFY(writeAll(m_ini, rest + before));
+
+        const Outcome set = run(global() + QStringList{"config", "--keep-yesterday", value});
+        QCOMPARE(set.exitCode, 0);
+        QVERIFY2(set.out.contains(printed), set.out.constData());
+        // The other keys stay as they were, the folder too, though it does not exist here.
+        QCOMPARE(readAll(m_ini), rest + after);
+
+        const Outcome shown = run(global() + QStringList{"config"});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.contains(printed), shown.out.constData());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void configRefusesAKeepYesterdayThatIsNone_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("yes") << "yes";
+        QTest::newRow("1") << "1";
+        QTest::newRow("ON") << "ON";
+        QTest::newRow("empty") << "";
+    }
+
+    void configRefusesAKeepYesterdayThatIsNone()
+    {
+        QFETCH(QString, value);
+        const QByteArray before("[Geral]\r\nEmail=a@b\r\nPasta=/old\r\n");
+        QVERIFY(writeAll(m_ini, before));
+        const Outcome outcome =
+            run(global() + QStringList{"config", "--time", "07:00", "--keep-yesterday", value});
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY2(
+            outcome.err.contains("config: --keep-yesterday takes on or off, not \"" + value.toUtf8() + "\""),
+            outcome.err.constData());
+        QVERIFY2(outcome.err.contains("Usage:"), outcome.err.constData());
+        // Nothing saved, the valid time neither.
         QCOMPARE(readAll(m_ini), before);
     }
 

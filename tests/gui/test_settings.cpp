@@ -6,6 +6,7 @@
 #include "gui/MessageBox.h"
 #include "gui/U_Configuracoes.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -113,7 +114,8 @@ private slots:
     void windowShape()
     {
         TFrmConfiguracoes window(*m_profile, m_format);
-        QCOMPARE(window.size(), QSize(386, 409));
+        // The form's 386 × 409 and one row for the choice of keeping yesterday's audio.
+        QCOMPARE(window.size(), QSize(386, 439));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window.windowTitle(), QStringLiteral("Configurações"));
@@ -148,9 +150,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        QTest::newRow("pnlFundo") << "pnlFundo" << QRect(0, 0, 386, 409) << QString();
+        QTest::newRow("pnlFundo") << "pnlFundo" << QRect(0, 0, 386, 439) << QString();
         QTest::newRow("Panel2") << "Panel2" << QRect(2, 2, 382, 41) << QString();
-        QTest::newRow("Panel1") << "Panel1" << QRect(2, 37, 382, 370) << QString();
+        QTest::newRow("Panel1") << "Panel1" << QRect(2, 37, 382, 400) << QString();
         QTest::newRow("Label1") << "Label1" << QRect(16, 8, -1, -1) << "Configurações";
         QTest::newRow("btnFechar") << "btnFechar" << QRect(352, 2, 30, 30) << QString();
         QTest::newRow("Label2") << "Label2" << QRect(8, 8, -1, -1) << "E-mail:";
@@ -166,8 +168,11 @@ private slots:
         QTest::newRow("edtPasta") << "edtPasta" << QRect(8, 226, 342, 26) << QString();
         QTest::newRow("btnBuscarPasta") << "btnBuscarPasta" << QRect(349, 225, 29, 28) << "...";
         QTest::newRow("edtHora") << "edtHora" << QRect(8, 276, 89, 26) << QString();
-        QTest::newRow("btnSalvar") << "btnSalvar" << QRect(248, 315, 118, 41) << "Salvar";
-        QTest::newRow("btnCancelar") << "btnCancelar" << QRect(8, 315, 140, 41) << "Cancelar";
+        QTest::newRow("chkManterAnterior") << "chkManterAnterior" << QRect(8, 312, 370, 24)
+                                           << "Manter o áudio de ontem no ar até chegar o de hoje";
+        // The buttons sit one row lower, under the choice.
+        QTest::newRow("btnSalvar") << "btnSalvar" << QRect(248, 345, 118, 41) << "Salvar";
+        QTest::newRow("btnCancelar") << "btnCancelar" << QRect(8, 345, 140, 41) << "Cancelar";
     }
     void controlGeometry()
     {
@@ -449,6 +454,61 @@ private slots:
         QCOMPARE(m_profile->Pasta(), previous);
         QCOMPARE(m_profile->Hora(), QStringLiteral("07:30:00"));
         QCOMPARE(readAll(iniPath()), before);
+    }
+
+    void keepYesterdayCaptionFitsItsRow()
+    {
+        TFrmConfiguracoes window(*m_profile, m_format);
+        QVERIFY2(window.chkManterAnterior->sizeHint().width() <= window.chkManterAnterior->width(),
+                 qPrintable(QString::number(window.chkManterAnterior->sizeHint().width())));
+        QVERIFY(window.chkManterAnterior->geometry().bottom() < window.btnSalvar->geometry().top());
+        QVERIFY(window.chkManterAnterior->geometry().top() > window.edtHora->geometry().bottom());
+    }
+
+    void keepYesterdayShownAndSaved_data()
+    {
+        QTest::addColumn<QByteArray>("line"); // ManterAnterior in cfg.ini before the window opens
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("button"); // pressed after the box is set to `choice`
+        QTest::addColumn<bool>("choice");
+        QTest::addColumn<QByteArray>("after"); // the ManterAnterior line afterwards, empty for none
+        QTest::newRow("an older file, saved untouched: no key added")
+            << QByteArray() << false << "btnSalvar" << false << QByteArray();
+        QTest::newRow("an older file, ticked and saved")
+            << QByteArray() << false << "btnSalvar" << true << QByteArray("ManterAnterior=1");
+        QTest::newRow("on, unticked and saved") << QByteArray("ManterAnterior=1\r\n") << true << "btnSalvar"
+                                                << false << QByteArray("ManterAnterior=0");
+        QTest::newRow("ticked, then cancelled")
+            << QByteArray() << false << "btnCancelar" << true << QByteArray();
+        QTest::newRow("unticked, then closed") << QByteArray("ManterAnterior=1\r\n") << true << "btnFechar"
+                                               << false << QByteArray("ManterAnterior=1");
+    }
+    void keepYesterdayShownAndSaved()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, shown);
+        QFETCH(QString, button);
+        QFETCH(bool, choice);
+        QFETCH(QByteArray, after);
+        m_profile->setHora(QStringLiteral("06:00:00"));
+        m_profile->SalvarArquivoIni();
+        QVERIFY(writeAll(iniPath(), fileBytes(iniPath()) + line));
+
+        auto window = showWindow(); // reads cfg.ini again, as it does for the other program's saves
+        QCOMPARE(window->chkManterAnterior->isChecked(), shown);
+        if (choice != shown)
+            QTest::mouseClick(window->chkManterAnterior, Qt::LeftButton);
+        QCOMPARE(window->chkManterAnterior->isChecked(), choice);
+        QTest::mouseClick(window->findChild<QAbstractButton *>(button), Qt::LeftButton);
+
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!window->isVisible());
+        const bool saved = button == QLatin1String("btnSalvar");
+        QCOMPARE(m_profile->ManterAnterior(), saved ? choice : shown);
+        const QByteArray file = fileBytes(iniPath());
+        QCOMPARE(file.count("ManterAnterior"), after.isEmpty() ? 0 : 1);
+        if (!after.isEmpty())
+            QVERIFY2(file.endsWith("\r\n" + after + "\r\n"), file.constData());
     }
 
     void enterAndEscapeCloseNothing_data()

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "sync/FolderLock.h"
+#include "sync/RunJournal.h"
 #include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 
@@ -109,6 +110,10 @@ private slots:
     void retryTimerStartsTheRun();
     void publicationIsAnnounced();
     void heldFixedFileIsNoFailure();
+    void keptDayIsPurgedOnceTodaysFirstFileIsOnAir();
+    void serviceDownAfterMidnight_data();
+    void serviceDownAfterMidnight();
+    void keptDayWaitsForTheOtherProgramsRun();
 };
 
 void TestSchedule::verificarHorario_data()
@@ -211,21 +216,29 @@ void TestSchedule::publishedFileCheck_data()
 {
     QTest::addColumn<int>("ageInDays"); // of the published file; a negative age is a later date
     QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("keep"); // the station keeps the other day's audio on air until today's
     QTest::addColumn<bool>("purged");
     QTest::addColumn<int>("runs");
-    QTest::newRow("missing") << 0 << false << false << 1;
-    QTest::newRow("today, early") << 0 << true << false << 0;
-    QTest::newRow("yesterday") << 1 << true << true << 1;
-    QTest::newRow("tomorrow") << -1 << true << true << 1;
+    QTest::newRow("missing") << 0 << false << false << false << 1;
+    QTest::newRow("today, early") << 0 << true << false << false << 0;
+    QTest::newRow("yesterday") << 1 << true << false << true << 1;
+    QTest::newRow("tomorrow") << -1 << true << false << true << 1;
+    // Kept on air, the other day's audio stays; the run fetches today's all the same.
+    QTest::newRow("missing, kept") << 0 << false << true << false << 1;
+    QTest::newRow("today, kept") << 0 << true << true << false << 0;
+    QTest::newRow("yesterday, kept") << 1 << true << true << false << 1;
+    QTest::newRow("tomorrow, kept") << -1 << true << true << false << 1;
 }
 
 void TestSchedule::publishedFileCheck()
 {
     QFETCH(int, ageInDays);
     QFETCH(bool, exists);
+    QFETCH(bool, keep);
     QFETCH(bool, purged);
     QFETCH(int, runs);
     Setup s;
+    s.perfil->setManterAnterior(keep);
     write(s.file("old.mp3"), "x");
     write(s.file("notes.txt"), "x");
     // Written at 00:00:01 of its day: the dates count, not the hours between.
@@ -243,6 +256,7 @@ void TestSchedule::publishedFileCheck()
             expected.prepend("DORVENTILA.MP3");
     }
     QCOMPARE(entries(s.pasta), expected);
+    QCOMPARE(s.schedule->purgeAwaitsTodaysFile(), keep && exists && ageInDays != 0);
 }
 
 void TestSchedule::purge()
@@ -345,19 +359,24 @@ void TestSchedule::firstShowing_data()
 {
     QTest::addColumn<int>("ageInDays"); // of the published file
     QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("keep"); // the station keeps the other day's audio on air until today's
     QTest::addColumn<bool>("purged");
-    QTest::newRow("no published file") << 0 << false << false;
-    QTest::newRow("published today") << 0 << true << false;
-    QTest::newRow("published yesterday") << 1 << true << true;
-    QTest::newRow("published on a later day") << -3 << true << true;
+    QTest::newRow("no published file") << 0 << false << false << false;
+    QTest::newRow("published today") << 0 << true << false << false;
+    QTest::newRow("published yesterday") << 1 << true << false << true;
+    QTest::newRow("published on a later day") << -3 << true << false << true;
+    QTest::newRow("published yesterday, kept") << 1 << true << true << false;
+    QTest::newRow("published today, kept") << 0 << true << true << false;
 }
 
 void TestSchedule::firstShowing()
 {
     QFETCH(int, ageInDays);
     QFETCH(bool, exists);
+    QFETCH(bool, keep);
     QFETCH(bool, purged);
     Setup s;
+    s.perfil->setManterAnterior(keep);
     write(s.file("a.mp3"), "x");
     if (exists)
         write(s.file("DORVENTILA.MP3"), "x", now.addDays(-ageInDays));
@@ -365,6 +384,7 @@ void TestSchedule::firstShowing()
     s.schedule->limpezaInicial();
 
     QCOMPARE(entries(s.pasta).isEmpty(), purged);
+    QCOMPARE(s.schedule->purgeAwaitsTodaysFile(), keep && ageInDays != 0);
     QCOMPARE(s.runs(), 0);
 }
 
@@ -701,6 +721,133 @@ void TestSchedule::heldFixedFileIsNoFailure()
     QCOMPARE(s.runs(), 2);
     QVERIFY(!s.schedule->retryTimer().isActive());
 #endif
+}
+
+// The station keeps yesterday's audio on air: checks fetch every minute and purge nothing until today's
+// first file is published; then the other days' audio goes, recorded with the run that published it.
+void TestSchedule::keptDayIsPurgedOnceTodaysFirstFileIsOnAir()
+{
+    Setup s;
+    // Real time: downloaded files are dated by the real clock, and the purge keeps today's.
+    s.clock = QDateTime::currentDateTime();
+    const QDateTime yesterday = s.clock.addDays(-1);
+    s.perfil->setManterAnterior(true);
+    write(s.file("DORVENTILA.MP3"), "ID3 yesterday", yesterday);
+    write(s.file("ontem.mp3"), "ID3 yesterday", yesterday);
+    write(s.file("anteontem.MP3"), "ID3 the day before", yesterday.addDays(-1));
+    write(s.file("notas.txt"), "not audio", yesterday);
+    write(s.file("hoje-cedo.mp3"), "ID3 put there this morning", s.clock);
+    quivel::RunJournal journal(*s.sync, *s.perfil, s.root.filePath("journal.jsonl"), QStringLiteral("test"));
+    connect(s.schedule.get(), &Schedule::purged, &journal, &quivel::RunJournal::notePurge);
+    QSignalSpy purged(s.schedule.get(), &Schedule::purged);
+    QSignalSpy recorded(&journal, &quivel::RunJournal::recorded);
+    const QStringList before = entries(s.pasta);
+
+    // The service has nothing of today yet: each check asks again and leaves the folder alone.
+    s.schedule->tmrBuscarAudiosTimer();
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(s.runs(), 2);
+    QCOMPARE(entries(s.pasta), before);
+    QCOMPARE(readAll(s.file("DORVENTILA.MP3")), QByteArray("ID3 yesterday"));
+    QCOMPARE(purged.size(), 0);
+    QVERIFY(s.schedule->purgeAwaitsTodaysFile());
+
+    // Today's first file arrives and goes on air; the other days' audio goes with that run.
+    s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"hoje.mp3"}])"));
+    HttpFixture::Answer audio;
+    audio.body = "ID3 today";
+    audio.contentType = "audio/mpeg";
+    s.server.route("/Audios/hoje.mp3", audio);
+    s.schedule->tmrBuscarAudiosTimer();
+
+    QCOMPARE(s.runs(), 3);
+    QCOMPARE(readAll(s.file("DORVENTILA.MP3")), QByteArray("ID3 today"));
+    QCOMPARE(entries(s.pasta), (QStringList{"DORVENTILA.MP3", "hoje-cedo.mp3", "hoje.mp3", "notas.txt"}));
+    QVERIFY(!s.schedule->purgeAwaitsTodaysFile());
+    QCOMPARE(purged.size(), 1);
+    const auto purge = purged.first().first().value<quivel::PurgeRecord>();
+    QCOMPARE(purge.files, 2);
+    QCOMPARE(purge.day, yesterday.date());
+    QCOMPARE(recorded.size(), 3);
+    const auto record = recorded.last().first().value<quivel::RunRecord>();
+    QVERIFY(record.purged);
+    QCOMPARE(record.purged->files, 2);
+    QCOMPARE(record.onAir, QStringLiteral("hoje.mp3"));
+    QVERIFY(!recorded.first().first().value<quivel::RunRecord>().purged);
+
+    // Today's on air: the checks rest, and nothing more goes.
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(s.runs(), 3);
+    QCOMPARE(purged.size(), 1);
+    QCOMPARE(entries(s.pasta).size(), 4);
+}
+
+void TestSchedule::serviceDownAfterMidnight_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QStringList>("left"); // in the folder after the checks
+    QTest::newRow("kept: yesterday's audio stays on air")
+        << true << QStringList{"DORVENTILA.MP3", "notas.txt", "ontem.mp3"};
+    QTest::newRow("not kept: the station has no audio") << false << QStringList{"notas.txt"};
+}
+
+void TestSchedule::serviceDownAfterMidnight()
+{
+    QFETCH(bool, keep);
+    QFETCH(QStringList, left);
+    Setup s;
+    s.clock = QDateTime::currentDateTime();
+    s.perfil->setManterAnterior(keep);
+    write(s.file("DORVENTILA.MP3"), "ID3 yesterday", s.clock.addDays(-1));
+    write(s.file("ontem.mp3"), "ID3 yesterday", s.clock.addDays(-1));
+    write(s.file("notas.txt"), "x", s.clock.addDays(-1));
+    s.server.close();
+    QSignalSpy failed(s.schedule.get(), &Schedule::tickFailed);
+
+    s.schedule->tmrBuscarAudiosTimer();
+    s.schedule->tmrBuscarAudiosTimer();
+
+    // Every check tried, and failed.
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(entries(s.pasta), left);
+    if (keep)
+        QCOMPARE(readAll(s.file("DORVENTILA.MP3")), QByteArray("ID3 yesterday"));
+}
+
+// While the other program's run holds the folder, the check neither purges nor runs; once that run has
+// put today's file on air, the next check purges the other days' audio, without a run of its own.
+void TestSchedule::keptDayWaitsForTheOtherProgramsRun()
+{
+    Setup s;
+    s.clock = QDateTime::currentDateTime();
+    s.perfil->setManterAnterior(true);
+    write(s.file("DORVENTILA.MP3"), "ID3 yesterday", s.clock.addDays(-1));
+    write(s.file("ontem.mp3"), "ID3 yesterday", s.clock.addDays(-1));
+    QSignalSpy failed(s.schedule.get(), &Schedule::tickFailed);
+    QSignalSpy purged(s.schedule.get(), &Schedule::purged);
+    {
+        quivel::FolderLock other(s.pasta);
+        QCOMPARE(other.take(0ms), quivel::FolderLock::Result::Taken);
+
+        s.schedule->tmrBuscarAudiosTimer();
+        QCOMPARE(s.runs(), 0);
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(s.schedule->purgeAwaitsTodaysFile());
+
+        // The other run publishes today's file; while it still holds the folder, nothing goes.
+        write(s.file("hoje.mp3"), "ID3 today", s.clock);
+        write(s.file("DORVENTILA.MP3"), "ID3 today", s.clock);
+        s.schedule->tmrBuscarAudiosTimer();
+        QCOMPARE(entries(s.pasta),
+                 (QStringList{".quivel-sync.lock", "DORVENTILA.MP3", "hoje.mp3", "ontem.mp3"}));
+    }
+
+    s.schedule->tmrBuscarAudiosTimer();
+    QCOMPARE(entries(s.pasta), (QStringList{"DORVENTILA.MP3", "hoje.mp3"}));
+    QCOMPARE(purged.size(), 1);
+    QCOMPARE(purged.first().first().value<quivel::PurgeRecord>().files, 1);
+    QCOMPARE(s.runs(), 0);
+    QCOMPARE(failed.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSchedule)
