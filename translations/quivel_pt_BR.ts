@@ -107,10 +107,6 @@
         <translation>sincronização iniciada</translation>
     </message>
     <message>
-        <source>synchronisation ended</source>
-        <translation>sincronização encerrada</translation>
-    </message>
-    <message>
         <source>failure: %1</source>
         <translation>falha: %1</translation>
     </message>
@@ -413,6 +409,17 @@
     <message>
         <source>Sets the destination folder (it must exist and take files), the daily time (a start at or after it synchronises at once) and whether yesterday&apos;s DORVENTILA.MP3 stays on air until today&apos;s first file is published (on) or the day change clears the folder&apos;s audio (off, the default), as the settings window does; without options, prints the settings.</source>
         <translation>Define a pasta de destino (deve existir e aceitar arquivos), o horário diário (ao iniciar nesse horário ou depois, sincroniza logo) e se o DORVENTILA.MP3 de ontem fica no ar até o primeiro arquivo de hoje ser publicado (on) ou se a virada do dia limpa os áudios da pasta (off, o padrão), como a janela de configurações; sem opções, mostra as configurações.</translation>
+    </message>
+    <message numerus="yes">
+        <source>synchronisation ended: %n saved</source>
+        <translation>
+            <numerusform>sincronização encerrada: %n salvo</numerusform>
+            <numerusform>sincronização encerrada: %n salvos</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, not saved: %1</source>
+        <translation>, não salvos: %1</translation>
     </message>
 </context>
 <context>

@@ -156,12 +156,21 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     : QObject(parent), m_format(std::move(format)), m_progress(progressOnTerminal)
 {
     connect(&run, &SyncRun::runStarted, this, [this] {
+        m_savedThisRun = 0;
+        m_notSavedThisRun.clear();
         if (m_announceRuns)
             say(QCoreApplication::translate("Cli", "synchronisation started") + u'\n');
     });
+    // The run's sum on one line, so that a log read from its end tells what the last run did.
     connect(&run, &SyncRun::runFinished, this, [this] {
-        if (m_announceRuns)
-            say(QCoreApplication::translate("Cli", "synchronisation ended") + u'\n');
+        if (!m_announceRuns)
+            return;
+        QString line =
+            QCoreApplication::translate("Cli", "synchronisation ended: %n saved", nullptr, m_savedThisRun);
+        if (!m_notSavedThisRun.isEmpty())
+            line += QCoreApplication::translate("Cli", ", not saved: %1")
+                        .arg(oneLine(m_notSavedThisRun.join(QStringLiteral(", "))));
+        say(line + u'\n');
     });
     connect(&run, &SyncRun::runFailed, this, [this](const QString &message) {
         if (m_announceRuns)
@@ -186,6 +195,7 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
             switch (outcome) {
             case FileOutcome::Saved:
                 ++m_saved;
+                ++m_savedThisRun;
                 say(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
                 // A saved file is also the one on air now.
                 if (m_announceRuns)
@@ -194,10 +204,12 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
                         u'\n');
                 break;
             case FileOutcome::Failed:
+                m_notSavedThisRun << nome;
                 say(QCoreApplication::translate("Cli", "failed %1: %2").arg(oneLine(nome), oneLine(reason)) +
                     u'\n');
                 break;
             case FileOutcome::Refused:
+                m_notSavedThisRun << nome;
                 say(QCoreApplication::translate("Cli", "refused %1: %2").arg(oneLine(nome), oneLine(reason)) +
                     u'\n');
                 break;

@@ -43,6 +43,8 @@ private:
     bool m_announceRuns = false;
     int m_listed = 0;
     int m_saved = 0;
+    int m_savedThisRun = 0;
+    QStringList m_notSavedThisRun;
     QString m_file;
     qint64 m_total = -1;
     qsizetype m_drawnWidth = 0;

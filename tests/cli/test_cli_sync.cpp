@@ -800,7 +800,7 @@ private slots:
 
         Running watch;
         startWatch(watch, QUrl(address.captured(1)));
-        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("synchronisation ended\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.saw("synchronisation ended: 1 saved\n"), 20000);
         QVERIFY2(watch.out.contains("saved a.mp3\n"), watch.out.constData());
         QCOMPARE(readAll(m_folder + "/DORVENTILA.MP3"), audio('a'));
         // The log: each line with its date and time, the daily time, the file on air, the next check.
@@ -990,6 +990,9 @@ private slots:
         QCOMPARE(beat.program, QStringLiteral("quivel-sync"));
         QCOMPARE(beat.pid, watch.process.processId());
         QVERIFY(beat.folderWritable);
+        // The watch's log sums the run up at its end.
+        QTRY_VERIFY2_WITH_TIMEOUT(watch.saw("synchronisation ended: 1 saved, not saved: b.mp3\n"),
+                                  watch.out.constData(), 10000);
 
         Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
         QCOMPARE(status.exitCode, 1);
