@@ -648,6 +648,26 @@
         <source>start-up</source>
         <translation>início</translation>
     </message>
+    <message>
+        <source>the service does not have this file (%1)</source>
+        <translation>o serviço não tem este arquivo (%1)</translation>
+    </message>
+    <message>
+        <source>the service refused access to this file (%1)</source>
+        <translation>o serviço negou o acesso a este arquivo (%1)</translation>
+    </message>
+    <message>
+        <source>the service was busy; tried again later (%1)</source>
+        <translation>o serviço estava ocupado; tentado de novo mais tarde (%1)</translation>
+    </message>
+    <message>
+        <source>error in the service (%1)</source>
+        <translation>erro no serviço (%1)</translation>
+    </message>
+    <message>
+        <source>the service answered %1</source>
+        <translation>o serviço respondeu %1</translation>
+    </message>
 </context>
 <context>
     <name>Lock</name>

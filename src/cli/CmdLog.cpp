@@ -35,7 +35,8 @@ QString lineOf(const RunRecord &run)
     QStringList files;
     for (const FileRecord &file : run.files)
         files << QStringLiteral("%1 %2").arg(fileOutcomeText(file.result), file.name) +
-                     (file.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(file.reason));
+                     (file.reason.isEmpty() ? QString()
+                                            : QStringLiteral(" (%1)").arg(reasonText(file.reason)));
     parts << (files.isEmpty() ? QCoreApplication::translate("Cli", "no files")
                               : files.join(QStringLiteral(", ")));
     if (!run.onAir.isEmpty())

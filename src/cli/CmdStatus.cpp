@@ -138,7 +138,7 @@ QString text(const StationFacts &facts, const StationState &state, const AgeThre
                      .arg(lastRunLine(*facts.lastRun));
         if (!facts.lastRun->failure.isEmpty())
             lines << QCoreApplication::translate("Cli", "Failure: %1")
-                         .arg(facts.lastRun->failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+                         .arg(reasonText(facts.lastRun->failure).split(u'\n', Qt::SkipEmptyParts).join(u' '));
     } else if (facts.profileSaved) {
         lines << QCoreApplication::translate("Cli", "Last synchronisation: none recorded");
     }

@@ -34,7 +34,7 @@ QString filesSummary(const RunRecord &run)
     const qsizetype notSaved = run.files.size() - saved;
     // A run that failed before any file says why where its files would be.
     if (run.files.isEmpty() && !run.failure.isEmpty())
-        return run.failure.split(u'\n', Qt::SkipEmptyParts).join(u' ');
+        return reasonText(run.failure).split(u'\n', Qt::SkipEmptyParts).join(u' ');
     if (run.files.isEmpty())
         return QStringLiteral("nenhum arquivo");
     QString text = saved == 1 ? QStringLiteral("1 salvo") : QStringLiteral("%1 salvos").arg(saved);
@@ -185,7 +185,7 @@ QVariant RunFilesModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignRight | Qt::AlignVCenter);
     // A journal written before texts were bounded may hold anything the service sent.
     if (role == Qt::ToolTipRole && index.column() == Reason)
-        return boundedLines(file.reason);
+        return boundedLines(reasonText(file.reason));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -196,7 +196,7 @@ QVariant RunFilesModel::data(const QModelIndex &index, int role) const
     case Outcome:
         return fileOutcomeText(file.result);
     case Reason:
-        return boundedLine(file.reason.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+        return boundedLine(reasonText(file.reason).split(u'\n', Qt::SkipEmptyParts).join(u' '));
     default:
         return {};
     }

@@ -24,7 +24,7 @@ QString notSavedText(const RunRecord &record)
         if (file.result == FileOutcome::Saved)
             continue;
         names.append(file.name);
-        reason = file.reason;
+        reason = reasonText(file.reason);
     }
     if (names.size() == 1)
         return boundedLine(reason.isEmpty()

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -88,6 +89,27 @@ QString triggerText(RunTrigger trigger)
         break;
     }
     return QStringLiteral("quivel-sync");
+}
+
+QString reasonText(const QString &reason)
+{
+    static const QRegularExpression statusLine(QStringLiteral("^HTTP/\\d(?:\\.\\d)? (\\d{3})(?: [^\\n]*)?$"));
+    const QRegularExpressionMatch match = statusLine.match(reason.trimmed());
+    if (!match.hasMatch())
+        return reason;
+    const int status = match.captured(1).toInt();
+    const QString line = reason.trimmed();
+    if (status == 404 || status == 410)
+        return QCoreApplication::translate("Journal", "the service does not have this file (%1)").arg(line);
+    if (status == 401 || status == 403)
+        return QCoreApplication::translate("Journal", "the service refused access to this file (%1)")
+            .arg(line);
+    if (status == 408 || status == 429 || status == 503)
+        return QCoreApplication::translate("Journal", "the service was busy; tried again later (%1)")
+            .arg(line);
+    if (status >= 500)
+        return QCoreApplication::translate("Journal", "error in the service (%1)").arg(line);
+    return QCoreApplication::translate("Journal", "the service answered %1").arg(line);
 }
 
 QString resultText(RunResult result)

@@ -82,6 +82,11 @@ QString triggerText(RunTrigger trigger);
 QString resultText(RunResult result);
 QString fileOutcomeText(FileOutcome result);
 
+// Why a file was not saved, as the reader's language says it. A raw HTTP status line (what the service
+// answered, the same in every language) is said by what it means, the line kept in brackets; any other
+// reason is shown as it was recorded.
+QString reasonText(const QString &reason);
+
 // The time with its offset from UTC, e.g. "2026-12-13T06:00:00-03:00".
 QString isoWithOffset(const QDateTime &moment);
 

@@ -352,6 +352,12 @@ void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
     QCOMPARE(files.data(files.index(0, 2)).toString(), QStringLiteral("salvo"));
     QCOMPARE(files.data(files.index(1, 2)).toString(), QStringLiteral("falhou"));
     QCOMPARE(files.data(files.index(1, 3)).toString(), QStringLiteral("Sem conexão com o servidor"));
+    // What the service answered is said in the reader's language, the status line kept for IT.
+    RunRecord notFound = runAt(morning, RunResult::Partial, 0, 1);
+    notFound.files.first().reason = QStringLiteral("HTTP/1.1 404 Not Found");
+    files.setRun(&notFound);
+    QCOMPARE(files.data(files.index(0, 3)).toString(),
+             QStringLiteral("o serviço não tem este arquivo (HTTP/1.1 404 Not Found)"));
     files.setRun(nullptr);
     QCOMPARE(files.rowCount(), 0);
 

@@ -150,6 +150,8 @@ private slots:
     void journalThatCannotTurnOverIsSaidOnce();
     void readSince();
     void repeatedFailuresReadAsOne_data();
+    void reasonsSayWhatTheServiceMeant_data();
+    void reasonsSayWhatTheServiceMeant();
     void repeatedFailuresReadAsOne();
     void boundedLine_data();
     void boundedLine();
@@ -682,6 +684,33 @@ void TestJournal::repeatedFailuresReadAsOne()
     QVERIFY(again);
     QCOMPARE(again->repeats, read.first().repeats);
     QCOMPARE(read.first().toJsonLine().contains("\"repeats\""), read.first().repeats > 1);
+}
+
+void TestJournal::reasonsSayWhatTheServiceMeant_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("404") << "HTTP/1.1 404 Not Found"
+                         << "the service does not have this file (HTTP/1.1 404 Not Found)";
+    QTest::newRow("403, no reason phrase") << "HTTP/1.0 403"
+                                           << "the service refused access to this file (HTTP/1.0 403)";
+    QTest::newRow("503") << "HTTP/1.1 503 Service Unavailable"
+                         << "the service was busy; tried again later (HTTP/1.1 503 Service Unavailable)";
+    QTest::newRow("500") << "HTTP/1.1 500 Internal Server Error"
+                         << "error in the service (HTTP/1.1 500 Internal Server Error)";
+    QTest::newRow("another status") << "HTTP/1.1 418 I'm a teapot"
+                                    << "the service answered HTTP/1.1 418 I'm a teapot";
+    QTest::newRow("not a status line") << "Permission denied"
+                                       << "Permission denied";
+    QTest::newRow("a status line inside a longer text") << "proxy said HTTP/1.1 404 Not Found"
+                                                        << "proxy said HTTP/1.1 404 Not Found";
+}
+
+void TestJournal::reasonsSayWhatTheServiceMeant()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, said);
+    QCOMPARE(quivel::reasonText(reason), said);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
