@@ -2,6 +2,7 @@
 
 #include "account/U_Usuario.h"
 #include "base/BoundedText.h"
+#include "gui/RunFailureTexts.h"
 #include "gui/TrayIcon.h"
 #include "sync/Journal.h"
 #include "sync/OnAir.h"
@@ -77,8 +78,10 @@ void TrayStatus::recorded(const RunRecord &record)
     m_progress = RunProgress();
     m_facts.lastRun = record;
     m_records.append(record);
-    if (record.result == RunResult::Failed && !m_window.isVisible())
-        notify(record.failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+    // A failure is told by whoever started the run: a box for the operator's, notifyRunFailure for the
+    // schedule's.
+    if (record.result != RunResult::Failed)
+        m_failureSaid.clear();
     // Files that were not saved are said with the news of the run, not hidden behind it.
     if (record.result == RunResult::Partial && !m_window.isVisible())
         m_runNotice = notSavedText(record);
@@ -132,14 +135,23 @@ void TrayStatus::show()
     m_tray.setState(trayTipText(m_facts, m_progress), !m_progress.running && trayWarning(m_facts));
 }
 
-void TrayStatus::notify(const QString &text)
+void TrayStatus::notifyRunFailure(const QString &failure)
+{
+    if (failure == m_failureSaid)
+        return;
+    if (notify(runFailureNotification(failure, m_now())))
+        m_failureSaid = failure;
+}
+
+bool TrayStatus::notify(const QString &text)
 {
     const QDateTime now = m_now();
     if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < 60)
-        return;
+        return false;
     m_lastNotice = now;
     m_tray.notify(text);
     emit notified(text);
+    return true;
 }
 
 } // namespace quivel::ui

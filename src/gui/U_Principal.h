@@ -110,7 +110,12 @@ private:
     void applyFormat(const quivel::FormatSettings &format);
     void followSystemFormat();
     void folderMissing();
+    // A run the schedule started failed (or its tick did).
+    void scheduledRunFailed(const QString &message);
     bool folderExists() const;
+    bool trayAvailable() const;
+    // The clock of the schedule and of the run.
+    QDateTime now() const;
     void trayIconClicked();
     void hideToTray();
     void showAgain();

@@ -178,27 +178,42 @@ void TestTrayStatus::notificationsAtMostOneAMinute()
     status.setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
     QSignalSpy notified(&status, &quivel::ui::TrayStatus::notified);
 
-    const RunRecord failed =
-        runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão\ncom o servidor"));
-    emit journal.recorded(failed); // the window is hidden
-    QCOMPARE(notified.size(), 1);
-    QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Sem conexão com o servidor"));
+    // A failed run's record tells nothing by itself: whoever started the run does (the operator's box,
+    // the schedule's notification); the icon's mark and tip say it meanwhile.
+    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão")));
+    QCOMPARE(notified.size(), 0);
     QVERIFY(tray.warningShown());
 
+    status.notifyRunFailure(QStringLiteral("Sem conexão\ncom o servidor"));
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(notified.at(0).at(0).toString(),
+             QStringLiteral("Falha na sincronização das 07:00: Sem conexão com o servidor"));
+
     now = now.addSecs(59);
-    emit journal.recorded(failed);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     QCOMPARE(notified.size(), 1); // not more than one a minute
     now = now.addSecs(2);
-    emit journal.recorded(failed);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     QCOMPARE(notified.size(), 2);
+    QCOMPARE(notified.at(1).at(0).toString(),
+             QStringLiteral("Falha na sincronização das 07:01: Servidor fora do ar"));
 
-    // Seen on the screen: the failure box says it, no notification.
+    // The same failure again is no news, whether the window is on screen or not, until a run goes well.
+    now = now.addSecs(120);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     window.show();
     now = now.addSecs(120);
-    emit journal.recorded(failed);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
+    QCOMPARE(notified.size(), 2);
+    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Servidor fora do ar")));
+    now = now.addSecs(120);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     QCOMPARE(notified.size(), 2);
     emit journal.recorded(runAt(morning, RunResult::Ok, 0));
     QCOMPARE(notified.size(), 2);
+    now = now.addSecs(120);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
+    QCOMPARE(notified.size(), 3);
 }
 
 // The tip follows every whole percent of a transfer; setting the icon again each time would redraw it in
