@@ -66,7 +66,8 @@ TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuar
             show();
     });
     connect(&journal, &RunJournal::recorded, this, &TrayStatus::recorded);
-    connect(&journal, &RunJournal::journalUnwritable, this, &TrayStatus::notify);
+    connect(&journal, &RunJournal::journalUnwritable, this,
+            [this](const QString &message) { notify(message); });
 
     m_refresh.setInterval(std::chrono::seconds(60));
     connect(&m_refresh, &QTimer::timeout, this, &TrayStatus::refresh);
@@ -139,17 +140,18 @@ void TrayStatus::notifyRunFailure(const QString &failure)
 {
     if (failure == m_failureSaid)
         return;
-    if (notify(runFailureNotification(failure, m_now())))
+    // The warning's icon, as the mark on the tray icon: not news like a new audio.
+    if (notify(runFailureNotification(failure, m_now()), QSystemTrayIcon::Warning))
         m_failureSaid = failure;
 }
 
-bool TrayStatus::notify(const QString &text)
+bool TrayStatus::notify(const QString &text, QSystemTrayIcon::MessageIcon kind)
 {
     const QDateTime now = m_now();
     if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < 60)
         return false;
     m_lastNotice = now;
-    m_tray.notify(text);
+    m_tray.notify(text, kind);
     emit notified(text);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -53,7 +54,7 @@ signals:
 private:
     void show();
     // False when the last notification was less than a minute ago and this one was dropped.
-    bool notify(const QString &text);
+    bool notify(const QString &text, QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::Information);
     void recorded(const RunRecord &record);
     // The companion's runs reach the journal too: its newest record, when the file changed.
     void readJournalIfChanged();
