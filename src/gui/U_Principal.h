@@ -47,7 +47,8 @@ struct PrincipalOptions {
     std::function<QDateTime()> clock;
     // Opens a folder in the file manager; unset, QDesktopServices::openUrl.
     std::function<bool(const QUrl &)> openUrl;
-    // Whether the desktop has a notification area; unset, asked of QSystemTrayIcon.
+    // Whether the desktop has a notification area, where hiding goes and the schedule's failures are
+    // notified; unset, asked of QSystemTrayIcon.
     std::function<bool()> trayAvailable;
 };
 
