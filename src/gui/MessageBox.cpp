@@ -20,7 +20,6 @@ Responder &currentResponder()
 
 bool failureBoxOpen = false;
 QPointer<QWidget> failureOwner;
-QPointer<QMessageBox> notice;
 
 QMessageBox::Icon iconOf(MessageKind kind)
 {
@@ -54,6 +53,60 @@ Answer answerOf(QMessageBox::StandardButton button)
     default:
         return Answer::Ok;
     }
+}
+
+// A box that tells something and does not wait for it to be read: the station goes on, and the code
+// closes it once what it tells is over (the operator may close it earlier). One of each at a time.
+class StandingBox {
+public:
+    explicit StandingBox(MessageKind kind) : m_kind(kind) {}
+
+    void show(const QString &message, Qt::WindowModality modality)
+    {
+        const QString text = boundedLines(message);
+        if (const Responder &responder = currentResponder()) {
+            responder(text, m_kind);
+            return;
+        }
+        if (QMessageBox *box = open()) {
+            box->setText(text);
+            return;
+        }
+        // One closed a moment ago is only waiting to be deleted: telling again needs a new one.
+        m_box =
+            new QMessageBox(iconOf(m_kind), QStringLiteral("QUIVEL PR"), text, QMessageBox::Ok, failureOwner);
+        m_box->setAttribute(Qt::WA_DeleteOnClose);
+        m_box->setWindowModality(modality);
+        m_box->show();
+        // Over the main window when it is on screen; centred on the work area while it waits in the
+        // tray.
+        if (!failureOwner || !failureOwner->isVisible())
+            centreOnWorkArea(*m_box);
+    }
+
+    void close()
+    {
+        if (m_box)
+            m_box->close();
+    }
+
+    QMessageBox *open() const { return m_box && m_box->isVisible() ? m_box.data() : nullptr; }
+
+private:
+    MessageKind m_kind;
+    QPointer<QMessageBox> m_box;
+};
+
+StandingBox &notice()
+{
+    static StandingBox box(MessageKind::Information);
+    return box;
+}
+
+StandingBox &runFailure()
+{
+    static StandingBox box(MessageKind::Error);
+    return box;
 }
 
 } // namespace
@@ -92,35 +145,32 @@ void showFailure(const QString &message)
 
 void showNotice(const QString &text)
 {
-    if (const Responder &responder = currentResponder()) {
-        responder(text, MessageKind::Information);
-        return;
-    }
-    if (notice) {
-        notice->setText(boundedLines(text));
-        return;
-    }
-    // Not modal: it holds nothing up while the station goes on, and the next publication closes it.
-    notice = new QMessageBox(QMessageBox::Information, QStringLiteral("QUIVEL PR"), boundedLines(text),
-                             QMessageBox::Ok, failureOwner);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setWindowModality(Qt::NonModal);
-    notice->show();
-    // Over the main window when it is on screen; centred on the work area while it waits in the
-    // tray.
-    if (!failureOwner || !failureOwner->isVisible())
-        centreOnWorkArea(*notice);
+    notice().show(text, Qt::NonModal);
 }
 
 void closeNotice()
 {
-    if (notice)
-        notice->close();
+    notice().close();
 }
 
 QWidget *openNotice()
 {
-    return notice;
+    return notice().open();
+}
+
+void showRunFailure(const QString &text, bool holdMainWindow)
+{
+    runFailure().show(text, holdMainWindow ? Qt::WindowModal : Qt::NonModal);
+}
+
+void closeRunFailure()
+{
+    runFailure().close();
+}
+
+QWidget *openRunFailure()
+{
+    return runFailure().open();
 }
 
 void setFailureOwner(QWidget *owner)

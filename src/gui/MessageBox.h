@@ -28,6 +28,15 @@ void closeNotice();
 // The notice on screen, or null.
 QWidget *openNotice();
 
+// A failed run's error box, closed the same way as the notice: it does not wait, one at a time (a later
+// failure while it is open gives it the new text), and closeRunFailure closes it once a later run has
+// succeeded. holdMainWindow makes it modal to the main window, for the run the operator started there;
+// otherwise nothing waits for it.
+void showRunFailure(const QString &text, bool holdMainWindow);
+void closeRunFailure();
+// The run's failure box on screen, or null.
+QWidget *openRunFailure();
+
 // The window a failure box belongs to when no modal window is open: the main window.
 void setFailureOwner(QWidget *owner);
 

@@ -81,10 +81,10 @@ void TrayIcon::applyIcon()
         m_icon->setIcon(m_warning ? markedIcon(m_window.windowIcon()) : m_window.windowIcon());
 }
 
-void TrayIcon::notify(const QString &text)
+void TrayIcon::notify(const QString &text, QSystemTrayIcon::MessageIcon kind)
 {
     if (m_icon && QSystemTrayIcon::supportsMessages())
-        m_icon->showMessage(QStringLiteral("QUIVEL PR"), text, QSystemTrayIcon::Information);
+        m_icon->showMessage(QStringLiteral("QUIVEL PR"), text, kind);
 }
 
 QIcon TrayIcon::markedIcon(const QIcon &base)

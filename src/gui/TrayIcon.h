@@ -30,7 +30,7 @@ public:
     void setState(const QString &tip, bool warning);
     bool warningShown() const { return m_warning; }
     // A notification beside the icon, where the desktop shows them.
-    void notify(const QString &text);
+    void notify(const QString &text, QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::Information);
     // The window's icon with a small warning mark in its lower right corner.
     static QIcon markedIcon(const QIcon &base);
 

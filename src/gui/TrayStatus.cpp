@@ -2,6 +2,7 @@
 
 #include "account/U_Usuario.h"
 #include "base/BoundedText.h"
+#include "gui/RunFailureTexts.h"
 #include "gui/TrayIcon.h"
 #include "sync/Journal.h"
 #include "sync/OnAir.h"
@@ -65,7 +66,8 @@ TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuar
             show();
     });
     connect(&journal, &RunJournal::recorded, this, &TrayStatus::recorded);
-    connect(&journal, &RunJournal::journalUnwritable, this, &TrayStatus::notify);
+    connect(&journal, &RunJournal::journalUnwritable, this,
+            [this](const QString &message) { notify(message); });
 
     m_refresh.setInterval(std::chrono::seconds(60));
     connect(&m_refresh, &QTimer::timeout, this, &TrayStatus::refresh);
@@ -75,12 +77,14 @@ TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuar
 void TrayStatus::recorded(const RunRecord &record)
 {
     m_progress = RunProgress();
-    // The same failure again (the service still down, every minute) is no news.
+    // The same run again (the service still down, files failing alike every few minutes) is no news.
     const bool repeated = !m_records.isEmpty() && record.repeatsFailureOf(m_records.last());
     appendFolding(m_records, record);
     m_facts.lastRun = m_records.last();
-    if (record.result == RunResult::Failed && !repeated && !m_window.isVisible())
-        notify(record.failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+    // A failure is told by whoever started the run: a box for the operator's, notifyRunFailure for the
+    // schedule's.
+    if (record.result != RunResult::Failed)
+        m_failureSaid.clear();
     // Files that were not saved are said with the news of the run, not hidden behind it.
     if (record.result == RunResult::Partial && !repeated && !m_window.isVisible())
         m_runNotice = notSavedText(record);
@@ -134,14 +138,24 @@ void TrayStatus::show()
     m_tray.setState(trayTipText(m_facts, m_progress), !m_progress.running && trayWarning(m_facts));
 }
 
-void TrayStatus::notify(const QString &text)
+void TrayStatus::notifyRunFailure(const QString &failure)
+{
+    if (failure == m_failureSaid)
+        return;
+    // The warning's icon, as the mark on the tray icon: not news like a new audio.
+    if (notify(runFailureNotification(failure, m_now()), QSystemTrayIcon::Warning))
+        m_failureSaid = failure;
+}
+
+bool TrayStatus::notify(const QString &text, QSystemTrayIcon::MessageIcon kind)
 {
     const QDateTime now = m_now();
     if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < 60)
-        return;
+        return false;
     m_lastNotice = now;
-    m_tray.notify(text);
+    m_tray.notify(text, kind);
     emit notified(text);
+    return true;
 }
 
 } // namespace quivel::ui

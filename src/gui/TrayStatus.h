@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -25,8 +26,8 @@ namespace quivel::ui {
 class TrayIcon;
 
 // Keeps the tray icon telling the state: the tip, the warning mark, and notifications ("Novo áudio no
-// ar: …" when DORVENTILA.MP3 changes, the failure's text when a run fails while the window is hidden),
-// not more than one a minute. It reads the journal's last record once, then follows the run.
+// ar: …" when DORVENTILA.MP3 changes, the failure of a run nobody was watching), not more than one a
+// minute. It reads the journal's last record once, then follows the run.
 class TrayStatus : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +41,9 @@ public:
 
     // Looks at the folder again and updates the tip and the mark.
     void refresh();
+    // Tells a failure of a run that the schedule started. The same failure again, before a run has
+    // gone well, is not news: the tip and the mark keep saying it.
+    void notifyRunFailure(const QString &failure);
     const StationFacts &facts() const { return m_facts; }
     const RunProgress &progress() const { return m_progress; }
 
@@ -49,7 +53,8 @@ signals:
 
 private:
     void show();
-    void notify(const QString &text);
+    // False when the last notification was less than a minute ago and this one was dropped.
+    bool notify(const QString &text, QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::Information);
     void recorded(const RunRecord &record);
     // The companion's runs reach the journal too: its newest record, when the file changed.
     void readJournalIfChanged();
@@ -65,8 +70,9 @@ private:
     QList<RunRecord> m_records; // the journal's, as last read, and the runs recorded since
     StationFacts m_facts;
     RunProgress m_progress;
-    QString m_onAirSeen; // the file on air at the last look; a change is news
-    QString m_runNotice; // what the run just recorded did not save, said with its news
+    QString m_onAirSeen;   // the file on air at the last look; a change is news
+    QString m_runNotice;   // what the run just recorded did not save, said with its news
+    QString m_failureSaid; // the run failure last notified, until a run goes well
     bool m_looked = false;
     QDateTime m_lastNotice;
     QTimer m_refresh;

@@ -8,6 +8,7 @@
 #include "gui/MessageBox.h"
 #include "gui/ModalShowing.h"
 #include "gui/ProgressPacer.h"
+#include "gui/RunFailureTexts.h"
 #include "gui/TrayIcon.h"
 #include "gui/TrayStatus.h"
 #include "gui/U_Configuracoes.h"
@@ -68,13 +69,18 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     if (m_options.clock)
         m_scheduleBeat->setClock(m_options.clock);
     connect(m_schedule.get(), &quivel::Schedule::tickFailed, this,
-            [](const QString &message) { quivel::ui::showFailure(message); });
+            quivel::ui::handler(this, &TFrmPrincipal::scheduledRunFailed));
     connect(m_schedule.get(), &quivel::Schedule::purged, m_journal, &quivel::RunJournal::notePurge);
     connect(m_schedule.get(), &quivel::Schedule::folderMissing, this,
             quivel::ui::handler(this, &TFrmPrincipal::folderMissing));
     // The fixed file in use is news, not a failure, and it is over once the file is published.
     connect(m_schedule.get(), &quivel::Schedule::fixedFileInUse, this, &quivel::ui::showNotice);
     connect(m_run.get(), &quivel::SyncRun::fixedFilePublished, this, &quivel::ui::closeNotice);
+    // A failure box left open is over once a later run has gone through; another failure leaves it.
+    connect(m_run.get(), &quivel::SyncRun::runEnded, this, [](const QString &failure) {
+        if (failure.isEmpty())
+            quivel::ui::closeRunFailure();
+    });
 
     // The bar shows a transfer a few dozen times a second, however often pieces of it arrive.
     m_progressPacer = new quivel::ui::ProgressPacer(
@@ -199,12 +205,20 @@ void TFrmPrincipal::MenuOcultar_RestaurarClick()
         showAgain();
 }
 
+bool TFrmPrincipal::trayAvailable() const
+{
+    return m_options.trayAvailable ? m_options.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QDateTime TFrmPrincipal::now() const
+{
+    return m_options.clock ? m_options.clock() : QDateTime::currentDateTime();
+}
+
 void TFrmPrincipal::hideToTray()
 {
     // Without a notification area a hidden window could not be found again.
-    const bool bandeja =
-        m_options.trayAvailable ? m_options.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-    if (bandeja)
+    if (trayAvailable())
         hide();
     else
         showMinimized();
@@ -312,8 +326,22 @@ void TFrmPrincipal::Sincronizar()
     } catch (const quivel::PublishedFileInUse &inUse) {
         quivel::ui::showNotice(inUse.message());
     } catch (...) {
-        quivel::ui::showFailure(quivel::failureMessage(std::current_exception()));
+        // The operator pressed the button and waits for the answer: the box, over the main window.
+        quivel::ui::showRunFailure(
+            quivel::ui::runFailureBoxText(quivel::failureMessage(std::current_exception()), now()), true);
     }
+}
+
+void TFrmPrincipal::scheduledRunFailed(const QString &message)
+{
+    // Nobody asked for this run and nobody may be at the screen: the tray tells it, and its tip and mark
+    // keep saying it. A box would sit in the middle of the screen of a program living in the tray.
+    if (trayAvailable()) {
+        m_status->notifyRunFailure(message);
+        return;
+    }
+    // Without a tray no notification is seen: a box, but one that holds nothing up.
+    quivel::ui::showRunFailure(quivel::ui::runFailureBoxText(message, now()), false);
 }
 
 void TFrmPrincipal::tmrBuscarAudiosTimer()

@@ -48,7 +48,8 @@ struct PrincipalOptions {
     std::function<QDateTime()> clock;
     // Opens a folder in the file manager; unset, QDesktopServices::openUrl.
     std::function<bool(const QUrl &)> openUrl;
-    // Whether the desktop has a notification area; unset, asked of QSystemTrayIcon.
+    // Whether the desktop has a notification area, where hiding goes and the schedule's failures are
+    // notified; unset, asked of QSystemTrayIcon.
     std::function<bool()> trayAvailable;
 };
 
@@ -111,7 +112,12 @@ private:
     void applyFormat(const quivel::FormatSettings &format);
     void followSystemFormat();
     void folderMissing();
+    // A run the schedule started failed (or its tick did).
+    void scheduledRunFailed(const QString &message);
     bool folderExists() const;
+    bool trayAvailable() const;
+    // The clock of the schedule and of the run.
+    QDateTime now() const;
     void trayIconClicked();
     void hideToTray();
     void showAgain();

@@ -206,6 +206,73 @@ private slots:
         QTRY_VERIFY(!openNotice());
     }
 
+    // The failed run's box is the same kind of box as the notice, but its own: each closes apart.
+    void runFailureBoxAndNoticeCloseApart_data()
+    {
+        QTest::addColumn<bool>("holdMainWindow");
+        QTest::newRow("the operator's run") << true;
+        QTest::newRow("a run nobody watched") << false;
+    }
+    void runFailureBoxAndNoticeCloseApart()
+    {
+        QFETCH(bool, holdMainWindow);
+        QWidget owner;
+        owner.show();
+        setFailureOwner(&owner);
+        showNotice(QStringLiteral("em uso"));
+        showRunFailure(QStringLiteral("Em 14/12 às 06:00:\nsem conexão"), holdMainWindow);
+        QPointer<QMessageBox> failure = qobject_cast<QMessageBox *>(openRunFailure());
+        QVERIFY(failure);
+        QVERIFY(failure != openNotice());
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->icon(), QMessageBox::Critical);
+        QCOMPARE(failure->windowModality(), holdMainWindow ? Qt::WindowModal : Qt::NonModal);
+        QCOMPARE(failure->text(), QStringLiteral("Em 14/12 às 06:00:\nsem conexão"));
+        QCOMPARE(openBoxes().size(), 2);
+
+        // A later failure while it is open: the same box, the newer text.
+        showRunFailure(QStringLiteral("Em 14/12 às 06:02:\nsem conexão"), holdMainWindow);
+        QCOMPARE(openRunFailure(), failure.data());
+        QCOMPARE(failure->text(), QStringLiteral("Em 14/12 às 06:02:\nsem conexão"));
+
+        closeNotice();
+        QVERIFY(!openNotice());
+        QCOMPARE(openRunFailure(), failure.data());
+        QVERIFY(failure->isVisible());
+
+        showNotice(QStringLiteral("em uso de novo"));
+        closeRunFailure();
+        QVERIFY(!openRunFailure());
+        QVERIFY(openNotice());
+        QVERIFY(openNotice()->isVisible());
+
+        // Told again before the closed one is deleted: a new box is seen, not the closed one.
+        showRunFailure(QStringLiteral("Em 14/12 às 06:10:\nsem conexão"), holdMainWindow);
+        QVERIFY(openRunFailure());
+        QVERIFY(openRunFailure() != failure.data());
+        QVERIFY(openRunFailure()->isVisible());
+
+        closeRunFailure();
+        closeNotice();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(failure.isNull());
+        QVERIFY(openBoxes().isEmpty());
+        setFailureOwner(nullptr);
+    }
+
+    void runFailureGoesToTheResponder()
+    {
+        QList<std::pair<QString, MessageKind>> boxes;
+        setResponder([&](const QString &text, MessageKind kind) {
+            boxes.append({text, kind});
+            return Answer::Ok;
+        });
+        showRunFailure(QStringLiteral("Em 14/12 às 06:00:\nsem conexão"), true);
+        QCOMPARE(boxes, (QList<std::pair<QString, MessageKind>>{
+                            {QStringLiteral("Em 14/12 às 06:00:\nsem conexão"), MessageKind::Error}}));
+        QVERIFY(!openRunFailure());
+    }
+
     void noticeGoesToTheResponder()
     {
         QList<std::pair<QString, MessageKind>> boxes;

@@ -6,6 +6,7 @@
 #include "gui/HistoryWindow.h"
 #include "gui/MessageBox.h"
 #include "gui/TrayIcon.h"
+#include "gui/TrayStatus.h"
 #include "gui/U_Configuracoes.h"
 #include "gui/U_Principal.h"
 #include "sync/Journal.h"
@@ -21,9 +22,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +179,8 @@ private slots:
     void runWithoutFolderWarnsThenOpensSettings();
     void failedRunIsReported_data();
     void failedRunIsReported();
+    void failureBoxTellsTheTimeAndClosesAfterALaterSuccess_data();
+    void failureBoxTellsTheTimeAndClosesAfterALaterSuccess();
     void historyOpensOnce();
     void chosenFormatSurvivesALocaleChange();
 
@@ -193,6 +198,7 @@ private:
     QList<quivel::ui::Answer> m_answers;
     std::function<void()> m_duringBox; // runs once, inside the next box
     QList<QUrl> m_opened;
+    QDateTime m_now; // the clock of the tests that set one
 };
 
 // The window program always speaks Portuguese: its start-up installs these texts.
@@ -1068,43 +1074,174 @@ void TestPrincipal::runWithoutFolderWarnsThenOpensSettings()
 
 void TestPrincipal::failedRunIsReported_data()
 {
-    QTest::addColumn<bool>("fromTick");
-    QTest::newRow("Sincronizar Agora") << false;
-    QTest::newRow("the minute's check") << true;
+    QTest::addColumn<QString>("trigger"); // what starts the run, as the journal names it
+    QTest::newRow("Sincronizar Agora") << "button";
+    QTest::newRow("the daily time") << "daily";
+    QTest::newRow("the start-up catch-up") << "startup";
+    QTest::newRow("the minute's check") << "check";
+    QTest::newRow("a retry") << "retry";
 }
 
 void TestPrincipal::failedRunIsReported()
 {
-    QFETCH(bool, fromTick);
+    QFETCH(QString, trigger);
+    const bool operatorStarted = trigger == QLatin1String("button");
     m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::status(500, "falhou"));
-    auto w = window();
+    // The catch-up runs when the daily time has passed; the daily run at the daily time's minute.
+    m_perfil->setHora(trigger == QLatin1String("startup") ? QStringLiteral("05:00:00")
+                                                          : QStringLiteral("06:00:00"));
+    m_now = QDateTime(QDate(2026, 12, 14), QTime(6, 0, 20));
+    PrincipalOptions opts = options();
+    opts.clock = [this] { return m_now; };
+    auto w = window(std::move(opts));
     w->show();
-    // While the failure is on screen the next check fails again, and no second box piles up.
-    m_duringBox = [&] { w->tmrBuscarAudiosTimer(); };
-    if (fromTick)
+    QSignalSpy notified(&w->trayStatus(), &quivel::ui::TrayStatus::notified);
+    const quivel::Journal journal(quivel::Journal::pathBeside(m_perfil->enderecoIni()));
+    if (trigger == QLatin1String("retry")) {
+        // What the schedule tries again here is the button's run, which failed for a cause that passes.
+        w->btnSincronizarClick();
+        QVERIFY(w->schedule().retryTimer().isActive());
+        m_boxes.clear();
+    }
+    const qsizetype runsBefore = journal.read().size();
+
+    if (trigger == QLatin1String("button"))
+        w->btnSincronizarClick();
+    else if (trigger == QLatin1String("daily"))
+        w->schedule().VerificarHorario(false);
+    else if (trigger == QLatin1String("startup"))
+        w->schedule().tmrPrimeiraVezTimer();
+    else if (trigger == QLatin1String("check"))
         w->tmrBuscarAudiosTimer();
     else
-        w->btnSincronizarClick();
-    QCOMPARE(m_http->requestsFor("/Get/AplicativoAudios.aspx").size(), 2);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
-    QVERIFY(!m_boxes.at(0).text.isEmpty());
+        w->schedule().retryTick();
+
+    QList<quivel::RunRecord> runs = journal.read();
+    QCOMPARE(runs.size(), runsBefore + 1);
+    const quivel::RunRecord failed = runs.last();
+    QCOMPARE(quivel::triggerKey(failed.trigger), trigger);
+    QCOMPARE(failed.result, quivel::RunResult::Failed);
+    QVERIFY(!failed.failure.isEmpty());
+    if (operatorStarted) {
+        // The operator's own run: the error box, with the time before the run's failure text.
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.at(0).kind, quivel::ui::MessageKind::Error);
+        QCOMPARE(m_boxes.at(0).text, QStringLiteral("Em 14/12 às 06:00:\n") + failed.failure);
+        QCOMPARE(notified.size(), 0);
+    } else {
+        // The schedule's: no box at all, a notification beside the icon.
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(notified.at(0).at(0).toString(),
+                 QStringLiteral("Falha na sincronização das 06:00: ") + failed.failure);
+    }
+
+    // A minute later the check fails the same way: no box piles up, and a failure already notified is
+    // not notified again.
+    m_now = m_now.addSecs(60);
+    w->tmrBuscarAudiosTimer();
+    // Two checks that failed alike read as one record of two runs.
+    const bool alike = trigger == QLatin1String("check");
+    runs = journal.read();
+    QCOMPARE(runs.size(), runsBefore + (alike ? 1 : 2));
+    QCOMPARE(runs.last().trigger, quivel::RunTrigger::Check);
+    QCOMPARE(runs.last().repeats, alike ? 2 : 1);
+    QCOMPARE(m_boxes.size(), operatorStarted ? 1 : 0);
+    QCOMPARE(notified.size(), 1);
+    if (operatorStarted)
+        QCOMPARE(notified.at(0).at(0).toString(),
+                 QStringLiteral("Falha na sincronização das 06:01: ") + failed.failure);
     QVERIFY(w->btnSincronizar->isEnabled());
 
-    // Both runs are in the journal beside cfg.ini, with what started them (two checks that failed alike
-    // read as one record of two runs); the tray says that nothing of today is on air, and why.
-    const QList<quivel::RunRecord> runs =
-        quivel::Journal(quivel::Journal::pathBeside(m_perfil->enderecoIni())).read();
-    QCOMPARE(runs.size(), fromTick ? 1 : 2);
-    QCOMPARE(runs.at(0).repeats, fromTick ? 2 : 1);
-    QCOMPARE(runs.at(0).trigger, fromTick ? quivel::RunTrigger::Check : quivel::RunTrigger::Button);
-    QCOMPARE(runs.last().trigger, quivel::RunTrigger::Check);
-    QCOMPARE(runs.at(0).result, quivel::RunResult::Failed);
-    QCOMPARE(runs.at(0).failure, m_boxes.at(0).text);
-    QVERIFY2(
-        w->trayIcon()->toolTip().startsWith(QStringLiteral("QUIVEL PR\nSem áudio de hoje no ar. Falha às ")),
-        qPrintable(w->trayIcon()->toolTip()));
+    // The tray keeps saying that nothing of today is on air, and why.
+    QVERIFY2(w->trayIcon()->toolTip().startsWith(
+                 QStringLiteral("QUIVEL PR\nSem áudio de hoje no ar. Falha às 06:01")),
+             qPrintable(w->trayIcon()->toolTip()));
     QVERIFY(w->tray().warningShown());
+}
+
+void TestPrincipal::failureBoxTellsTheTimeAndClosesAfterALaterSuccess_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("fromButton");
+    QTest::newRow("Sincronizar Agora") << true << true;
+    QTest::newRow("Sincronizar Agora, no tray") << false << true;
+    // Without a tray a notification would never be seen.
+    QTest::newRow("the minute's check, no tray") << false << false;
+}
+
+void TestPrincipal::failureBoxTellsTheTimeAndClosesAfterALaterSuccess()
+{
+    QFETCH(bool, tray);
+    QFETCH(bool, fromButton);
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::status(503, "falhou"));
+    m_now = QDateTime(QDate(2026, 12, 14), QTime(6, 0, 20));
+    PrincipalOptions opts = options();
+    opts.clock = [this] { return m_now; };
+    opts.trayAvailable = [tray] { return tray; };
+    auto w = window(std::move(opts));
+    w->show();
+    // Real boxes: closing is theirs, not the responder's.
+    quivel::ui::setResponder({});
+    QSignalSpy notified(&w->trayStatus(), &quivel::ui::TrayStatus::notified);
+    const auto fail = [&] {
+        if (fromButton)
+            w->btnSincronizarClick();
+        else
+            w->tmrBuscarAudiosTimer();
+    };
+    const auto visibleBoxes = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += qobject_cast<QMessageBox *>(widget) && widget->isVisible() ? 1 : 0;
+        return count;
+    };
+
+    fail();
+    // Back from the handler with the box on screen: it waits for nobody, and holds the main window only
+    // for the operator's own run.
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(quivel::ui::openRunFailure());
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), fromButton ? Qt::WindowModal : Qt::NonModal);
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->windowTitle(), QStringLiteral("QUIVEL PR"));
+    const QString failure =
+        quivel::Journal(quivel::Journal::pathBeside(m_perfil->enderecoIni())).read().last().failure;
+    QVERIFY(!failure.isEmpty());
+    QCOMPARE(box->text(), QStringLiteral("Em 14/12 às 06:00:\n") + failure);
+    QCOMPARE(notified.size(), 0);
+
+    // A later run that fails leaves it open, still the only box; without a tray it tells the newer time.
+    m_now = m_now.addSecs(60);
+    w->tmrBuscarAudiosTimer();
+    QCOMPARE(quivel::ui::openRunFailure(), box.data());
+    QCOMPARE(visibleBoxes(), 1);
+    QCOMPARE(
+        box->text(),
+        QStringLiteral("Em 14/12 às %1:\n").arg(tray ? QStringLiteral("06:00") : QStringLiteral("06:01")) +
+            failure);
+    QCOMPARE(notified.size(), tray ? 1 : 0);
+
+    // The service is back: the next run goes through and the box closes by itself.
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::json("[]"));
+    m_now = m_now.addSecs(60);
+    w->tmrBuscarAudiosTimer();
+    QVERIFY(!quivel::ui::openRunFailure());
+    QVERIFY(!box || !box->isVisible());
+    QCOMPARE(visibleBoxes(), 0);
+
+    // A new failure right after it opens a new box, not the closed one.
+    m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::status(503, "falhou"));
+    m_now = m_now.addSecs(60);
+    fail();
+    QPointer<QMessageBox> again = qobject_cast<QMessageBox *>(quivel::ui::openRunFailure());
+    QVERIFY(again);
+    QVERIFY(again->isVisible());
+    QCOMPARE(again->text(), QStringLiteral("Em 14/12 às 06:03:\n") + failure);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(box.isNull()); // the closed one is gone
+    again->close();
 }
 
 void TestPrincipal::historyOpensOnce()

@@ -197,30 +197,45 @@ void TestTrayStatus::notificationsAtMostOneAMinute()
     quivel::ui::TrayIcon &tray = f.tray;
     quivel::RunJournal &journal = f.journal;
     QDateTime &now = f.now;
+    quivel::ui::TrayStatus &status = *f.status;
     QSignalSpy &notified = *f.notified;
 
-    const RunRecord failed =
-        runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão\ncom o servidor"));
-    emit journal.recorded(failed); // the window is hidden
-    QCOMPARE(notified.size(), 1);
-    QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Sem conexão com o servidor"));
+    // A failed run's record tells nothing by itself: whoever started the run does (the operator's box,
+    // the schedule's notification); the icon's mark and tip say it meanwhile.
+    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão")));
+    QCOMPARE(notified.size(), 0);
     QVERIFY(tray.warningShown());
 
-    // Other failures (the same one again is no news at all).
+    status.notifyRunFailure(QStringLiteral("Sem conexão\ncom o servidor"));
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(notified.at(0).at(0).toString(),
+             QStringLiteral("Falha na sincronização das 07:00: Sem conexão com o servidor"));
+
     now = now.addSecs(59);
-    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Erro 500")));
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     QCOMPARE(notified.size(), 1); // not more than one a minute
     now = now.addSecs(2);
-    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Erro 503")));
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     QCOMPARE(notified.size(), 2);
+    QCOMPARE(notified.at(1).at(0).toString(),
+             QStringLiteral("Falha na sincronização das 07:01: Servidor fora do ar"));
 
-    // Seen on the screen: the failure box says it, no notification.
+    // The same failure again is no news, whether the window is on screen or not, until a run goes well.
+    now = now.addSecs(120);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     window.show();
     now = now.addSecs(120);
-    emit journal.recorded(failed);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
+    QCOMPARE(notified.size(), 2);
+    emit journal.recorded(runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Servidor fora do ar")));
+    now = now.addSecs(120);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
     QCOMPARE(notified.size(), 2);
     emit journal.recorded(runAt(morning, RunResult::Ok, 0));
     QCOMPARE(notified.size(), 2);
+    now = now.addSecs(120);
+    status.notifyRunFailure(QStringLiteral("Servidor fora do ar"));
+    QCOMPARE(notified.size(), 3);
 }
 
 // The tip follows every whole percent of a transfer; setting the icon again each time would redraw it in
@@ -395,20 +410,21 @@ void TestTrayStatus::historySaysHowLongAndHowOften()
     QCOMPARE(model.data(model.index(0, 0)).toString(), when);
 }
 
-// The service down all night: one failure a minute is one line of the history, and no news after the
-// first one.
+// A file that fails alike at every try (the schedule tries again every few minutes) is told once; a
+// different outcome is news again.
 void TestTrayStatus::repeatedFailuresAreOneRecordAndOneNotification()
 {
     TrayFixture f(morning);
     for (int i = 0; i < 3; ++i) {
         f.now = morning.addSecs(600 * i);
-        emit f.journal.recorded(runAt(f.now, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão")));
+        emit f.journal.recorded(runAt(f.now, RunResult::Partial, 0, 1));
     }
     QCOMPARE(f.notified->size(), 1);
+    QCOMPARE(f.notified->at(0).at(0).toString(),
+             QStringLiteral("Não foi salvo: falho0.mp3 (Sem conexão com o servidor)"));
     QVERIFY(f.tray.warningShown());
-    // A different failure is news again.
     f.now = f.now.addSecs(600);
-    emit f.journal.recorded(runAt(f.now, RunResult::Failed, 0, 0, QStringLiteral("Erro 500")));
+    emit f.journal.recorded(runAt(f.now, RunResult::Partial, 0, 2));
     QCOMPARE(f.notified->size(), 2);
 }
 
