@@ -421,6 +421,10 @@
         <source>, not saved: %1</source>
         <translation>, não salvos: %1</translation>
     </message>
+    <message>
+        <source>not known</source>
+        <translation>desconhecido</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

@@ -131,7 +131,8 @@ QString text(const StationFacts &facts, const StationState &state, const AgeThre
     if (facts.profileSaved) {
         lines << QCoreApplication::translate("Cli", "Folder: %1").arg(QDir::toNativeSeparators(facts.folder));
         lines << QCoreApplication::translate("Cli", "Daily time: %1")
-                     .arg(facts.dailyTime ? facts.dailyTime->toString(QStringLiteral("HH:mm")) : QString());
+                     .arg(facts.dailyTime ? facts.dailyTime->toString(QStringLiteral("HH:mm"))
+                                          : QCoreApplication::translate("Cli", "not known"));
     }
     if (facts.lastRun) {
         lines << QCoreApplication::translate("Cli", "Last synchronisation: %1")
@@ -214,9 +215,15 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
     StationFacts facts;
     if (saved && !QFile(profile.enderecoIni()).open(QIODevice::ReadOnly)) {
         // cfg.ini holds the password and is its owner's alone; a monitoring user judges the day from the
-        // journal, which records each run's folder. Only the daily time is then unknown.
+        // journal, which records each run's folder, and from the running schedule's beat, which names the
+        // folder it works on now. Only the daily time is then unknown.
         const QList<RunRecord> records = Journal(journalPath).read();
-        if (records.isEmpty()) {
+        const std::optional<ScheduleBeat> beat =
+            ScheduleBeat::read(ScheduleBeat::pathBeside(profile.enderecoIni()));
+        const QString folder = beat && beat->aliveAt(now) ? QDir::fromNativeSeparators(beat->folder)
+                               : !records.isEmpty()       ? records.last().folder
+                                                          : QString();
+        if (folder.isEmpty()) {
             printOut(
                 QCoreApplication::translate(
                     "Cli", "UNKNOWN - %1 cannot be read by this user, and no synchronisation is recorded\n")
@@ -224,7 +231,7 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
             return int(Health::Unknown);
         }
         facts = gatherFacts(true, QCoreApplication::translate("Cli", "(cfg.ini not readable by this user)"),
-                            records.last().folder, std::nullopt, journalPath, now);
+                            folder, std::nullopt, journalPath, now);
     } else {
         const std::optional<QTime> dailyTime =
             saved ? companionFormat().parseTime(profile.Hora()) : std::optional<QTime>();

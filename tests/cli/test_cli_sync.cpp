@@ -345,8 +345,34 @@ private slots:
         QVERIFY2(status.exitCode == 2, status.out + status.err);
         QVERIFY2(status.out.startsWith("CRITICAL - The last synchronisation failed"), status.out);
 
-        // Without a journal there is nothing this user may judge from.
+        // The running schedule's beat names its folder and what its own user found there: a folder the
+        // schedule cannot write is critical, though this user may not write it either way.
+        const QString beatPath = m_dir.filePath(QStringLiteral("schedule.json"));
+        quivel::ScheduleBeat beat;
+        beat.program = QStringLiteral("quivel-sync");
+        beat.pid = 4242;
+        beat.at = QDateTime::currentDateTime();
+        beat.nextCheck = beat.at.addSecs(60);
+        beat.folder = QDir::toNativeSeparators(m_folder);
+        beat.folderWritable = false;
+        QVERIFY(writeAll(beatPath, beat.toJson()));
+        QVERIFY(monitor.takeIntoGroup(beatPath));
+        QVERIFY(QFile::setPermissions(beatPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup));
+        status = statusAsMonitor();
+        QVERIFY2(status.exitCode == 2, status.out + status.err);
+        QVERIFY2(
+            status.out.startsWith("CRITICAL - quivel-sync cannot write to the folder: " + m_folder.toUtf8()),
+            status.out);
+
+        // Without a journal the beat still says which folder to judge.
         QVERIFY(QFile::remove(journal));
+        status = statusAsMonitor();
+        QVERIFY2(status.exitCode == 2, status.out + status.err);
+        QVERIFY2(status.out.contains("Folder: " + m_folder.toUtf8()), status.out);
+
+        // Without either there is nothing this user may judge from.
+        QVERIFY(QFile::remove(beatPath));
         status = statusAsMonitor();
         QVERIFY2(status.exitCode == 3, status.out + status.err);
         QVERIFY2(status.out.startsWith("UNKNOWN - "), status.out);
