@@ -161,20 +161,19 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
         if (m_announceRuns)
             say(QCoreApplication::translate("Cli", "synchronisation started") + u'\n');
     });
-    // The run's sum on one line, so that a log read from its end tells what the last run did.
-    connect(&run, &SyncRun::runFinished, this, [this] {
+    // Why a run failed, then its sum on one line, so that a log read from its end tells what the last run
+    // did.
+    connect(&run, &SyncRun::runEnded, this, [this](const QString &failure) {
         if (!m_announceRuns)
             return;
+        if (!failure.isEmpty())
+            say(QCoreApplication::translate("Cli", "failure: %1").arg(oneLine(failure)) + u'\n');
         QString line =
             QCoreApplication::translate("Cli", "synchronisation ended: %n saved", nullptr, m_savedThisRun);
         if (!m_notSavedThisRun.isEmpty())
             line += QCoreApplication::translate("Cli", ", not saved: %1")
                         .arg(oneLine(m_notSavedThisRun.join(QStringLiteral(", "))));
         say(line + u'\n');
-    });
-    connect(&run, &SyncRun::runFailed, this, [this](const QString &message) {
-        if (m_announceRuns)
-            say(QCoreApplication::translate("Cli", "failure: %1").arg(oneLine(message)) + u'\n');
     });
     connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
         m_file = nome;
