@@ -425,6 +425,10 @@
         <source>not known</source>
         <translation>desconhecido</translation>
     </message>
+    <message>
+        <source>Not saved: %1 (%2)</source>
+        <translation>Não salvo: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>

@@ -137,6 +137,13 @@ QString text(const StationFacts &facts, const StationState &state, const AgeThre
     if (facts.lastRun) {
         lines << QCoreApplication::translate("Cli", "Last synchronisation: %1")
                      .arg(lastRunLine(*facts.lastRun));
+        // Which files and why, not only how many: what IT acts on without opening the journal.
+        for (const FileRecord &file : facts.lastRun->files) {
+            if (file.result != FileOutcome::Saved)
+                lines << QCoreApplication::translate("Cli", "Not saved: %1 (%2)")
+                             .arg(file.name,
+                                  reasonText(file.reason).split(u'\n', Qt::SkipEmptyParts).join(u' '));
+        }
         if (!facts.lastRun->failure.isEmpty())
             lines << QCoreApplication::translate("Cli", "Failure: %1")
                          .arg(reasonText(facts.lastRun->failure).split(u'\n', Qt::SkipEmptyParts).join(u' '));

@@ -24,6 +24,9 @@ QTableView *table(QWidget *parent, QAbstractItemModel *model)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setAlternatingRowColors(true);
     view->setWordWrap(false);
+    // A failure's useful part is often its end ("…: Permissão negada"): a text too long for its column
+    // keeps its start and its end; the tip shows it whole.
+    view->setTextElideMode(Qt::ElideMiddle);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setHighlightSections(false);

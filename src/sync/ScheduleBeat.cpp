@@ -106,6 +106,9 @@ ScheduleBeatWriter::ScheduleBeatWriter(const Schedule &schedule, const TUsuario 
       m_program(std::move(program))
 {
     connect(&schedule, &Schedule::looked, this, &ScheduleBeatWriter::beat);
+    m_again.setSingleShot(true);
+    m_again.setInterval(std::chrono::milliseconds(250));
+    connect(&m_again, &QTimer::timeout, this, &ScheduleBeatWriter::beat);
 }
 
 ScheduleBeatWriter::~ScheduleBeatWriter()
@@ -149,8 +152,9 @@ void ScheduleBeatWriter::writeOrThrow(bool stopped)
     // Replaced whole, so a reader never meets half a beat. One that fails (a reader holds the file on
     // Windows) is written again at the next tick.
     QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(beat.toJson()) >= 0)
-        file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(beat.toJson()) >= 0 && file.commit();
+    if (!written && !stopped)
+        m_again.start();
 }
 
 } // namespace quivel

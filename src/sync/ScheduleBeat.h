@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -42,7 +43,7 @@ struct ScheduleBeat {
 };
 
 // Writes the beat after each of the schedule's decisions, and "stopped" when it is destroyed. A beat
-// that cannot be written is tried again at the next tick: it never stops the schedule.
+// that cannot be written is tried again soon: it never stops the schedule.
 class ScheduleBeatWriter : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +58,9 @@ private:
     void write(bool stopped);
     void writeOrThrow(bool stopped);
 
+    // A beat that could not replace the file (a reader holds it open on Windows) is tried again soon,
+    // not only at the next tick, which may be minutes away.
+    QTimer m_again;
     const Schedule &m_schedule;
     const TUsuario &m_profile;
     QString m_path;

@@ -462,6 +462,8 @@ private slots:
                              "Pasta: ",
                              "Hor\u00E1rio di\u00E1rio: ",
                              "\u00DAltima sincroniza\u00E7\u00E3o: ",
+                             "N\u00E3o salvo: c.mp3 (o servi\u00E7o estava ocupado; tentado de novo mais tarde "
+                             "(HTTP/1.1 503 ",
                              "No ar: DORVENTILA.MP3 = a.mp3 desde ",
                              ""}
                : QStringList{"WARNING - Today's audio on air, but the last synchronisation had failed files",
@@ -469,6 +471,7 @@ private slots:
                              "Folder: ",
                              "Daily time: ",
                              "Last synchronisation: ",
+                             "Not saved: c.mp3 (the service was busy; tried again later (HTTP/1.1 503 ",
                              "On air: DORVENTILA.MP3 = a.mp3 since ",
                              ""};
         QCOMPARE(lines.size(), expected.size());
@@ -1027,6 +1030,9 @@ private slots:
                  status.out.constData());
         QVERIFY2(status.out.contains(
                      QStringLiteral("Schedule: quivel-sync (process %1) running").arg(beat.pid).toUtf8()),
+                 status.out.constData());
+        QVERIFY2(status.out.contains("\nNot saved: b.mp3 (error in the service (HTTP/1.1 500 Internal Server "
+                                     "Error))\n"),
                  status.out.constData());
         const QByteArray nextTry =
             "Next try: " + beat.nextTry.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")).toUtf8() +
