@@ -123,6 +123,19 @@ void TestStationState::nextDailyRun()
 
 namespace {
 
+// A signed-in station with its folder, a daily time of 06:00, judged at 09:00.
+StationFacts signedInAtNine()
+{
+    StationFacts facts;
+    facts.profileSaved = true;
+    facts.account = QStringLiteral("radio@example.com");
+    facts.folder = QStringLiteral("pasta");
+    facts.folderExists = true;
+    facts.dailyTime = QTime(6, 0);
+    facts.now = QDateTime(today, QTime(9, 0));
+    return facts;
+}
+
 // "name:outcome" pairs, outcome one of saved, failed, refused.
 quivel::RunRecord runOn(const QDate &day, const QStringList &files)
 {
@@ -173,13 +186,7 @@ void TestStationState::notArrivedOn()
 // nothing of today on air after the daily time the day stays critical.
 void TestStationState::filesOfTodayNotArrivedAreAWarning()
 {
-    StationFacts facts;
-    facts.profileSaved = true;
-    facts.account = QStringLiteral("radio@example.com");
-    facts.folder = QStringLiteral("pasta");
-    facts.folderExists = true;
-    facts.dailyTime = QTime(6, 0);
-    facts.now = QDateTime(today, QTime(9, 0));
+    StationFacts facts = signedInAtNine();
     facts.lastRun = runOn(today, {});
     facts.notArrivedToday = QStringList{QStringLiteral("tarde.mp3"), QStringLiteral("noite.mp3")};
     facts.onAir.present = true;
@@ -288,13 +295,7 @@ void TestStationState::scheduleRules()
     QFETCH(Health, health);
     QFETCH(QString, summary);
 
-    StationFacts facts;
-    facts.profileSaved = true;
-    facts.account = QStringLiteral("radio@example.com");
-    facts.folder = QStringLiteral("pasta");
-    facts.folderExists = true;
-    facts.dailyTime = QTime(6, 0);
-    facts.now = QDateTime(today, QTime(9, 0));
+    StationFacts facts = signedInAtNine();
     facts.lastRun = runOn(today, {"manha.mp3:saved"});
     facts.onAir.present = true;
     facts.onAir.name = QStringLiteral("manha.mp3");
