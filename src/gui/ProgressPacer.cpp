@@ -21,14 +21,15 @@ void ProgressPacer::report(qint64 count)
 {
     m_count = count;
     const bool complete = m_total > 0 && count >= m_total;
-    if (!m_shownAny || complete || m_sinceShown.hasExpired(m_interval.count())) {
+    const auto sinceShown = m_now() - m_shownAt;
+    if (!m_shownAny || complete || sinceShown >= m_interval) {
         showNow();
         return;
     }
     // A piece that arrives a little after the last showing is shown when the interval is over, even if
     // nothing follows it for a while (a slow link).
     if (!m_later.isActive())
-        m_later.start(std::chrono::milliseconds(m_interval.count() - m_sinceShown.elapsed()));
+        m_later.start(std::chrono::ceil<std::chrono::milliseconds>(m_interval - sinceShown));
 }
 
 void ProgressPacer::end()
@@ -42,7 +43,7 @@ void ProgressPacer::showNow()
 {
     m_later.stop();
     m_shownAny = true;
-    m_sinceShown.start();
+    m_shownAt = m_now();
     m_show(m_count);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -17,7 +16,11 @@ class ProgressPacer : public QObject {
 public:
     explicit ProgressPacer(std::function<void(qint64 count)> show, QObject *parent = nullptr);
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
+    // Where the time between showings is read from; the steady clock unless a test sets another.
+    void setClock(Clock now) { m_now = std::move(now); }
 
     // A new transfer of total bytes (-1 when unknown): its first count passes at once.
     void begin(qint64 total);
@@ -34,7 +37,8 @@ private:
     qint64 m_total = -1;
     qint64 m_count = 0;
     bool m_shownAny = false;
-    QElapsedTimer m_sinceShown;
+    Clock m_now = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::steady_clock::time_point m_shownAt;
     QTimer m_later;
 };
 

@@ -14,15 +14,23 @@ class TestProgressPacer : public QObject {
 
     QList<qint64> m_shown;
     std::unique_ptr<ProgressPacer> m_pacer;
+    // The time the pacer reads: moved by the tests only, so a loaded machine cannot stretch it. Its timer
+    // for a count held back still runs on the real clock; tests wait for its showing.
+    std::chrono::steady_clock::time_point m_clock{};
     ProgressPacer *pacer(std::chrono::milliseconds interval)
     {
         m_pacer = std::make_unique<ProgressPacer>([this](qint64 count) { m_shown.append(count); });
         m_pacer->setInterval(interval);
+        m_pacer->setClock([this] { return m_clock; });
         return m_pacer.get();
     }
 
 private slots:
-    void init() { m_shown.clear(); }
+    void init()
+    {
+        m_shown.clear();
+        m_clock = std::chrono::steady_clock::time_point{} + 1h;
+    }
     void cleanup() { m_pacer.reset(); }
 
     void aBurstShowsItsFirstAndLastCount_data()
@@ -65,7 +73,7 @@ private slots:
         for (qint64 count : {100, 200, 300}) {
             p->report(count);
             QCOMPARE(m_shown.last(), count);
-            QTest::qWait(40);
+            m_clock += 40ms;
         }
         QCOMPARE(m_shown, (QList<qint64>{100, 200, 300}));
     }

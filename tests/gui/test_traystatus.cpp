@@ -1,8 +1,7 @@
 #include "TestFiles.h"
+#include "TestRuns.h"
 #include "account/U_Usuario.h"
 #include "base/Translations.h"
-#include "gui/HistoryModel.h"
-#include "gui/HistoryWindow.h"
 #include "gui/TrayIcon.h"
 #include "gui/TrayStatus.h"
 #include "gui/TrayTip.h"
@@ -12,9 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -25,28 +22,11 @@ using quivel::RunResult;
 using quivel::RunTrigger;
 using quivel::StationFacts;
 using quivel::ui::RunProgress;
+using testruns::morning;
+using testruns::runAt;
+using testruns::today;
 
 namespace {
-
-const QDate today(2026, 12, 13);
-const QDateTime morning(today, QTime(6, 0));
-
-RunRecord runAt(const QDateTime &start, RunResult result, int saved, int failed = 0,
-                const QString &failure = {})
-{
-    RunRecord run;
-    run.start = start;
-    run.end = start.addSecs(40);
-    run.trigger = RunTrigger::Daily;
-    run.result = result;
-    run.failure = failure;
-    for (int i = 0; i < saved; ++i)
-        run.files.append({QStringLiteral("novo%1.mp3").arg(i), 2048 * 1024, FileOutcome::Saved, {}});
-    for (int i = 0; i < failed; ++i)
-        run.files.append({QStringLiteral("falho%1.mp3").arg(i), 100, FileOutcome::Failed,
-                          QStringLiteral("Sem conexão com o servidor")});
-    return run;
-}
 
 // A signed-in station's tray state over a folder of its own, on a clock the test moves.
 struct TrayFixture {
@@ -98,10 +78,6 @@ private slots:
     void newAudioOnAirIsNews();
     void aRunWithFilesNotSavedSaysWhich();
     void repeatedFailuresAreOneRecordAndOneNotification();
-    void historyModelKeepsThirtyDaysNewestFirst();
-    void historySaysHowLongAndHowOften_data();
-    void historySaysHowLongAndHowOften();
-    void historyWindowFollowsTheJournal();
 };
 
 void TestTrayStatus::tipText_data()
@@ -326,90 +302,6 @@ void TestTrayStatus::aRunWithFilesNotSavedSaysWhich()
              QStringLiteral("2 arquivos não foram salvos: falho0.mp3, falho1.mp3"));
 }
 
-void TestTrayStatus::historyModelKeepsThirtyDaysNewestFirst()
-{
-    QList<RunRecord> records;
-    for (int day = 40; day >= 0; --day)
-        records.append(runAt(morning.addDays(-day), RunResult::Ok, 1));
-    records.last().purged = quivel::PurgeRecord{morning.addSecs(-60), 3, morning.date().addDays(-1)};
-    records.append(runAt(morning.addSecs(3600), RunResult::Failed, 0, 0, QStringLiteral("Sem conexão")));
-    records.last().trigger = RunTrigger::Button;
-    records.append(runAt(morning.addSecs(1800), RunResult::Partial, 1, 1)); // appended later, started earlier
-    records.last().trigger = RunTrigger::Companion;
-
-    quivel::ui::HistoryModel model;
-    model.setRecords(records, morning.addSecs(7200));
-    // Today's three, then the 29 days before: the run of 30 days ago at 06:00 is older than 08:00 then.
-    QCOMPARE(model.rowCount(), 32);
-    QCOMPARE(model.columnCount(), 4);
-    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("13/12/2026 07:00 (40 s)"));
-    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("Sincronizar Agora"));
-    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("falhou"));
-    QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Sem conexão"));
-    QCOMPARE(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), QStringLiteral("Sem conexão"));
-    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("quivel-sync"));
-    QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("com falhas"));
-    QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("1 salvo, 1 não salvo"));
-    QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("horário diário"));
-    // Today's first run came after the midnight purge, which explains the folder it found empty.
-    QCOMPARE(model.data(model.index(2, 3)).toString(),
-             QStringLiteral("Limpeza antes: 3 arquivos de 12/12 — 1 salvo"));
-    QCOMPARE(model.data(model.index(model.rowCount() - 1, 0)).toString(),
-             QStringLiteral("14/11/2026 06:00 (40 s)"));
-    QCOMPARE(model.rowOf(morning), 2);
-    QCOMPARE(model.rowOf(morning.addDays(-35)), -1);
-
-    quivel::ui::RunFilesModel files;
-    files.setRun(model.run(1));
-    QCOMPARE(files.rowCount(), 2);
-    QCOMPARE(files.data(files.index(0, 0)).toString(), QStringLiteral("novo0.mp3"));
-    QCOMPARE(files.data(files.index(0, 1)).toString(), QStringLiteral("2,00 MB"));
-    QCOMPARE(files.data(files.index(0, 2)).toString(), QStringLiteral("salvo"));
-    QCOMPARE(files.data(files.index(1, 2)).toString(), QStringLiteral("falhou"));
-    QCOMPARE(files.data(files.index(1, 3)).toString(), QStringLiteral("Sem conexão com o servidor"));
-    // What the service answered is said in the reader's language, the status line kept for IT.
-    RunRecord notFound = runAt(morning, RunResult::Partial, 0, 1);
-    notFound.files.first().reason = QStringLiteral("HTTP/1.1 404 Not Found");
-    files.setRun(&notFound);
-    QCOMPARE(files.data(files.index(0, 3)).toString(),
-             QStringLiteral("o serviço não tem este arquivo (HTTP/1.1 404 Not Found)"));
-    files.setRun(nullptr);
-    QCOMPARE(files.rowCount(), 0);
-
-    quivel::OnAir onAir;
-    QCOMPARE(quivel::ui::onAirText(onAir, morning),
-             QStringLiteral("No ar: nada (DORVENTILA.MP3 não existe)"));
-    onAir = {true, QStringLiteral("manha.mp3"), morning};
-    QCOMPARE(quivel::ui::onAirText(onAir, morning.addSecs(60)),
-             QStringLiteral("No ar: DORVENTILA.MP3 = manha.mp3, desde hoje às 06:00"));
-}
-
-void TestTrayStatus::historySaysHowLongAndHowOften_data()
-{
-    QTest::addColumn<int>("seconds"); // from the first start to the last end
-    QTest::addColumn<int>("repeats");
-    QTest::addColumn<QString>("when");
-    QTest::newRow("seconds") << 41 << 1 << "13/12/2026 06:00 (41 s)";
-    QTest::newRow("minutes") << 185 << 1 << "13/12/2026 06:00 (3 min 05 s)";
-    QTest::newRow("hours") << 3720 << 1 << "13/12/2026 06:00 (1 h 02 min)";
-    QTest::newRow("failed alike all morning") << 3 * 3600 + 5 << 180 << "13/12/2026 06:00–09:00 (180 vezes)";
-    QTest::newRow("failed alike past midnight")
-        << 19 * 3600 << 1100 << "13/12/2026 06:00–14/12 01:00 (1100 vezes)";
-}
-
-void TestTrayStatus::historySaysHowLongAndHowOften()
-{
-    QFETCH(int, seconds);
-    QFETCH(int, repeats);
-    QFETCH(QString, when);
-    RunRecord run = runAt(morning, RunResult::Failed, 0, 0, QStringLiteral("Sem conexão"));
-    run.end = morning.addSecs(seconds);
-    run.repeats = repeats;
-    quivel::ui::HistoryModel model;
-    model.setRecords({run}, morning.addDays(1));
-    QCOMPARE(model.data(model.index(0, 0)).toString(), when);
-}
-
 // A file that fails alike at every try (the schedule tries again every few minutes) is told once; a
 // different outcome is news again.
 void TestTrayStatus::repeatedFailuresAreOneRecordAndOneNotification()
@@ -426,42 +318,6 @@ void TestTrayStatus::repeatedFailuresAreOneRecordAndOneNotification()
     f.now = f.now.addSecs(600);
     emit f.journal.recorded(runAt(f.now, RunResult::Partial, 0, 2));
     QCOMPARE(f.notified->size(), 2);
-}
-
-void TestTrayStatus::historyWindowFollowsTheJournal()
-{
-    QTemporaryDir dir;
-    const QString pasta = dir.filePath(QStringLiteral("destino"));
-    QVERIFY(QDir().mkpath(pasta));
-    QVERIFY(writeAll(pasta + QStringLiteral("/novo0.mp3"), "ID3x", morning));
-    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3x", morning));
-    const quivel::Journal journal(dir.filePath(QStringLiteral("journal.jsonl")));
-    QVERIFY(journal.append(runAt(morning.addDays(-1), RunResult::Ok, 1)));
-    QVERIFY(journal.append(runAt(morning, RunResult::Partial, 1, 1)));
-
-    quivel::ui::HistoryWindow window(journal.path(), pasta);
-    window.setClock([] { return morning.addSecs(3600); });
-    window.setPollInterval(std::chrono::milliseconds(20));
-    window.show();
-    QCOMPARE(window.lblNoAr->text(),
-             QStringLiteral("No ar: DORVENTILA.MP3 = novo0.mp3, desde hoje às 06:00"));
-    QCOMPARE(window.runs().rowCount(), 2);
-    // The newest run is selected and its files shown.
-    QCOMPARE(window.gridExecucoes->currentIndex().row(), 0);
-    QCOMPARE(window.files().rowCount(), 2);
-    window.gridExecucoes->selectRow(1);
-    QCOMPARE(window.files().rowCount(), 1);
-
-    // A run ends while the window is open: it appears, and the selection stays on its run.
-    QVERIFY(journal.append(runAt(morning.addSecs(1200), RunResult::Failed, 0, 0, QStringLiteral("x"))));
-    QTRY_COMPARE(window.runs().rowCount(), 3);
-    QCOMPARE(window.gridExecucoes->currentIndex().row(), 2);
-    QCOMPARE(window.files().rowCount(), 1);
-    QVERIFY(window.lblFalha->isHidden());
-    window.gridExecucoes->selectRow(0);
-    QCOMPARE(window.files().rowCount(), 0);
-    QVERIFY(!window.lblFalha->isHidden());
-    QCOMPARE(window.lblFalha->text(), QStringLiteral("Falha: x"));
 }
 
 QTEST_MAIN(TestTrayStatus)
