@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/ServiceClient.h"
-#include "sync/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <QString>
 #include <QStringList>

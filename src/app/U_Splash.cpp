@@ -1,6 +1,6 @@
 #include "app/U_Splash.h"
 
-#include "sync/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "widgets/WorkArea.h"
 
 #include <QCoreApplication>

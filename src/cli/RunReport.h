@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/SilentSignIn.h"
-#include "sync/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "sync/RunJournal.h"
 #include "sync/SyncRun.h"
 

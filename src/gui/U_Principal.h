@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <QDateTime>
 #include <QList>

@@ -12,7 +12,7 @@
 #include "sync/FolderLock.h"
 #include "sync/ListStamp.h"
 #include "sync/ResumedTransfer.h"
-#include "sync/RetryWait.h"
+#include "base/RetryWait.h"
 #include "sync/SafeSave.h"
 #include "sync/Writeback.h"
 

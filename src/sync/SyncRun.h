@@ -2,7 +2,7 @@
 
 #include "base/Failure.h"
 #include "sync/FinishingQueue.h"
-#include "sync/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "sync/PendingPublication.h"
 #include "sync/RunRecord.h"
 #include "sync/RunSnapshot.h"

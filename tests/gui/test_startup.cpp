@@ -7,7 +7,7 @@
 #include "gui/HandlerBoundary.h"
 #include "gui/MessageBox.h"
 #include "net/WaitingGet.h"
-#include "sync/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <QApplication>
 #include <QFrame>

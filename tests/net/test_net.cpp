@@ -4,7 +4,7 @@
 #include "net/TextCodec.h"
 #include "net/UrlEncoding.h"
 #include "net/WaitingGet.h"
-#include "sync/RetryWait.h"
+#include "base/RetryWait.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

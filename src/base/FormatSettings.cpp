@@ -1,4 +1,4 @@
-#include "sync/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <QDate>
 #include <QStringList>

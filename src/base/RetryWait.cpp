@@ -1,4 +1,4 @@
-#include "sync/RetryWait.h"
+#include "base/RetryWait.h"
 
 #include "base/QuitRequest.h"
 
