@@ -36,16 +36,12 @@ public:
 
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setFormatSettings(const FormatSettings &settings) { m_format = settings; }
-    // How often the state is looked at afresh without a run (a new day, the daily time passing).
-    void setRefreshInterval(std::chrono::milliseconds interval) { m_refresh.setInterval(interval); }
 
     // Looks at the folder again and updates the tip and the mark.
     void refresh();
     // Tells a failure of a run that the schedule started. The same failure again, before a run has
     // gone well, is not news: the tip and the mark keep saying it.
     void notifyRunFailure(const QString &failure);
-    const StationFacts &facts() const { return m_facts; }
-    const RunProgress &progress() const { return m_progress; }
 
 signals:
     // A notification was shown (or would have been, where the desktop shows none).

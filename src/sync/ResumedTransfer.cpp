@@ -66,7 +66,6 @@ http::Response ResumedTransfer::fetch()
 
 http::Response ResumedTransfer::fetchWhole()
 {
-    m_resumedFrom = 0;
     m_base = 0;
     http::TransferObserver observer = counting();
     observer.begin = [this](qint64 total) {
@@ -81,7 +80,7 @@ http::Response ResumedTransfer::fetchWhole()
 
 http::Response ResumedTransfer::fetchRest()
 {
-    m_resumedFrom = m_base = m_kept;
+    m_base = m_kept;
     http::TransferObserver observer = counting();
     observer.begin = [this](qint64 total) {
         if (m_base == 0) { // the server sent the whole file again

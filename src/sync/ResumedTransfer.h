@@ -29,8 +29,7 @@ public:
     // One try; throws http::HttpFailure like http::getInto. The response's bytes count the whole file.
     http::Response fetch();
 
-    qint64 kept() const { return m_kept; }               // bytes of the file written so far
-    qint64 resumedFrom() const { return m_resumedFrom; } // where the last try asked to begin, 0 for the whole
+    qint64 kept() const { return m_kept; } // bytes of the file written so far
 
 private:
     http::Response fetchWhole();
@@ -45,7 +44,6 @@ private:
     qint64 m_total = -1; // the whole file's length as the first answer announced it; -1 unknown
     qint64 m_kept = 0;
     qint64 m_base = 0; // bytes of the file before this try's body
-    qint64 m_resumedFrom = 0;
 };
 
 } // namespace quivel
