@@ -56,6 +56,14 @@ private:
             if (!head->contains("\r\n\r\n") || socket->property("answered").toBool())
                 return;
             socket->setProperty("answered", true);
+            if (head->startsWith("GET /Get/AplicativoAudios")) {
+                // The run's list: the one file, and the stamp's date.
+                const QByteArray list = R"([{"arquivo":"bench.mp3"}])";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(list.size()) + "\r\nConnection: close\r\n\r\n" + list);
+                socket->disconnectFromHost();
+                return;
+            }
             ++requests;
             qint64 first = 0;
             const qsizetype at = head->indexOf("\r\nRange: bytes=");
@@ -122,7 +130,15 @@ Figures fetchOnce(const QString &audioPath, const QString &folder, bool honoursR
 
     QElapsedTimer timer;
     timer.start();
-    const quivel::FileOutcome outcome = run.BaixarAudio(QStringLiteral("bench.mp3")).outcome;
+    // A whole run over a list of one: the run's own guard, folder lock and closing steps included.
+    quivel::FileOutcome outcome = quivel::FileOutcome::Failed;
+    QObject::connect(&run, &quivel::SyncRun::fileFinished,
+                     [&outcome](const QString &, quivel::FileOutcome finished) { outcome = finished; });
+    try {
+        run.Sincronizar(quivel::RunTrigger::Companion);
+    } catch (const quivel::Failure &failure) {
+        qWarning("%s", qPrintable(failure.message()));
+    }
     Figures figures;
     figures.seconds = double(timer.nsecsElapsed()) / 1e9;
     figures.saved = outcome == quivel::FileOutcome::Saved &&

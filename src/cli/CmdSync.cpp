@@ -27,13 +27,15 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
     RunReport &report = reported.report;
     // A failed list request or a missing folder throws after the run's closing steps; main reports it.
     run.Sincronizar(RunTrigger::Companion);
-    if (report.notSaved() == 0)
+    const qsizetype listed = report.lastRun().files.size();
+    const qsizetype notSaved = listed - report.lastRun().savedCount();
+    if (notSaved == 0)
         return Success;
     // The per-file lines on stdout say which and why; the last line on stderr sums it up.
-    printErr((report.listed() == 1 ? QCoreApplication::translate("Cli", "The one listed file was not saved.")
-                                   : QCoreApplication::translate("Cli", "%n of %1 files were not saved.",
-                                                                 nullptr, report.notSaved())
-                                         .arg(report.listed())) +
+    printErr((listed == 1 ? QCoreApplication::translate("Cli", "The one listed file was not saved.")
+                          : QCoreApplication::translate("Cli", "%n of %1 files were not saved.", nullptr,
+                                                        int(notSaved))
+                                .arg(listed)) +
              u'\n');
     return SomeNotSaved;
 }

@@ -118,7 +118,7 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
         if (const QString at = nextCheck(schedule); !at.isEmpty() && !stopping)
             report.say(QCoreApplication::translate("Cli", "next check at %1").arg(at) + u'\n');
     };
-    QObject::connect(&run, &SyncRun::runFinished, sayNextCheck);
+    QObject::connect(&run, &SyncRun::runEnded, sayNextCheck);
 
     const QString hora = profile.Hora().isEmpty()
                              ? QCoreApplication::translate("Cli", "none (the first check synchronises)")

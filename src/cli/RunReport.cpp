@@ -156,23 +156,26 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     : QObject(parent), m_format(std::move(format)), m_progress(progressOnTerminal)
 {
     connect(&run, &SyncRun::runStarted, this, [this] {
-        m_savedThisRun = 0;
-        m_notSavedThisRun.clear();
         if (m_announceRuns)
             say(QCoreApplication::translate("Cli", "synchronisation started") + u'\n');
     });
     // Why a run failed, then its sum on one line, so that a log read from its end tells what the last run
     // did.
-    connect(&run, &SyncRun::runEnded, this, [this](const QString &failure) {
+    connect(&run, &SyncRun::runEnded, this, [this](const RunRecord &record) {
+        m_lastRun = record;
         if (!m_announceRuns)
             return;
-        if (!failure.isEmpty())
-            say(QCoreApplication::translate("Cli", "failure: %1").arg(oneLine(failure)) + u'\n');
-        QString line =
-            QCoreApplication::translate("Cli", "synchronisation ended: %n saved", nullptr, m_savedThisRun);
-        if (!m_notSavedThisRun.isEmpty())
+        if (!record.failure.isEmpty())
+            say(QCoreApplication::translate("Cli", "failure: %1").arg(oneLine(record.failure)) + u'\n');
+        QString line = QCoreApplication::translate("Cli", "synchronisation ended: %n saved", nullptr,
+                                                   record.savedCount());
+        QStringList notSaved;
+        for (const FileRecord &file : record.files)
+            if (file.result != FileOutcome::Saved)
+                notSaved << file.name;
+        if (!notSaved.isEmpty())
             line += QCoreApplication::translate("Cli", ", not saved: %1")
-                        .arg(oneLine(m_notSavedThisRun.join(QStringLiteral(", "))));
+                        .arg(oneLine(notSaved.join(QStringLiteral(", "))));
         say(line + u'\n');
     });
     connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
@@ -190,11 +193,8 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
         &run, &SyncRun::fileFinished, this,
         [this](const QString &nome, FileOutcome outcome, const QString &reason) {
             clearProgress();
-            ++m_listed;
             switch (outcome) {
             case FileOutcome::Saved:
-                ++m_saved;
-                ++m_savedThisRun;
                 say(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
                 // A saved file is also the one on air now.
                 if (m_announceRuns)
@@ -203,12 +203,10 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
                         u'\n');
                 break;
             case FileOutcome::Failed:
-                m_notSavedThisRun << nome;
                 say(QCoreApplication::translate("Cli", "failed %1: %2").arg(oneLine(nome), oneLine(reason)) +
                     u'\n');
                 break;
             case FileOutcome::Refused:
-                m_notSavedThisRun << nome;
                 say(QCoreApplication::translate("Cli", "refused %1: %2").arg(oneLine(nome), oneLine(reason)) +
                     u'\n');
                 break;

@@ -30,9 +30,8 @@ public:
     // One line of the report, with its date and time when runs are announced.
     void say(const QString &line) const;
 
-    int listed() const { return m_listed; }
-    int notSaved() const { return m_listed - m_saved; }
-    void resetCounts() { m_listed = m_saved = 0; }
+    // The record the last run ended with.
+    const RunRecord &lastRun() const { return m_lastRun; }
 
 private:
     void drawProgress(qint64 received, bool force);
@@ -41,10 +40,7 @@ private:
     FormatSettings m_format;
     bool m_progress;
     bool m_announceRuns = false;
-    int m_listed = 0;
-    int m_saved = 0;
-    int m_savedThisRun = 0;
-    QStringList m_notSavedThisRun;
+    RunRecord m_lastRun;
     QString m_file;
     qint64 m_total = -1;
     qsizetype m_drawnWidth = 0;

@@ -77,8 +77,8 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     connect(m_schedule.get(), &quivel::Schedule::fixedFileInUse, this, &quivel::ui::showNotice);
     connect(m_run.get(), &quivel::SyncRun::fixedFilePublished, this, &quivel::ui::closeNotice);
     // A failure box left open is over once a later run has gone through; another failure leaves it.
-    connect(m_run.get(), &quivel::SyncRun::runEnded, this, [](const QString &failure) {
-        if (failure.isEmpty())
+    connect(m_run.get(), &quivel::SyncRun::runEnded, this, [](const quivel::RunRecord &record) {
+        if (record.failure.isEmpty())
             quivel::ui::closeRunFailure();
     });
 

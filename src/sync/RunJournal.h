@@ -15,8 +15,9 @@ namespace quivel {
 
 class SyncRun;
 
-// Watches a run and appends its record to the journal when it ends. A journal that cannot be written
-// costs the record only: the run goes on as if there were none, and journalUnwritable is emitted once.
+// Appends the record each run ends with to the journal, stamped with who ran it and the purge before it. A
+// journal that cannot be written costs the record only: the run goes on as if there were none, and
+// journalUnwritable is emitted once.
 class RunJournal : public QObject {
     Q_OBJECT
 public:
@@ -39,19 +40,13 @@ signals:
     void journalUnwritable(const QString &message);
 
 private:
-    void started();
-    void fileFinished(const QString &nome, FileOutcome outcome, const QString &reason);
-    void ended(const QString &failure);
-    void append();
+    void ended(RunRecord record);
+    void append(RunRecord record);
 
-    SyncRun &m_run;
     TUsuario &m_profile;
-    QString m_folder; // the run's, read when it started
     Journal m_journal;
     QString m_program;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
-    RunRecord m_record;
-    qint64 m_received = 0;
     QString m_published; // the saved file DORVENTILA.MP3 was last published from, as far as known
     std::optional<PurgeRecord> m_purge; // noted, not recorded yet
     bool m_unwritableSaid = false;

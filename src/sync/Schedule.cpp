@@ -38,7 +38,7 @@ Schedule::Schedule(TUsuario &profile, SyncRun &run, QObject *parent)
             [this] { reportingFailures([this] { tmrBuscarAudiosTimer(); }); });
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] { reportingFailures([this] { retryTick(); }); });
-    connect(&m_run, &SyncRun::runFinished, this, &Schedule::runEnded);
+    connect(&m_run, &SyncRun::runEnded, this, &Schedule::runEnded);
     // The run has every file on disk and still holds the folder: none of its files is half named, and no
     // other run can start in between. What it purges is recorded with that run.
     connect(&m_run, &SyncRun::filesSettled, this, [this](const QString &folder) {

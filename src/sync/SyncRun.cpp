@@ -4,6 +4,7 @@
 #include "base/BoundedText.h"
 #include "base/FailureMessage.h"
 #include "base/ProductTexts.h"
+#include "base/RetryWait.h"
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
 #include "sync/FileLink.h"
@@ -12,7 +13,6 @@
 #include "sync/FolderLock.h"
 #include "sync/ListStamp.h"
 #include "sync/ResumedTransfer.h"
-#include "base/RetryWait.h"
 #include "sync/SafeSave.h"
 #include "sync/Writeback.h"
 
@@ -109,13 +109,18 @@ void SyncRun::Sincronizar(RunTrigger trigger)
     // observers', who read the profile when it starts.
     m_profile.reloadSaved();
     m_profile.fillEmptyStamp();
+    // Every wait below runs the event loop, and the settings window may save another folder in it.
+    const RunSnapshot snapshot = RunSnapshot::take(m_profile, m_format);
+    m_record = RunRecord();
+    m_record.start = m_now();
+    m_record.trigger = trigger;
+    m_record.folder = QDir::toNativeSeparators(snapshot.folder);
+    m_received = 0;
     emit runningChanged(true);
-    emit runStarted();
+    emit runStarted(snapshot);
 
     std::exception_ptr failure;
     try {
-        // Every wait below runs the event loop, and the settings window may save another folder in it.
-        const RunSnapshot snapshot = RunSnapshot::take(m_profile, m_format);
         if (!folderUsable(snapshot.folder))
             throw FolderMissing(); // nothing asked, so neither the stamp nor cfg.ini changes
 
@@ -170,26 +175,21 @@ void SyncRun::Sincronizar(RunTrigger trigger)
 
     m_running = false;
     emit runningChanged(false);
+    m_record.end = m_now();
     // What observers show, record and print is bounded: a failure may quote what the service sent.
-    const QString failureText = failure ? boundedLines(failureMessage(failure)) : QString();
-    emit runEnded(failureText);
-    emit runFinished();
-    if (failure) {
-        emit runFailed(failureText);
+    m_record.failure = failure ? boundedLines(failureMessage(failure)) : QString();
+    m_record.result = resultOf(m_record.failure, m_record.files);
+    emit runEnded(m_record);
+    if (failure)
         std::rethrow_exception(failure);
-    }
-}
-
-FileResult SyncRun::BaixarAudio(const QString &nome)
-{
-    settle(RunSnapshot::take(m_profile, m_format), nome, {});
-    m_finishing.takeAll();
-    return m_lastResult;
 }
 
 void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, const QString &next)
 {
-    m_finishing.announce([this, nome] { emit fileStarted(cutToLength(nome)); });
+    m_finishing.announce([this, nome] {
+        m_received = 0;
+        emit fileStarted(cutToLength(nome));
+    });
     FileResult result;
     Downloaded downloaded;
     try {
@@ -202,16 +202,21 @@ void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, const QSt
     if (downloaded.file)
         finishInBackground(nome, std::move(downloaded));
     else
-        m_finishing.announce([this, nome, result] { fileDone(nome, result); });
+        m_finishing.announce([this, nome, result] { fileDone(nome, result, m_received); });
 }
 
-void SyncRun::fileDone(const QString &nome, const FileResult &result)
+void SyncRun::fileDone(const QString &nome, const FileResult &result, qint64 bytes)
 {
     if (result.outcome == FileOutcome::Failed)
         m_anyFileFailed = true;
-    m_lastResult = result;
     // Each observer shows a name its own way (escaped, quoted); its length is bounded for all of them.
-    emit fileFinished(cutToLength(nome), result.outcome, boundedLines(result.reason));
+    FileRecord file;
+    file.name = cutToLength(nome);
+    file.result = result.outcome;
+    file.reason = boundedLines(result.reason);
+    file.bytes = bytes;
+    m_record.files.append(file);
+    emit fileFinished(file.name, file.result, file.reason);
 }
 
 // The disk work of a file (its sync, its name, the fixed file's new name) overlaps the next files' requests
@@ -221,9 +226,10 @@ void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
 {
     auto file = std::make_shared<std::unique_ptr<QSaveFile>>(std::move(downloaded.file));
     m_finishing.post(
-        [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath] {
+        [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath,
+         bytes = downloaded.bytes] {
             // Whatever goes wrong here is this file's failure, taken up in its turn: the run goes on.
-            Finished finished{nome, path, fixedPath, {}, {}};
+            Finished finished{nome, path, fixedPath, bytes, {}, {}};
             try {
                 QSaveFile &saveFile = **file;
                 if (!saveFile.commit()) {
@@ -257,9 +263,10 @@ void SyncRun::finishedInBackground(const Finished &finished)
         result = {FileOutcome::Failed, finished.publishFailure};
     } else {
         m_pending.forget(); // a newer file is on air
-        emit fixedFilePublished(cutToLength(finished.nome));
+        m_record.onAir = cutToLength(finished.nome);
+        emit fixedFilePublished(m_record.onAir);
     }
-    fileDone(finished.nome, result);
+    fileDone(finished.nome, result, finished.bytes);
 }
 
 SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString &nome, const QString &next)
@@ -277,7 +284,12 @@ SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString
         m_finishing.announce([this, total] { emit transferBegin(total > 0 ? total : -1); });
     };
     observer.progress = [this](qint64 count) {
-        m_finishing.announce([this, count] { emit transferProgress(count); }, true);
+        m_finishing.announce(
+            [this, count] {
+                m_received = count;
+                emit transferProgress(count);
+            },
+            true);
     };
     observer.end = [this] { m_finishing.announce([this] { emit transferEnd(); }); };
 
@@ -336,7 +348,8 @@ SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString
         break;
     }
     askAhead(snapshot, next);
-    return {std::move(saveFile), path, folder.filePath(QLatin1String(publishedFileName))};
+    const qint64 bytes = file.size();
+    return {std::move(saveFile), path, folder.filePath(QLatin1String(publishedFileName)), bytes};
 }
 
 // The server prepares the next file while this one is handed to the disk and the next one is opened: on

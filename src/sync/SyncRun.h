@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Failure.h"
-#include "sync/FinishingQueue.h"
 #include "base/FormatSettings.h"
+#include "sync/FinishingQueue.h"
 #include "sync/PendingPublication.h"
 #include "sync/RunRecord.h"
 #include "sync/RunSnapshot.h"
@@ -63,12 +63,11 @@ public:
     bool missedForAPassingCause() const { return m_missedForAPassingCause; }
 
     // One run; returns at once, changing nothing, while a run is in progress. After the closing steps
-    // (stamp when decided, cfg.ini saved, guard released) it throws the failure that ended the run.
+    // (stamp when decided, cfg.ini saved, guard released, runEnded) it throws the failure that ended the
+    // run.
     void Sincronizar(quivel::RunTrigger trigger = RunTrigger::Button);
     // What started the run in progress, or the last one.
     RunTrigger trigger() const { return m_trigger; }
-    // Downloads and publishes one listed name into the profile's folder of this moment; never throws.
-    FileResult BaixarAudio(const QString &nome);
 
     // The newest saved file that is still waiting for its publication, published now when the fixed file
     // can be replaced: the minute's check calls this instead of starting a run.
@@ -84,16 +83,16 @@ public:
 
 signals:
     void runningChanged(bool running);
-    void runStarted();
-    void runFinished();
-    // Just before runFinished, with the failure's text (empty when the run did not fail).
-    void runEnded(const QString &failure);
+    // What the run works with, read from the profile as it starts.
+    void runStarted(const quivel::RunSnapshot &snapshot);
+    // The run's one end, with what it did: each listed file and its bytes, what it published as
+    // DORVENTILA.MP3, the failure that ended it (the record's program and purge are the journal's to say).
+    void runEnded(const quivel::RunRecord &record);
     void fileStarted(const QString &nome);
     void transferBegin(qint64 total); // -1 when the server announces no length
     void transferProgress(qint64 received);
     void transferEnd();
     void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
-    void runFailed(const QString &message);
     // DORVENTILA.MP3 was replaced with a copy of the saved file nome: by a run, or by the minute's check
     // after the player let go of it.
     void fixedFilePublished(const QString &nome);
@@ -107,10 +106,12 @@ private:
         std::unique_ptr<QSaveFile> file;
         QString path;
         QString fixedPath;
+        qint64 bytes = 0;
     };
     // What the background finishing of one file did: saved (synced, then named), then published.
     struct Finished {
         QString nome, path, fixedPath;
+        qint64 bytes = 0;
         QString saveFailure;    // empty when saved
         QString publishFailure; // empty when published (or not tried: the save failed)
     };
@@ -128,7 +129,8 @@ private:
     void finishInBackground(const QString &nome, Downloaded downloaded);
     // The outcome of that, taken up in turn on this thread.
     void finishedInBackground(const Finished &finished);
-    void fileDone(const QString &nome, const FileResult &result);
+    // bytes: what arrived whole for a saved file, else what the last try brought.
+    void fileDone(const QString &nome, const FileResult &result, qint64 bytes);
 
     TUsuario &m_profile;
     bool m_running = false;
@@ -141,7 +143,8 @@ private:
     QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};
     std::chrono::milliseconds m_folderLockWait{std::chrono::seconds(5)};
     bool m_anyFileFailed = false; // in this run
-    FileResult m_lastResult;
+    RunRecord m_record;           // the run in progress, as far as it got
+    qint64 m_received = 0;        // of the file in transfer
     // Every signal of a file goes through it, so that observers see each file whole and in order while
     // earlier files are still being finished. A few files ahead at most: each holds an open file.
     FinishingQueue m_finishing{4};

@@ -94,8 +94,8 @@ struct Setup {
         journal = std::make_unique<quivel::RunJournal>(
             *run, *perfil, journalPath.isEmpty() ? Journal::pathBeside(perfil->enderecoIni()) : journalPath,
             QStringLiteral("QuivelPR"));
-        // Each reading of the clock a minute later: the start and the end are told apart.
-        journal->setClock([this] { return startTime.addSecs(60 * tick++); });
+        // Each reading of the run's clock a minute later: the start and the end are told apart.
+        run->setClock([this] { return startTime.addSecs(60 * tick++); });
     }
 
     QString runCatching(RunTrigger trigger)
@@ -300,7 +300,9 @@ void TestJournal::recordOfEachRun()
     QCOMPARE(object.value("failure").toString(), failure);
     QCOMPARE(object.value("onAir").toString(), onAir);
     QCOMPARE(QDateTime::fromString(object.value("start").toString(), Qt::ISODate), startTime);
-    QCOMPARE(QDateTime::fromString(object.value("end").toString(), Qt::ISODate), startTime.addSecs(60));
+    // The end is the run's last look at its clock.
+    QCOMPARE(QDateTime::fromString(object.value("end").toString(), Qt::ISODate),
+             startTime.addSecs(60 * (s.tick - 1)));
     // The offset is written: the time reads back the same in another zone.
     QVERIFY(QRegularExpression(QStringLiteral("(Z|[+-]\\d\\d:\\d\\d)$"))
                 .match(object.value("start").toString())

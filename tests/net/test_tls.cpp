@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,8 +93,17 @@ void TestTls::signsInListsAndDownloads()
     perfil.setPasta(folder.path());
     quivel::SyncRun run(perfil);
     run.setRetryDelays({});
-    const quivel::FileResult result = run.BaixarAudio(QStringLiteral("manha.mp3"));
-    QVERIFY2(result.outcome == quivel::FileOutcome::Saved, qPrintable(result.reason));
+    QSignalSpy ended(&run, &quivel::SyncRun::runEnded);
+    try {
+        run.Sincronizar();
+    } catch (const quivel::Failure &failure) {
+        QFAIL(qPrintable(failure.message()));
+    }
+    QCOMPARE(ended.size(), 1);
+    const auto record = ended.first().first().value<quivel::RunRecord>();
+    QCOMPARE(record.files.size(), 1);
+    QVERIFY2(record.files.first().result == quivel::FileOutcome::Saved,
+             qPrintable(record.files.first().reason));
     QFile saved(folder.filePath("manha.mp3"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == audioBytes(300 * 1024 + 5));

@@ -30,6 +30,8 @@
 
 using namespace std::chrono_literals;
 using quivel::FileOutcome;
+using quivel::RunRecord;
+using quivel::RunResult;
 using quivel::SyncRun;
 using Answer = HttpFixture::Answer;
 
@@ -212,8 +214,27 @@ void TestSync::oneFailingFileHoldsTheStamp()
     for (const QString &name : names)
         s.serve(name, {name == "b.mp3" ? HttpFixture::status(500) : audioAnswer(audio(name.toLatin1()))});
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
 
     QCOMPARE(runCatching(*s.sync), QString());
+
+    // The run ends with what it did, file by file, and names what it published.
+    QCOMPARE(ended.size(), 1);
+    const auto record = ended.first().first().value<RunRecord>();
+    QCOMPARE(record.result, RunResult::Partial);
+    QCOMPARE(record.trigger, quivel::RunTrigger::Button);
+    QCOMPARE(record.folder, QDir::toNativeSeparators(s.pasta));
+    QCOMPARE(record.onAir, published);
+    QCOMPARE(record.files.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const quivel::FileRecord &file = record.files.at(i);
+        QCOMPARE(file.name, names.at(i));
+        QCOMPARE(file.result, names.at(i) == "b.mp3" ? FileOutcome::Failed : FileOutcome::Saved);
+        if (file.result == FileOutcome::Saved)
+            QCOMPARE(file.bytes, audio(names.at(i).toLatin1()).size());
+        else
+            QVERIFY2(file.reason.contains("500"), qPrintable(file.reason));
+    }
 
     for (const QString &name : names) {
         if (name == "b.mp3") {
@@ -287,14 +308,14 @@ void TestSync::listFailure()
         s.server.close();
     else
         s.server.route(listPath, answer);
-    QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
     QSignalSpy started(s.sync.get(), &SyncRun::fileStarted);
 
     const QString message = runCatching(*s.sync);
 
     QVERIFY(!message.isEmpty());
-    QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.at(0).at(0).toString(), message);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<RunRecord>().failure, message);
     QCOMPARE(started.size(), 0);
     QVERIFY(!s.sync->isRunning());
     QCOMPARE(s.perfil->UltimaData(), oldStamp);
@@ -806,7 +827,7 @@ void TestSync::folderMissing()
     QVERIFY(writeAll(s.root.filePath("plain"), "x"));
     s.perfil->setPasta(pasta.isEmpty() ? QString() : s.root.filePath(pasta)); // filePath keeps absolute ones
     s.list({"a.mp3"});
-    QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
     QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
 
     bool thrown = false;
@@ -818,7 +839,8 @@ void TestSync::folderMissing()
         QCOMPARE(failure.message(), QStringLiteral("The folder is not set or no longer exists."));
     }
     QVERIFY(thrown);
-    QCOMPARE(failed.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<RunRecord>().result, RunResult::Failed);
     QCOMPARE(running.size(), 2);
     QVERIFY(!s.sync->isRunning());
     QCOMPARE(s.server.requests().size(), 0);
@@ -1358,6 +1380,7 @@ void TestSync::publishedFileCannotBeReplaced()
         QSKIP("cannot hold a file against replacement here");
 #endif
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
 
     const QString message = runCatching(*s.sync);
 #ifdef Q_OS_WIN
@@ -1383,6 +1406,9 @@ void TestSync::publishedFileCannotBeReplaced()
     QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
     QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
     QCOMPARE(s.perfil->UltimaData(), oldStamp);
+    // Nothing became DORVENTILA.MP3, and the record does not say otherwise.
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<RunRecord>().onAir, QString());
 }
 
 void TestSync::unpublishedFileIsPublishedByTheMinutesCheck()
@@ -1476,13 +1502,14 @@ void TestSync::cfgIniNotWritable()
     Setup s(elsewhere.filePath("plain/cfg.ini")); // a folder that is a file: no save can succeed
     s.list({"a.mp3"});
     s.serve("a.mp3", {audioAnswer(audio("a"))});
-    QSignalSpy failed(s.sync.get(), &SyncRun::runFailed);
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
     QSignalSpy running(s.sync.get(), &SyncRun::runningChanged);
 
     const QString message = runCatching(*s.sync);
 
     QVERIFY(!message.isEmpty());
-    QCOMPARE(failed.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<RunRecord>().result, RunResult::Failed);
     QVERIFY(!s.sync->isRunning());
     QCOMPARE(running.size(), 2);
     QCOMPARE(s.published(), audio("a"));
@@ -1608,11 +1635,13 @@ void TestSync::quitEndsTheRetryWait()
     s.list({"a.mp3"});
     s.serve("a.mp3", {HttpFixture::status(503), audioAnswer(audio("a"))});
     FileOutcome outcome = FileOutcome::Saved;
+    connect(s.sync.get(), &SyncRun::fileFinished, this,
+            [&outcome](const QString &, FileOutcome finished) { outcome = finished; });
     QElapsedTimer clock;
     QTimer::singleShot(0, this, [&] {
         clock.start();
         QTimer::singleShot(200ms, qApp, &QCoreApplication::quit);
-        outcome = s.sync->BaixarAudio("a.mp3").outcome;
+        runCatching(*s.sync);
     });
     QCoreApplication::exec();
 
