@@ -279,14 +279,6 @@
         <translation>Última sincronização: nenhuma registrada</translation>
     </message>
     <message>
-        <source>On air: DORVENTILA.MP3 = %1 since %2</source>
-        <translation>No ar: DORVENTILA.MP3 = %1 desde %2</translation>
-    </message>
-    <message>
-        <source>On air: nothing (DORVENTILA.MP3 does not exist)</source>
-        <translation>No ar: nada (DORVENTILA.MP3 não existe)</translation>
-    </message>
-    <message>
         <source>Next synchronisation: %1</source>
         <translation>Próxima sincronização: %1</translation>
     </message>
@@ -702,6 +694,22 @@
         <source>The folder for saving files was not found.</source>
         <translation>A Pasta para salvar arquivos não foi encontrada.</translation>
     </message>
+    <message>
+        <source>No audio of today on air</source>
+        <translation>Sem áudio de hoje no ar</translation>
+    </message>
+    <message>
+        <source>On air: DORVENTILA.MP3 = %1 since %2</source>
+        <translation>No ar: DORVENTILA.MP3 = %1, desde %2</translation>
+    </message>
+    <message>
+        <source>a file no longer in the folder</source>
+        <translation>arquivo que não está mais na pasta</translation>
+    </message>
+    <message>
+        <source>On air: nothing (DORVENTILA.MP3 does not exist)</source>
+        <translation>No ar: nada (DORVENTILA.MP3 não existe)</translation>
+    </message>
 </context>
 <context>
     <name>Profile</name>
@@ -798,10 +806,6 @@ Nova tentativa às %1.</translation>
     <message>
         <source>The last synchronisation failed and no audio of today is on air</source>
         <translation>A última sincronização falhou e não há áudio de hoje no ar</translation>
-    </message>
-    <message>
-        <source>No audio of today on air</source>
-        <translation>Sem áudio de hoje no ar</translation>
     </message>
     <message>
         <source>Today&apos;s audio on air, but the last synchronisation failed</source>

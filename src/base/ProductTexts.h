@@ -16,4 +16,14 @@ QString folderMissingText();
 // A folder given for saving files that is not there: "A Pasta para salvar arquivos não foi encontrada."
 QString folderNotFoundText();
 
+// The station is silent: "Sem áudio de hoje no ar".
+QString noAudioOfTodayText();
+
+// What the playout system finds: "No ar: DORVENTILA.MP3 = manha.mp3 desde hoje às 06:00"; name empty when
+// the saved file it was published from is no longer in the folder. since is already written out.
+QString onAirText(const QString &name, const QString &since);
+
+// "No ar: nada (DORVENTILA.MP3 não existe)".
+QString nothingOnAirText();
+
 } // namespace quivel

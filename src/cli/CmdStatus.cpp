@@ -2,6 +2,7 @@
 #include "cli/RunReport.h"
 
 #include "account/U_Usuario.h"
+#include "base/ProductTexts.h"
 #include "sync/Journal.h"
 #include "sync/RunState.h"
 
@@ -151,11 +152,9 @@ QString text(const StationFacts &facts, const StationState &state, const AgeThre
         lines << QCoreApplication::translate("Cli", "Last synchronisation: none recorded");
     }
     if (facts.onAir.present)
-        lines << QCoreApplication::translate("Cli", "On air: DORVENTILA.MP3 = %1 since %2")
-                     .arg(facts.onAir.name.isEmpty() ? QStringLiteral("?") : facts.onAir.name,
-                          when(facts.onAir.modified));
+        lines << onAirText(facts.onAir.name, when(facts.onAir.modified));
     else if (facts.folderExists)
-        lines << QCoreApplication::translate("Cli", "On air: nothing (DORVENTILA.MP3 does not exist)");
+        lines << nothingOnAirText();
     if (facts.schedule)
         lines << scheduleLine(*facts.schedule, facts.now);
     if (const QString next = nextLine(facts); !next.isEmpty())

@@ -1,6 +1,7 @@
 #include "gui/HistoryModel.h"
 
 #include "base/BoundedText.h"
+#include "base/ProductTexts.h"
 #include "gui/TrayTip.h"
 
 #include <QBrush>
@@ -223,11 +224,8 @@ QVariant RunFilesModel::headerData(int section, Qt::Orientation orientation, int
 QString onAirText(const OnAir &onAir, const QDateTime &now)
 {
     if (!onAir.present)
-        return QStringLiteral("No ar: nada (DORVENTILA.MP3 não existe)");
-    const QString name =
-        onAir.name.isEmpty() ? QStringLiteral("arquivo que não está mais na pasta") : onAir.name;
-    return QStringLiteral("No ar: DORVENTILA.MP3 = %1, desde %2")
-        .arg(name, relativeTime(onAir.modified, now));
+        return quivel::nothingOnAirText();
+    return quivel::onAirText(onAir.name, relativeTime(onAir.modified, now));
 }
 
 QString sizeText(qint64 bytes)

@@ -5,7 +5,6 @@
 #include "gui/RunFailureTexts.h"
 #include "gui/TrayIcon.h"
 #include "sync/Journal.h"
-#include "sync/OnAir.h"
 #include "sync/RunJournal.h"
 #include "sync/SyncRun.h"
 
@@ -80,7 +79,6 @@ void TrayStatus::recorded(const RunRecord &record)
     // The same run again (the service still down, files failing alike every few minutes) is no news.
     const bool repeated = !m_records.isEmpty() && record.repeatsFailureOf(m_records.last());
     appendFolding(m_records, record);
-    m_facts.lastRun = m_records.last();
     // A failure is told by whoever started the run: a box for the operator's, notifyRunFailure for the
     // schedule's.
     if (record.result != RunResult::Failed)
@@ -101,24 +99,13 @@ void TrayStatus::readJournalIfChanged()
     m_journalSize = size;
     m_journalModified = file.lastModified();
     m_records = m_journal.read();
-    if (!m_records.isEmpty())
-        m_facts.lastRun = m_records.last();
 }
 
 void TrayStatus::refresh()
 {
     readJournalIfChanged();
-    const QString pasta = m_profile.Pasta();
-    m_facts.profileSaved = true;
-    m_facts.account = m_profile.Email();
-    m_facts.folder = pasta;
-    m_facts.folderExists = !pasta.isEmpty() && QFileInfo(pasta).isDir();
-    m_facts.dailyTime = m_format.parseTime(m_profile.Hora());
-    m_facts.now = m_now();
-    m_facts.notArrivedToday = notArrivedOn(m_records, m_facts.now.date());
-    // Named as the last record named it, when that still holds: it tells apart files with the same bytes.
-    const QString published = m_facts.lastRun ? m_facts.lastRun->onAir : QString();
-    m_facts.onAir = m_facts.folderExists ? onAirIn(pasta, published) : OnAir();
+    m_facts = gatherFacts(true, m_profile.Email(), m_profile.Pasta(), m_format.parseTime(m_profile.Hora()),
+                          m_records, m_now());
     // News only when it changed since an earlier look: not at start, and not a purge (nothing on air).
     const QString name = m_facts.onAir.name;
     if (m_looked && !name.isEmpty() && name != m_onAirSeen)
@@ -135,7 +122,8 @@ void TrayStatus::show()
 {
     if (m_progress.running)
         m_facts.now = m_now();
-    m_tray.setState(trayTipText(m_facts, m_progress), !m_progress.running && trayWarning(m_facts));
+    const TrayState state = trayState(m_facts, m_progress);
+    m_tray.setState(state.tip, state.warning);
 }
 
 void TrayStatus::notifyRunFailure(const QString &failure)

@@ -1,5 +1,7 @@
 #include "gui/TrayTip.h"
 
+#include "base/ProductTexts.h"
+
 #include <QDir>
 
 namespace quivel::ui {
@@ -21,42 +23,53 @@ QString filesText(const RunRecord &run)
     return text;
 }
 
-QString stateLine(const StationFacts &facts, const RunProgress &progress)
+QString progressLine(const RunProgress &progress)
 {
-    if (progress.running) {
-        if (progress.file.isEmpty())
-            return QStringLiteral("Sincronizando…");
-        if (progress.total > 0)
-            return QStringLiteral("Sincronizando: %1 (%2%)")
-                .arg(progress.file)
-                .arg(qBound(qint64(0), progress.received * 100 / progress.total, qint64(100)));
-        return QStringLiteral("Sincronizando: %1").arg(progress.file);
-    }
-    // What is missing comes first, and silence before why: the tip holds one short line.
-    if (facts.account.isEmpty())
-        return QStringLiteral("Entre com a sua conta");
-    if (facts.folder.isEmpty())
-        return QStringLiteral("Escolha a pasta de destino");
-    if (!facts.folderExists)
-        return QStringLiteral("A pasta não existe mais: %1").arg(QDir::toNativeSeparators(facts.folder));
+    if (progress.file.isEmpty())
+        return QStringLiteral("Sincronizando…");
+    if (progress.total > 0)
+        return QStringLiteral("Sincronizando: %1 (%2%)")
+            .arg(progress.file)
+            .arg(qBound(qint64(0), progress.received * 100 / progress.total, qint64(100)));
+    return QStringLiteral("Sincronizando: %1").arg(progress.file);
+}
+
+// "Falha às 06:00: why", with the day when it was not today.
+QString failureLine(const RunRecord &last, const QDateTime &now)
+{
+    const QString when = last.end.toLocalTime().date() == now.date()
+                             ? QStringLiteral("às %1").arg(last.end.toLocalTime().toString(u"HH:mm"))
+                             : relativeTime(last.end, now);
+    return QStringLiteral("Falha %1: %2").arg(when, last.failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+}
+
+// The tip says what is missing first, and silence before why: it holds one short line.
+QString stateLine(const StationFacts &facts, const StationState &state)
+{
     const std::optional<RunRecord> &last = facts.lastRun;
-    QString failure;
-    if (last && last->result == RunResult::Failed) {
-        const QString when = last->end.toLocalTime().date() == facts.now.date()
-                                 ? QStringLiteral("às %1").arg(last->end.toLocalTime().toString(u"HH:mm"))
-                                 : relativeTime(last->end, facts.now);
-        failure = QStringLiteral("Falha %1: %2")
-                      .arg(when, last->failure.split(u'\n', Qt::SkipEmptyParts).join(u' '));
+    switch (state.finding) {
+    case Finding::NoProfile:
+    case Finding::NoAccount:
+        return QStringLiteral("Entre com a sua conta");
+    case Finding::NoFolder:
+        return QStringLiteral("Escolha a pasta de destino");
+    case Finding::NothingTodayLastFailed:
+        return QStringLiteral("%1. %2").arg(noAudioOfTodayText(), failureLine(*last, facts.now));
+    case Finding::NothingTodayFilesFailed:
+        return noAudioOfTodayText();
+    case Finding::LastFailed:
+        return failureLine(*last, facts.now);
+    case Finding::FolderGone:
+    case Finding::FolderUnwritable:
+    case Finding::NothingTodayPastTime:
+    case Finding::ScheduleStopped:
+    case Finding::FilesNotArrived:
+        return state.summary;
+    case Finding::FilesFailed:
+    case Finding::TodayOnAir:
+    case Finding::WaitingForTheDailyTime:
+        break;
     }
-    const bool runsFailed = last && last->result != RunResult::Ok;
-    if (!facts.todayOnAir() && (facts.pastDailyTime() || runsFailed))
-        return failure.isEmpty() ? QStringLiteral("Sem áudio de hoje no ar")
-                                 : QStringLiteral("Sem áudio de hoje no ar. %1").arg(failure);
-    if (!failure.isEmpty())
-        return failure;
-    if (!facts.notArrivedToday.isEmpty())
-        return QStringLiteral("Arquivos de hoje não chegaram: %1")
-            .arg(facts.notArrivedToday.join(QStringLiteral(", ")));
     if (last)
         return QStringLiteral("Última sincronização: %1 — %2")
             .arg(relativeTime(last->end, facts.now), filesText(*last));
@@ -77,19 +90,15 @@ QString relativeTime(const QDateTime &moment, const QDateTime &now)
     return QStringLiteral("em %1 às %2").arg(local.toString(u"dd/MM"), time);
 }
 
-QString trayTipText(const StationFacts &facts, const RunProgress &progress)
+TrayState trayState(const StationFacts &facts, const RunProgress &progress)
 {
-    QString line = stateLine(facts, progress);
+    const StationState state = judgeStation(facts);
+    QString line = progress.running ? progressLine(progress) : stateLine(facts, state);
     const qsizetype room = windowsTipLimit - title.size() - 1;
     if (line.size() > room)
         line = line.left(room - 1) + u'…';
-    return title + u'\n' + line;
-}
-
-bool trayWarning(const StationFacts &facts)
-{
-    const Health health = judgeStation(facts).health;
-    return health == Health::Warning || health == Health::Critical;
+    const bool warning = state.health == Health::Warning || state.health == Health::Critical;
+    return {title + u'\n' + line, !progress.running && warning};
 }
 
 } // namespace quivel::ui

@@ -14,13 +14,18 @@ struct RunProgress {
     qint64 total = -1; // -1: the server announced no length
 };
 
-// The tray icon's tip: "QUIVEL PR", then one line of state: the run in progress, the last run's failure,
-// no audio of today on air after the daily time, or the last run and how many files it brought. Kept
-// within the 127 characters a Windows tip can hold.
-QString trayTipText(const StationFacts &facts, const RunProgress &progress);
+// What the tray icon shows.
+struct TrayState {
+    // "QUIVEL PR", then one line: the run in progress, or what the judgement found, in the tip's words
+    // (the last run's failure with its time, the last run and how many files it brought). Kept within the
+    // 127 characters a Windows tip can hold.
+    QString tip;
+    // A warning or worse, as the status command judges; not shown while a run is going on.
+    bool warning = false;
+};
 
-// The icon's warning mark: the same rules as the status command's, a warning or worse.
-bool trayWarning(const StationFacts &facts);
+// The tip and the mark from one judgement of the station (judgeStation): they cannot disagree.
+TrayState trayState(const StationFacts &facts, const RunProgress &progress);
 
 // "hoje às 06:00", "ontem às 06:00", "em 11/12 às 06:00".
 QString relativeTime(const QDateTime &moment, const QDateTime &now);

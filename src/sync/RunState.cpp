@@ -1,6 +1,7 @@
 #include "sync/RunState.h"
 
 #include "base/BoundedText.h"
+#include "base/ProductTexts.h"
 #include "sync/Journal.h"
 
 #include <QCoreApplication>
@@ -36,47 +37,59 @@ bool StationFacts::scheduleStopped() const
 StationState judgeStation(const StationFacts &facts)
 {
     if (!facts.profileSaved)
-        return {Health::Unknown, QCoreApplication::translate("Station", "No profile saved")};
+        return {Health::Unknown, QCoreApplication::translate("Station", "No profile saved"),
+                Finding::NoProfile};
     if (facts.account.isEmpty())
-        return {Health::Unknown, QCoreApplication::translate("Station", "No account signed in")};
+        return {Health::Unknown, QCoreApplication::translate("Station", "No account signed in"),
+                Finding::NoAccount};
     if (facts.folder.isEmpty())
-        return {Health::Critical, QCoreApplication::translate("Station", "The folder is not set")};
+        return {Health::Critical, QCoreApplication::translate("Station", "The folder is not set"),
+                Finding::NoFolder};
     if (!facts.folderExists)
-        return {Health::Critical, QCoreApplication::translate("Station", "The folder no longer exists: %1")
-                                      .arg(QDir::toNativeSeparators(facts.folder))};
+        return {Health::Critical,
+                QCoreApplication::translate("Station", "The folder no longer exists: %1")
+                    .arg(QDir::toNativeSeparators(facts.folder)),
+                Finding::FolderGone};
     if (facts.schedule && facts.schedule->aliveAt(facts.now) && !facts.schedule->folderWritable &&
         facts.schedule->folder == QDir::toNativeSeparators(facts.folder))
-        return {Health::Critical, QCoreApplication::translate("Station", "%1 cannot write to the folder: %2")
-                                      .arg(facts.schedule->program, QDir::toNativeSeparators(facts.folder))};
+        return {Health::Critical,
+                QCoreApplication::translate("Station", "%1 cannot write to the folder: %2")
+                    .arg(facts.schedule->program, QDir::toNativeSeparators(facts.folder)),
+                Finding::FolderUnwritable};
     const bool today = facts.todayOnAir();
     const RunResult last = facts.lastRun ? facts.lastRun->result : RunResult::Ok;
     if (!today && last == RunResult::Failed)
         return {Health::Critical,
                 QCoreApplication::translate(
-                    "Station", "The last synchronisation failed and no audio of today is on air")};
+                    "Station", "The last synchronisation failed and no audio of today is on air"),
+                Finding::NothingTodayLastFailed};
     // Files that failed while nothing of today is on air leave the station silent, whatever the hour.
     if (!today && last == RunResult::Partial)
         return {Health::Critical,
                 QCoreApplication::translate(
-                    "Station", "The last synchronisation had failed files and no audio of today is on air")};
+                    "Station", "The last synchronisation had failed files and no audio of today is on air"),
+                Finding::NothingTodayFilesFailed};
     if (!today && facts.pastDailyTime())
-        return {Health::Critical, QCoreApplication::translate("Station", "No audio of today on air")};
+        return {Health::Critical, noAudioOfTodayText(), Finding::NothingTodayPastTime};
     // Nothing will fetch the next day's audio, or try again what failed.
     if (facts.scheduleStopped())
         return {Health::Warning,
                 QCoreApplication::translate("Station", "No schedule running since %1 (%2)")
                     .arg(facts.schedule->at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")),
-                         facts.schedule->program)};
+                         facts.schedule->program),
+                Finding::ScheduleStopped};
     if (last == RunResult::Failed)
         return {Health::Warning,
                 today ? QCoreApplication::translate(
                             "Station", "Today's audio on air, but the last synchronisation failed")
-                      : QCoreApplication::translate("Station", "The last synchronisation failed")};
+                      : QCoreApplication::translate("Station", "The last synchronisation failed"),
+                Finding::LastFailed};
     if (last == RunResult::Partial)
         return {Health::Warning,
                 today ? QCoreApplication::translate(
                             "Station", "Today's audio on air, but the last synchronisation had failed files")
-                      : QCoreApplication::translate("Station", "The last synchronisation had failed files")};
+                      : QCoreApplication::translate("Station", "The last synchronisation had failed files"),
+                Finding::FilesFailed};
     if (!facts.notArrivedToday.isEmpty()) {
         const QString names = boundedLine(facts.notArrivedToday.join(QStringLiteral(", ")));
         return {Health::Warning,
@@ -84,18 +97,21 @@ StationState judgeStation(const StationFacts &facts)
                     ? QCoreApplication::translate(
                           "Station", "Today's audio on air, but files of today did not arrive: %1")
                           .arg(names)
-                    : QCoreApplication::translate("Station", "Files of today did not arrive: %1").arg(names)};
+                    : QCoreApplication::translate("Station", "Files of today did not arrive: %1").arg(names),
+                Finding::FilesNotArrived};
     }
     if (today)
         return {
             Health::Ok,
             facts.onAir.name.isEmpty()
                 ? QCoreApplication::translate("Station", "Today's audio on air")
-                : QCoreApplication::translate("Station", "Today's audio on air: %1").arg(facts.onAir.name)};
-    return {Health::Ok, facts.dailyTime
-                            ? QCoreApplication::translate("Station", "Waiting for the daily time (%1)")
+                : QCoreApplication::translate("Station", "Today's audio on air: %1").arg(facts.onAir.name),
+            Finding::TodayOnAir};
+    return {Health::Ok,
+            facts.dailyTime ? QCoreApplication::translate("Station", "Waiting for the daily time (%1)")
                                   .arg(facts.dailyTime->toString(QStringLiteral("HH:mm")))
-                            : QCoreApplication::translate("Station", "Waiting for the daily time")};
+                            : QCoreApplication::translate("Station", "Waiting for the daily time"),
+            Finding::WaitingForTheDailyTime};
 }
 
 StationState withAgeThresholds(const StationState &state, const StationFacts &facts,
@@ -114,12 +130,14 @@ StationState withAgeThresholds(const StationState &state, const StationFacts &fa
     if (int(worse) <= int(state.health))
         return state;
     if (!known)
-        return {worse, QCoreApplication::translate("Station", "No synchronisation has saved every file yet")};
+        return {worse, QCoreApplication::translate("Station", "No synchronisation has saved every file yet"),
+                state.finding};
     const qint64 minutes = age.count() / 60;
     return {worse,
             QCoreApplication::translate("Station", "No synchronisation has saved every file for %1 h %2 min")
                 .arg(minutes / 60)
-                .arg(minutes % 60, 2, 10, QLatin1Char('0'))};
+                .arg(minutes % 60, 2, 10, QLatin1Char('0')),
+            state.finding};
 }
 
 QString healthKey(Health health)
@@ -159,7 +177,8 @@ QStringList notArrivedOn(const QList<RunRecord> &records, const QDate &day)
 }
 
 StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,
-                         std::optional<QTime> dailyTime, const QString &journalPath, const QDateTime &now)
+                         std::optional<QTime> dailyTime, const QList<RunRecord> &records,
+                         const QDateTime &now)
 {
     StationFacts facts;
     facts.profileSaved = profileSaved;
@@ -168,7 +187,6 @@ StationFacts gatherFacts(bool profileSaved, const QString &account, const QStrin
     facts.folderExists = !folder.isEmpty() && QFileInfo(folder).isDir();
     facts.dailyTime = dailyTime;
     facts.now = now;
-    const QList<RunRecord> records = Journal(journalPath).read();
     if (!records.isEmpty())
         facts.lastRun = records.last();
     facts.notArrivedToday = notArrivedOn(records, now.toLocalTime().date());
@@ -186,6 +204,12 @@ StationFacts gatherFacts(bool profileSaved, const QString &account, const QStrin
     if (facts.folderExists)
         facts.onAir = onAirIn(folder, published);
     return facts;
+}
+
+StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,
+                         std::optional<QTime> dailyTime, const QString &journalPath, const QDateTime &now)
+{
+    return gatherFacts(profileSaved, account, folder, dailyTime, Journal(journalPath).read(), now);
 }
 
 } // namespace quivel

@@ -44,9 +44,29 @@ struct StationFacts {
     bool scheduleStopped() const;
 };
 
+// Which rule decided the state: the tray picks its words by it, so that its tip and its mark always tell
+// the same judgement.
+enum class Finding {
+    NoProfile,
+    NoAccount,
+    NoFolder,
+    FolderGone,
+    FolderUnwritable,
+    NothingTodayLastFailed,  // the last run failed and nothing of today is on air
+    NothingTodayFilesFailed, // the last run had failed files and nothing of today is on air
+    NothingTodayPastTime,    // past the daily time, nothing of today on air
+    ScheduleStopped,
+    LastFailed,      // with today's audio on air, or before the daily time
+    FilesFailed,     // likewise
+    FilesNotArrived, // a file listed today has not arrived
+    TodayOnAir,
+    WaitingForTheDailyTime,
+};
+
 struct StationState {
     Health health = Health::Unknown;
-    QString summary; // the text after "OK - ", in Portuguese
+    QString summary; // the text after "OK - "; the window program shows its Portuguese
+    Finding finding = Finding::NoProfile;
 };
 
 // The rules, in order: unknown without a profile or an account; critical when the folder is missing or
@@ -76,7 +96,11 @@ QString healthWord(Health health);
 // order they first failed: what the day still lacks.
 QStringList notArrivedOn(const QList<RunRecord> &records, const QDate &day);
 
-// The facts as they are now for a profile's folder, daily time and journal.
+// The facts as they are now for a profile's folder, daily time and the journal's records.
+StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,
+                         std::optional<QTime> dailyTime, const QList<RunRecord> &records,
+                         const QDateTime &now);
+// The same, reading the journal at journalPath.
 StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,
                          std::optional<QTime> dailyTime, const QString &journalPath, const QDateTime &now);
 

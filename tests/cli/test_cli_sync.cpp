@@ -464,7 +464,7 @@ private slots:
                              "\u00DAltima sincroniza\u00E7\u00E3o: ",
                              "N\u00E3o salvo: c.mp3 (o servi\u00E7o estava ocupado; tentado de novo mais tarde "
                              "(HTTP/1.1 503 ",
-                             "No ar: DORVENTILA.MP3 = a.mp3 desde ",
+                             "No ar: DORVENTILA.MP3 = a.mp3, desde ",
                              ""}
                : QStringList{"WARNING - Today's audio on air, but the last synchronisation had failed files",
                              "Account: radio@example.com",

@@ -113,13 +113,13 @@ void TestTrayStatus::tipText_data()
     QTest::newRow("some failed, nothing of today, before the time") << before << std::optional(runAt(morning, RunResult::Partial, 0, 1)) << OnAirKind::Yesterday << idle
                                                                     << "Sem áudio de hoje no ar" << true << Station::AsIs;
     QTest::newRow("a file of today did not arrive, a later run ok") << after << std::optional(runAt(morning, RunResult::Ok, 0)) << OnAirKind::Today << idle
-                                                                    << "Arquivos de hoje não chegaram: tarde.mp3, noite.mp3" << true << Station::NotArrived;
+                                                                    << "Áudio de hoje no ar, mas arquivos de hoje não chegaram: tarde.mp3, noite.mp3" << true << Station::NotArrived;
     QTest::newRow("never signed in") << before << none << OnAirKind::None << idle
                                      << "Entre com a sua conta" << false << Station::NoAccount;
     QTest::newRow("no folder chosen yet") << before << none << OnAirKind::None << idle
                                           << "Escolha a pasta de destino" << true << Station::NoFolder;
     QTest::newRow("the folder is gone") << after << std::optional(runAt(morning, RunResult::Ok, 1)) << OnAirKind::None << idle
-                                        << "A pasta não existe mais: " + QDir::toNativeSeparators("/srv/pasta") << true << Station::FolderGone;
+                                        << "A Pasta não existe mais: " + QDir::toNativeSeparators("/srv/pasta") << true << Station::FolderGone;
     QTest::newRow("no audio of today after the time") << after << std::optional(runAt(morning.addDays(-1), RunResult::Ok, 1)) << OnAirKind::Yesterday << idle
                                                       << "Sem áudio de hoje no ar" << true << Station::AsIs;
     QTest::newRow("never ran, before the time") << before << none << OnAirKind::None << idle
@@ -160,10 +160,10 @@ void TestTrayStatus::tipText()
         facts.onAir.name = QStringLiteral("novo0.mp3");
         facts.onAir.modified = onAir == OnAirKind::Today ? morning : morning.addDays(-1);
     }
-    QCOMPARE(quivel::ui::trayTipText(facts, progress), QStringLiteral("QUIVEL PR\n") + line);
-    // The mark is not shown while a run is going on (TrayStatus), so only idle rows say it.
-    if (!progress.running)
-        QCOMPARE(quivel::ui::trayWarning(facts), warning);
+    const quivel::ui::TrayState state = quivel::ui::trayState(facts, progress);
+    QCOMPARE(state.tip, QStringLiteral("QUIVEL PR\n") + line);
+    // The mark is not shown while a run is going on.
+    QCOMPARE(state.warning, warning);
 }
 
 void TestTrayStatus::notificationsAtMostOneAMinute()
