@@ -22,9 +22,9 @@ TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     pnlFundo->setLineWidth(1);
     pnlFundo->setMidLineWidth(0);
 
-    Image1 = new QLabel(pnlFundo);
-    Image1->setGeometry(2, 2, 396, 246);
-    Image1->setScaledContents(true);
+    imgSplash = new QLabel(pnlFundo);
+    imgSplash->setGeometry(2, 2, 396, 246);
+    imgSplash->setScaledContents(true);
     const qreal scale = qApp->devicePixelRatio();
     QPixmap picture(QSize(400, 250) * scale);
     picture.fill(Qt::transparent);
@@ -34,7 +34,7 @@ TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
         svg.render(&p);
     }
     picture.setDevicePixelRatio(scale);
-    Image1->setPixmap(picture);
+    imgSplash->setPixmap(picture);
 
     // Over the picture's bottom band ("Carregando"), in its colour, so the wait reads as part of it.
     lblWaiting = new QLabel(pnlFundo);

@@ -17,6 +17,6 @@ public:
     void showWaitingForNetwork(const QTime &nextAttempt);
 
     QFrame *pnlFundo = nullptr;
-    QLabel *Image1 = nullptr;
+    QLabel *imgSplash = nullptr;
     QLabel *lblWaiting = nullptr; // hidden until the first wait
 };

@@ -46,8 +46,8 @@ QLabel *caption(QWidget *parent, const QString &text, int pixels, bool bold)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(const QString &journalPath, const QString &pasta, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_journal(journalPath), m_pasta(pasta)
+HistoryWindow::HistoryWindow(const QString &journalPath, const QString &folder, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_journal(journalPath), m_folder(folder)
 {
     setWindowTitle(QStringLiteral("Histórico"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -67,9 +67,9 @@ HistoryWindow::HistoryWindow(const QString &journalPath, const QString &pasta, Q
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(14, 10, 14, 10);
     headerLayout->addWidget(caption(header, QStringLiteral("Histórico de sincronizações"), 18, true));
-    lblNoAr = caption(header, QString(), 14, true);
-    lblNoAr->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    headerLayout->addWidget(lblNoAr);
+    lblOnAir = caption(header, QString(), 14, true);
+    lblOnAir->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    headerLayout->addWidget(lblOnAir);
     layout->addWidget(header);
 
     auto *body = new QWidget(this);
@@ -82,23 +82,23 @@ HistoryWindow::HistoryWindow(const QString &journalPath, const QString &pasta, Q
     bodyLayout->setSpacing(6);
     bodyLayout->addWidget(caption(
         body, QStringLiteral("Sincronizações dos últimos %1 dias").arg(HistoryModel::days), 13, true));
-    gridExecucoes = table(body, &m_runs);
-    gridExecucoes->horizontalHeader()->setSectionResizeMode(HistoryModel::Files, QHeaderView::Stretch);
-    bodyLayout->addWidget(gridExecucoes, 3);
+    gridRuns = table(body, &m_runs);
+    gridRuns->horizontalHeader()->setSectionResizeMode(HistoryModel::Files, QHeaderView::Stretch);
+    bodyLayout->addWidget(gridRuns, 3);
     bodyLayout->addWidget(caption(body, QStringLiteral("Arquivos da sincronização selecionada"), 13, true));
-    lblFalha = new QLabel(body);
-    lblFalha->setFont(Look::font(12, true));
-    lblFalha->setStyleSheet(QStringLiteral("color: #8b0000;"));
-    lblFalha->setWordWrap(true);
-    lblFalha->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblFalha->hide();
-    bodyLayout->addWidget(lblFalha);
-    gridArquivos = table(body, &m_files);
-    gridArquivos->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
-    bodyLayout->addWidget(gridArquivos, 2);
+    lblFailure = new QLabel(body);
+    lblFailure->setFont(Look::font(12, true));
+    lblFailure->setStyleSheet(QStringLiteral("color: #8b0000;"));
+    lblFailure->setWordWrap(true);
+    lblFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblFailure->hide();
+    bodyLayout->addWidget(lblFailure);
+    gridFiles = table(body, &m_files);
+    gridFiles->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
+    bodyLayout->addWidget(gridFiles, 2);
     layout->addWidget(body, 1);
 
-    connect(gridExecucoes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(gridRuns->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &HistoryWindow::selectionChanged);
     m_poll.setInterval(std::chrono::seconds(2));
     connect(&m_poll, &QTimer::timeout, this, &HistoryWindow::poll);
@@ -114,34 +114,34 @@ void HistoryWindow::setClock(std::function<QDateTime()> now)
 void HistoryWindow::reload()
 {
     const QDateTime now = m_now();
-    const RunRecord *selected = m_runs.run(gridExecucoes->currentIndex().row());
+    const RunRecord *selected = m_runs.run(gridRuns->currentIndex().row());
     const QDateTime selectedStart = selected ? selected->start : QDateTime();
     const QFileInfo current(m_journal.path());
     m_seenModified = current.lastModified();
     m_seenSize = current.exists() ? current.size() : -1;
 
     m_runs.setRecords(m_journal.read(now.addDays(-HistoryModel::days)), now);
-    lblNoAr->setText(onAirText(onAirIn(m_pasta), now));
+    lblOnAir->setText(onAirText(onAirIn(m_folder), now));
     // The selection stays on the run it was on; a new window starts on the newest run.
     const int row = selectedStart.isValid() ? std::max(0, m_runs.rowOf(selectedStart)) : 0;
     if (m_runs.rowCount() > 0) {
-        gridExecucoes->selectRow(row);
-        gridExecucoes->setCurrentIndex(m_runs.index(row, 0));
+        gridRuns->selectRow(row);
+        gridRuns->setCurrentIndex(m_runs.index(row, 0));
     }
     selectionChanged();
-    gridExecucoes->resizeColumnsToContents();
-    gridExecucoes->horizontalHeader()->setSectionResizeMode(HistoryModel::Files, QHeaderView::Stretch);
+    gridRuns->resizeColumnsToContents();
+    gridRuns->horizontalHeader()->setSectionResizeMode(HistoryModel::Files, QHeaderView::Stretch);
 }
 
 void HistoryWindow::selectionChanged()
 {
-    const RunRecord *run = m_runs.run(gridExecucoes->currentIndex().row());
+    const RunRecord *run = m_runs.run(gridRuns->currentIndex().row());
     m_files.setRun(run);
     const bool failed = run && !run->failure.isEmpty();
-    lblFalha->setText(failed ? QStringLiteral("Falha: %1").arg(run->failure) : QString());
-    lblFalha->setVisible(failed);
-    gridArquivos->resizeColumnsToContents();
-    gridArquivos->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
+    lblFailure->setText(failed ? QStringLiteral("Falha: %1").arg(run->failure) : QString());
+    lblFailure->setVisible(failed);
+    gridFiles->resizeColumnsToContents();
+    gridFiles->horizontalHeader()->setSectionResizeMode(RunFilesModel::Reason, QHeaderView::Stretch);
 }
 
 void HistoryWindow::poll()
@@ -153,7 +153,7 @@ void HistoryWindow::poll()
     if (size != m_seenSize || current.lastModified() != m_seenModified)
         reload();
     else
-        lblNoAr->setText(onAirText(onAirIn(m_pasta), m_now()));
+        lblOnAir->setText(onAirText(onAirIn(m_folder), m_now()));
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)

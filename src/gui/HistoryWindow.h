@@ -19,7 +19,7 @@ namespace quivel::ui {
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
-    HistoryWindow(const QString &journalPath, const QString &pasta, QWidget *parent = nullptr);
+    HistoryWindow(const QString &journalPath, const QString &folder, QWidget *parent = nullptr);
 
     void setClock(std::function<QDateTime()> now);
     // How often the journal and the folder are looked at while the window is open.
@@ -27,10 +27,10 @@ public:
     // Reads the journal and the folder again.
     void reload();
 
-    QLabel *lblNoAr = nullptr;
-    QLabel *lblFalha = nullptr; // the selected run's failure, when it failed
-    QTableView *gridExecucoes = nullptr;
-    QTableView *gridArquivos = nullptr;
+    QLabel *lblOnAir = nullptr;
+    QLabel *lblFailure = nullptr; // the selected run's failure, when it failed
+    QTableView *gridRuns = nullptr;
+    QTableView *gridFiles = nullptr;
     HistoryModel &runs() { return m_runs; }
     RunFilesModel &files() { return m_files; }
 
@@ -43,7 +43,7 @@ private:
     void selectionChanged();
 
     Journal m_journal;
-    QString m_pasta;
+    QString m_folder;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     HistoryModel m_runs;
     RunFilesModel m_files;

@@ -35,16 +35,16 @@ void TFrmPrincipal::createControls()
     pnlFundo = new quivel::ui::BevelPanel(this);
     pnlFundo->setGeometry(rect());
 
-    Panel2 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::headerColour(), QRect(2, 2, 464, 105));
-    Image1 = new quivel::ui::SvgPicture(QStringLiteral(":/images/header.svg"), Panel2);
-    Image1->setGeometry(0, 4, 265, 97);
-    btnMinimizar = headerButton(Panel2, QStringLiteral(":/icons/hide.svg"), QRect(403, 2, 30, 30), 28);
-    btnFechar = headerButton(Panel2, QStringLiteral(":/icons/close.svg"), QRect(434, 2, 30, 30), 28);
+    pnlHeader = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::headerColour(), QRect(2, 2, 464, 105));
+    imgLogo = new quivel::ui::SvgPicture(QStringLiteral(":/images/header.svg"), pnlHeader);
+    imgLogo->setGeometry(0, 4, 265, 97);
+    btnMinimizar = headerButton(pnlHeader, QStringLiteral(":/icons/hide.svg"), QRect(403, 2, 30, 30), 28);
+    btnFechar = headerButton(pnlHeader, QStringLiteral(":/icons/close.svg"), QRect(434, 2, 30, 30), 28);
     btnConfiguracoes =
-        headerButton(Panel2, QStringLiteral(":/icons/settings.svg"), QRect(416, 54, 44, 44), 40);
+        headerButton(pnlHeader, QStringLiteral(":/icons/settings.svg"), QRect(416, 54, 44, 44), 40);
 
-    Panel1 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::bodyColour(), QRect(2, 107, 464, 205));
-    lblArquivo = new QLabel(Panel1);
+    pnlBody = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::bodyColour(), QRect(2, 107, 464, 205));
+    lblArquivo = new QLabel(pnlBody);
     lblArquivo->move(8, 47);
     lblArquivo->setFont(quivel::ui::Look::font(13, true));
     QPalette rotulo = lblArquivo->palette();
@@ -57,23 +57,23 @@ void TFrmPrincipal::createControls()
     lblArquivo->setText(QStringLiteral("Arquivo"));
     lblArquivo->adjustSize();
 
-    barraProgresso = new quivel::ui::ProgressBar(Panel1);
+    barraProgresso = new quivel::ui::ProgressBar(pnlBody);
     barraProgresso->setGeometry(6, 69, 452, 33);
 
-    btnVerPasta = quivel::ui::Look::bodyButton(Panel1, QStringLiteral("Ver Arquivos"),
+    btnVerPasta = quivel::ui::Look::bodyButton(pnlBody, QStringLiteral("Ver Arquivos"),
                                                QStringLiteral(":/icons/folder.svg"), QRect(8, 148, 177, 41));
     btnSincronizar =
-        quivel::ui::Look::bodyButton(Panel1, QStringLiteral("Sincronizar Agora"),
+        quivel::ui::Look::bodyButton(pnlBody, QStringLiteral("Sincronizar Agora"),
                                      QStringLiteral(":/icons/sync.svg"), QRect(240, 148, 210, 41));
 
     const std::initializer_list<std::pair<QWidget *, const char *>> nomes{
         {pnlFundo, "pnlFundo"},
-        {Panel2, "Panel2"},
-        {Image1, "Image1"},
+        {pnlHeader, "pnlHeader"},
+        {imgLogo, "imgLogo"},
         {btnMinimizar, "btnMinimizar"},
         {btnFechar, "btnFechar"},
         {btnConfiguracoes, "btnConfiguracoes"},
-        {Panel1, "Panel1"},
+        {pnlBody, "pnlBody"},
         {lblArquivo, "lblArquivo"},
         {barraProgresso, "barraProgresso"},
         {btnVerPasta, "btnVerPasta"},

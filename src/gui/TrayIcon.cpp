@@ -21,19 +21,19 @@ TrayIcon::TrayIcon(QWidget &window, QObject *parent) : QObject(parent), m_window
     // is open, and the menu must work then. Deleted with this object.
     PopupTrayIcon = new QMenu;
     MenuOcultar_Restaurar = PopupTrayIcon->addAction(ListaImagemTray.at(1), QStringLiteral("Ocultar"));
-    MenuHistorico = PopupTrayIcon->addAction(QIcon(QStringLiteral(":/icons/menu-history.svg")),
-                                             QStringLiteral("Histórico"));
-    N1 = PopupTrayIcon->addSeparator();
-    Fechar1 = PopupTrayIcon->addAction(ListaImagemTray.at(0), QStringLiteral("Fechar"));
+    MenuHistory = PopupTrayIcon->addAction(QIcon(QStringLiteral(":/icons/menu-history.svg")),
+                                           QStringLiteral("Histórico"));
+    MenuSeparator = PopupTrayIcon->addSeparator();
+    MenuFechar = PopupTrayIcon->addAction(ListaImagemTray.at(0), QStringLiteral("Fechar"));
     connect(PopupTrayIcon, &QMenu::aboutToShow, this, handler(this, &TrayIcon::PopupTrayIconPopup));
     connect(MenuOcultar_Restaurar, &QAction::triggered, this, &TrayIcon::hideOrRestoreChosen);
-    connect(MenuHistorico, &QAction::triggered, this, &TrayIcon::historyChosen);
-    connect(Fechar1, &QAction::triggered, this, &TrayIcon::closeChosen);
+    connect(MenuHistory, &QAction::triggered, this, &TrayIcon::historyChosen);
+    connect(MenuFechar, &QAction::triggered, this, &TrayIcon::closeChosen);
 
     TimerPopup = new QTimer(this);
     TimerPopup->setSingleShot(true);
     TimerPopup->setInterval(200);
-    connect(TimerPopup, &QTimer::timeout, this, handler(this, &TrayIcon::TimerPopupTimer));
+    connect(TimerPopup, &QTimer::timeout, this, handler(this, &TrayIcon::popUpMenu));
 }
 
 TrayIcon::~TrayIcon()
@@ -115,7 +115,7 @@ void TrayIcon::WMIconeBandeja(QSystemTrayIcon::ActivationReason reason)
         TimerPopup->start();
 }
 
-void TrayIcon::TimerPopupTimer()
+void TrayIcon::popUpMenu()
 {
     TimerPopup->stop();
     PopupTrayIcon->popup(QCursor::pos());

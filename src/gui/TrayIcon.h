@@ -36,15 +36,15 @@ public:
 
     QMenu *PopupTrayIcon = nullptr;
     QAction *MenuOcultar_Restaurar = nullptr;
-    QAction *MenuHistorico = nullptr;
-    QAction *N1 = nullptr;
-    QAction *Fechar1 = nullptr;
+    QAction *MenuHistory = nullptr;
+    QAction *MenuSeparator = nullptr;
+    QAction *MenuFechar = nullptr;
     QList<QIcon> ListaImagemTray; // 0 "Fechar", 1 "Ocultar", 2 "Restaurar"
     QTimer *TimerPopup = nullptr;
 
 public slots:
     void WMIconeBandeja(QSystemTrayIcon::ActivationReason reason);
-    void TimerPopupTimer();
+    void popUpMenu();
     void PopupTrayIconPopup();
 
 signals:

@@ -105,18 +105,18 @@ void TFrmConfiguracoes::createControls()
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     pnlFundo->setPalette(face);
 
-    Panel1 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::bodyColour(),
-                                       QRect(2, 37, 382, 370 + kChoiceRow));
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    pnlBody = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::bodyColour(),
+                                        QRect(2, 37, 382, 370 + kChoiceRow));
+    pnlBody->setObjectName(QStringLiteral("pnlBody"));
     // The header covers the body's top six pixels.
-    Panel2 = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::headerColour(), QRect(2, 2, 382, 41));
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->raise();
+    pnlHeader = quivel::ui::colouredPanel(pnlFundo, quivel::ui::Look::headerColour(), QRect(2, 2, 382, 41));
+    pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
+    pnlHeader->raise();
 
-    Label1 = whiteLabel(Panel2, "Label1", QStringLiteral("Configurações"), {16, 8},
-                        quivel::ui::Look::font(16, true));
+    lblTitle = whiteLabel(pnlHeader, "lblTitle", QStringLiteral("Configurações"), {16, 8},
+                          quivel::ui::Look::font(16, true));
 
-    btnFechar = new QToolButton(Panel2);
+    btnFechar = new QToolButton(pnlHeader);
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
     btnFechar->setGeometry(352, 2, 30, 30);
     btnFechar->setAutoRaise(true);
@@ -128,21 +128,21 @@ void TFrmConfiguracoes::createControls()
             quivel::ui::handler(this, &TFrmConfiguracoes::btnFecharClick));
 
     const QFont labelFont = quivel::ui::Look::font(13, true);
-    Label2 = whiteLabel(Panel1, "Label2", QStringLiteral("E-mail:"), {8, 8}, labelFont);
-    Label3 = whiteLabel(Panel1, "Label3", QStringLiteral("Nome:"), {8, 58}, labelFont);
-    Label4 = whiteLabel(Panel1, "Label4", QStringLiteral("Sobrenome:"), {8, 108}, labelFont);
-    Label5 = whiteLabel(Panel1, "Label5", QStringLiteral("Cidade:"), {8, 158}, labelFont);
-    Label6 = whiteLabel(Panel1, "Label6", QStringLiteral("Pasta:"), {8, 208}, labelFont);
-    Label7 = whiteLabel(Panel1, "Label7", QStringLiteral("Hora:"), {8, 258}, labelFont);
+    lblEmail = whiteLabel(pnlBody, "lblEmail", QStringLiteral("E-mail:"), {8, 8}, labelFont);
+    lblNome = whiteLabel(pnlBody, "lblNome", QStringLiteral("Nome:"), {8, 58}, labelFont);
+    lblSobrenome = whiteLabel(pnlBody, "lblSobrenome", QStringLiteral("Sobrenome:"), {8, 108}, labelFont);
+    lblCidade = whiteLabel(pnlBody, "lblCidade", QStringLiteral("Cidade:"), {8, 158}, labelFont);
+    lblPasta = whiteLabel(pnlBody, "lblPasta", QStringLiteral("Pasta:"), {8, 208}, labelFont);
+    lblHora = whiteLabel(pnlBody, "lblHora", QStringLiteral("Hora:"), {8, 258}, labelFont);
 
-    edtEmail = edit(Panel1, "edtEmail", QRect(8, 26, 370, 26), kReadOnlyBack, kReadOnlyText);
-    edtNome = edit(Panel1, "edtNome", QRect(8, 76, 370, 26), kReadOnlyBack, kReadOnlyText);
-    edtSobrenome = edit(Panel1, "edtSobrenome", QRect(8, 126, 370, 26), kReadOnlyBack, kReadOnlyText);
-    edtCidade = edit(Panel1, "edtCidade", QRect(8, 176, 370, 26), kReadOnlyBack, kReadOnlyText);
-    edtPasta = edit(Panel1, "edtPasta", QRect(8, 226, 342, 26), Qt::white,
+    edtEmail = edit(pnlBody, "edtEmail", QRect(8, 26, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtNome = edit(pnlBody, "edtNome", QRect(8, 76, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtSobrenome = edit(pnlBody, "edtSobrenome", QRect(8, 126, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtCidade = edit(pnlBody, "edtCidade", QRect(8, 176, 370, 26), kReadOnlyBack, kReadOnlyText);
+    edtPasta = edit(pnlBody, "edtPasta", QRect(8, 226, 342, 26), Qt::white,
                     QGuiApplication::palette().color(QPalette::Text));
 
-    edtHora = new QTimeEdit(Panel1);
+    edtHora = new QTimeEdit(pnlBody);
     edtHora->setObjectName(QStringLiteral("edtHora"));
     edtHora->setGeometry(8, 276, 89, 26);
     edtHora->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -152,7 +152,7 @@ void TFrmConfiguracoes::createControls()
     horaPal.setColor(QPalette::Base, Qt::white);
     edtHora->setPalette(horaPal);
 
-    btnBuscarPasta = new QPushButton(QStringLiteral("..."), Panel1);
+    btnBuscarPasta = new QPushButton(QStringLiteral("..."), pnlBody);
     btnBuscarPasta->setObjectName(QStringLiteral("btnBuscarPasta"));
     btnBuscarPasta->setGeometry(349, 225, 29, 28);
     btnBuscarPasta->setFont(quivel::ui::Look::font(16));
@@ -162,7 +162,7 @@ void TFrmConfiguracoes::createControls()
     setTabOrder(edtHora, btnBuscarPasta);
 
     chkManterAnterior =
-        new QCheckBox(QStringLiteral("Manter o áudio de ontem no ar até chegar o de hoje"), Panel1);
+        new QCheckBox(QStringLiteral("Manter o áudio de ontem no ar até chegar o de hoje"), pnlBody);
     chkManterAnterior->setObjectName(QStringLiteral("chkManterAnterior"));
     chkManterAnterior->setGeometry(8, 312, 370, 24);
     chkManterAnterior->setFont(quivel::ui::Look::font(13));
@@ -171,23 +171,23 @@ void TFrmConfiguracoes::createControls()
     chkManterAnterior->setPalette(choicePal);
     setTabOrder(btnBuscarPasta, chkManterAnterior);
 
-    btnSalvar = bodyButton(Panel1, "btnSalvar", QStringLiteral("Salvar"), QStringLiteral(":/icons/save.svg"),
+    btnSalvar = bodyButton(pnlBody, "btnSalvar", QStringLiteral("Salvar"), QStringLiteral(":/icons/save.svg"),
                            QRect(248, 315 + kChoiceRow, 118, 41));
     connect(btnSalvar, &QPushButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnSalvarClick));
-    btnCancelar = bodyButton(Panel1, "btnCancelar", QStringLiteral("Cancelar"),
+    btnCancelar = bodyButton(pnlBody, "btnCancelar", QStringLiteral("Cancelar"),
                              QStringLiteral(":/icons/undo.svg"), QRect(8, 315 + kChoiceRow, 140, 41));
     connect(btnCancelar, &QPushButton::clicked, this,
             quivel::ui::handler(this, &TFrmConfiguracoes::btnCancelarClick));
 
-    FolderDialog1 = new TFolderDialog(this);
-    FolderDialog1->setObjectName(QStringLiteral("FolderDialog1"));
-    FolderDialog1->setTitle(QStringLiteral("QUIVEL PR"));
-    FolderDialog1->setOptions({TFolderDialog::fdoNewDialogStyle});
-    FolderDialog1->setDialogPosition(TFolderDialog::fdpScreenCenter);
-    FolderDialog1->setDialogX(0);
-    FolderDialog1->setDialogY(0);
-    FolderDialog1->setCaption(QString());
+    dlgPasta = new TFolderDialog(this);
+    dlgPasta->setObjectName(QStringLiteral("dlgPasta"));
+    dlgPasta->setTitle(QStringLiteral("QUIVEL PR"));
+    dlgPasta->setOptions({TFolderDialog::fdoNewDialogStyle});
+    dlgPasta->setDialogPosition(TFolderDialog::fdpScreenCenter);
+    dlgPasta->setDialogX(0);
+    dlgPasta->setDialogY(0);
+    dlgPasta->setCaption(QString());
 }
 
 void TFrmConfiguracoes::showEvent(QShowEvent *event)
@@ -240,9 +240,9 @@ void TFrmConfiguracoes::btnBuscarPastaClick()
     // The picker opens at the destination folder in the edit when it exists, else where it last was.
     const QString pasta = edtPasta->text();
     if (!pasta.isEmpty() && QFileInfo(pasta).isDir())
-        FolderDialog1->setDirectory(pasta);
-    if (FolderDialog1->Execute())
-        edtPasta->setText(FolderDialog1->Directory());
+        dlgPasta->setDirectory(pasta);
+    if (dlgPasta->Execute())
+        edtPasta->setText(dlgPasta->Directory());
 }
 
 void TFrmConfiguracoes::btnSalvarClick()

@@ -27,16 +27,16 @@ public:
                                QWidget *parent = nullptr);
 
     QWidget *pnlFundo = nullptr;
-    QWidget *Panel2 = nullptr;
-    QLabel *Label1 = nullptr;
+    QWidget *pnlHeader = nullptr;
+    QLabel *lblTitle = nullptr;
     QToolButton *btnFechar = nullptr;
-    QWidget *Panel1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label7 = nullptr;
+    QWidget *pnlBody = nullptr;
+    QLabel *lblEmail = nullptr;
+    QLabel *lblNome = nullptr;
+    QLabel *lblSobrenome = nullptr;
+    QLabel *lblCidade = nullptr;
+    QLabel *lblPasta = nullptr;
+    QLabel *lblHora = nullptr;
     QLineEdit *edtEmail = nullptr;
     QLineEdit *edtNome = nullptr;
     QLineEdit *edtSobrenome = nullptr;
@@ -47,7 +47,7 @@ public:
     QCheckBox *chkManterAnterior = nullptr;
     QPushButton *btnSalvar = nullptr;
     QPushButton *btnCancelar = nullptr;
-    TFolderDialog *FolderDialog1 = nullptr;
+    TFolderDialog *dlgPasta = nullptr;
 
 public slots:
     // Fills the controls from the profile; throws quivel::Failure when not even "08:00" reads as a time.

@@ -93,7 +93,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     connect(m_tray, &quivel::ui::TrayIcon::clicked, this, handler(this, &TFrmPrincipal::trayIconClicked));
     connect(m_tray, &quivel::ui::TrayIcon::hideOrRestoreChosen, this,
             handler(this, &TFrmPrincipal::MenuOcultar_RestaurarClick));
-    connect(m_tray, &quivel::ui::TrayIcon::closeChosen, this, handler(this, &TFrmPrincipal::Fechar1Click));
+    connect(m_tray, &quivel::ui::TrayIcon::closeChosen, this, handler(this, &TFrmPrincipal::MenuFecharClick));
     connect(m_tray, &quivel::ui::TrayIcon::historyChosen, this, handler(this, &TFrmPrincipal::showHistory));
     // The state where the operator looks: the icon's tip, its warning mark and notifications.
     m_status = new quivel::ui::TrayStatus(*m_tray, *m_run, *m_journal, m_profile, *this, this);
@@ -110,11 +110,11 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
             [this] { quivel::ui::reportFailures([this] { showFileName(QString()); }); });
     // Only the downloads drive the display; the sign-in and list requests are not shown.
     connect(m_run.get(), &quivel::SyncRun::transferBegin, this,
-            quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1WorkBegin));
+            quivel::ui::handler(this, &TFrmPrincipal::onTransferBegin));
     connect(m_run.get(), &quivel::SyncRun::transferProgress, this,
-            quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1Work));
+            quivel::ui::handler(this, &TFrmPrincipal::onTransferProgress));
     connect(m_run.get(), &quivel::SyncRun::transferEnd, this,
-            quivel::ui::handler(this, &TFrmPrincipal::IdHTTP1WorkEnd));
+            quivel::ui::handler(this, &TFrmPrincipal::onTransferEnd));
     btnSincronizar->setEnabled(!m_run->isRunning());
 
     applyFormat(m_format);
@@ -252,7 +252,7 @@ void TFrmPrincipal::showAgain()
 
 // --- buttons ---
 
-void TFrmPrincipal::Fechar1Click()
+void TFrmPrincipal::MenuFecharClick()
 {
     btnFecharClick();
 }
@@ -351,7 +351,7 @@ void TFrmPrincipal::tmrBuscarAudiosTimer()
 
 // --- the progress display ---
 
-void TFrmPrincipal::IdHTTP1WorkBegin(qint64 total)
+void TFrmPrincipal::onTransferBegin(qint64 total)
 {
     m_progressPacer->begin(total);
     m_transferTotal = total;
@@ -359,7 +359,7 @@ void TFrmPrincipal::IdHTTP1WorkBegin(qint64 total)
     barraProgresso->setPosition64(0);
 }
 
-void TFrmPrincipal::IdHTTP1Work(qint64 count)
+void TFrmPrincipal::onTransferProgress(qint64 count)
 {
     m_progressPacer->report(count);
 }
@@ -371,7 +371,7 @@ void TFrmPrincipal::showProgress(qint64 count)
     barraProgresso->setPosition64(count);
 }
 
-void TFrmPrincipal::IdHTTP1WorkEnd()
+void TFrmPrincipal::onTransferEnd()
 {
     // The end of one try: the file's name stays until the file is done (fileFinished).
     emptyBar();

@@ -72,11 +72,11 @@ public:
     bool encerramentoPedido() const;
 
     quivel::ui::BevelPanel *pnlFundo = nullptr;
-    QWidget *Panel1 = nullptr;
+    QWidget *pnlBody = nullptr;
     quivel::ui::ProgressBar *barraProgresso = nullptr;
-    QWidget *Panel2 = nullptr;
+    QWidget *pnlHeader = nullptr;
     QToolButton *btnConfiguracoes = nullptr;
-    quivel::ui::SvgPicture *Image1 = nullptr;
+    quivel::ui::SvgPicture *imgLogo = nullptr;
     QToolButton *btnMinimizar = nullptr;
     QToolButton *btnFechar = nullptr;
     QPushButton *btnVerPasta = nullptr;
@@ -86,7 +86,7 @@ public:
 public slots:
     void FormShow();
     void MenuOcultar_RestaurarClick();
-    void Fechar1Click();
+    void MenuFecharClick();
     void btnFecharClick();
     void btnMinimizarClick();
     void btnConfiguracoesClick();
@@ -96,9 +96,9 @@ public slots:
     void Sincronizar();
     void tmrBuscarAudiosTimer();
 
-    void IdHTTP1WorkBegin(qint64 total);
-    void IdHTTP1Work(qint64 count);
-    void IdHTTP1WorkEnd();
+    void onTransferBegin(qint64 total);
+    void onTransferProgress(qint64 count);
+    void onTransferEnd();
     void LimparProgresso();
 
 protected:

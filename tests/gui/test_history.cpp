@@ -126,25 +126,25 @@ void TestHistory::historyWindowFollowsTheJournal()
     window.setClock([] { return morning.addSecs(3600); });
     window.setPollInterval(std::chrono::milliseconds(20));
     window.show();
-    QCOMPARE(window.lblNoAr->text(),
+    QCOMPARE(window.lblOnAir->text(),
              QStringLiteral("No ar: DORVENTILA.MP3 = novo0.mp3, desde hoje às 06:00"));
     QCOMPARE(window.runs().rowCount(), 2);
     // The newest run is selected and its files shown.
-    QCOMPARE(window.gridExecucoes->currentIndex().row(), 0);
+    QCOMPARE(window.gridRuns->currentIndex().row(), 0);
     QCOMPARE(window.files().rowCount(), 2);
-    window.gridExecucoes->selectRow(1);
+    window.gridRuns->selectRow(1);
     QCOMPARE(window.files().rowCount(), 1);
 
     // A run ends while the window is open: it appears, and the selection stays on its run.
     QVERIFY(journal.append(runAt(morning.addSecs(1200), RunResult::Failed, 0, 0, QStringLiteral("x"))));
     QTRY_COMPARE(window.runs().rowCount(), 3);
-    QCOMPARE(window.gridExecucoes->currentIndex().row(), 2);
+    QCOMPARE(window.gridRuns->currentIndex().row(), 2);
     QCOMPARE(window.files().rowCount(), 1);
-    QVERIFY(window.lblFalha->isHidden());
-    window.gridExecucoes->selectRow(0);
+    QVERIFY(window.lblFailure->isHidden());
+    window.gridRuns->selectRow(0);
     QCOMPARE(window.files().rowCount(), 0);
-    QVERIFY(!window.lblFalha->isHidden());
-    QCOMPARE(window.lblFalha->text(), QStringLiteral("Falha: x"));
+    QVERIFY(!window.lblFailure->isHidden());
+    QCOMPARE(window.lblFailure->text(), QStringLiteral("Falha: x"));
 }
 
 QTEST_MAIN(TestHistory)

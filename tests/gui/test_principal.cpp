@@ -192,8 +192,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<HttpFixture> m_http;
-    std::unique_ptr<TUsuario> m_perfil;
-    QString m_pasta;
+    std::unique_ptr<TUsuario> m_profile;
+    QString m_folder;
     QList<Box> m_boxes;
     QList<quivel::ui::Answer> m_answers;
     std::function<void()> m_duringBox; // runs once, inside the next box
@@ -212,14 +212,14 @@ void TestPrincipal::init()
     quivel::QuitRequest::instance().resetForTest();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_pasta = m_dir->filePath(QStringLiteral("audios"));
-    QVERIFY(QDir().mkpath(m_pasta));
+    m_folder = m_dir->filePath(QStringLiteral("audios"));
+    QVERIFY(QDir().mkpath(m_folder));
     m_http = std::make_unique<HttpFixture>();
-    m_perfil = std::make_unique<TUsuario>(m_dir->filePath(QStringLiteral("cfg.ini")));
-    m_perfil->service().setServer(m_http->baseUrl());
-    m_perfil->setEmail(QStringLiteral("radio@example.com"));
-    m_perfil->setSenha(QStringLiteral("segredo"));
-    m_perfil->setPasta(m_pasta);
+    m_profile = std::make_unique<TUsuario>(m_dir->filePath(QStringLiteral("cfg.ini")));
+    m_profile->service().setServer(m_http->baseUrl());
+    m_profile->setEmail(QStringLiteral("radio@example.com"));
+    m_profile->setSenha(QStringLiteral("segredo"));
+    m_profile->setPasta(m_folder);
     m_boxes.clear();
     m_answers.clear();
     m_opened.clear();
@@ -237,7 +237,7 @@ void TestPrincipal::init()
 void TestPrincipal::cleanup()
 {
     quivel::ui::setResponder({});
-    m_perfil.reset();
+    m_profile.reset();
     m_http.reset();
     m_dir.reset();
 }
@@ -265,7 +265,7 @@ int TestPrincipal::activeTimers(TFrmPrincipal &w)
 
 std::unique_ptr<TFrmPrincipal> TestPrincipal::window(PrincipalOptions opts)
 {
-    return std::make_unique<TFrmPrincipal>(*m_perfil, std::move(opts));
+    return std::make_unique<TFrmPrincipal>(*m_profile, std::move(opts));
 }
 
 // --- the form ---
@@ -275,12 +275,12 @@ void TestPrincipal::layoutMatchesTheForm_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("inWindow");
     QTest::newRow("pnlFundo") << "pnlFundo" << QRect(0, 0, 468, 314);
-    QTest::newRow("Panel2") << "Panel2" << QRect(2, 2, 464, 105);
-    QTest::newRow("Image1") << "Image1" << QRect(2, 6, 265, 97);
+    QTest::newRow("pnlHeader") << "pnlHeader" << QRect(2, 2, 464, 105);
+    QTest::newRow("imgLogo") << "imgLogo" << QRect(2, 6, 265, 97);
     QTest::newRow("btnMinimizar") << "btnMinimizar" << QRect(405, 4, 30, 30);
     QTest::newRow("btnFechar") << "btnFechar" << QRect(436, 4, 30, 30);
     QTest::newRow("btnConfiguracoes") << "btnConfiguracoes" << QRect(418, 56, 44, 44);
-    QTest::newRow("Panel1") << "Panel1" << QRect(2, 107, 464, 205);
+    QTest::newRow("pnlBody") << "pnlBody" << QRect(2, 107, 464, 205);
     QTest::newRow("barraProgresso") << "barraProgresso" << QRect(8, 176, 452, 33);
     QTest::newRow("btnVerPasta") << "btnVerPasta" << QRect(10, 255, 177, 41);
     QTest::newRow("btnSincronizar") << "btnSincronizar" << QRect(242, 255, 210, 41);
@@ -347,15 +347,15 @@ void TestPrincipal::firstShowingCleansOnlyAnotherDaysAudio()
     QFETCH(int, publishedDaysAgo);
     QFETCH(bool, kept);
     const QDateTime published = QDateTime::currentDateTime().addDays(-publishedDaysAgo);
-    touch(m_pasta + "/DORVENTILA.MP3", published);
-    touch(m_pasta + "/a.mp3", published);
-    touch(m_pasta + "/notas.txt", published);
+    touch(m_folder + "/DORVENTILA.MP3", published);
+    touch(m_folder + "/a.mp3", published);
+    touch(m_folder + "/notas.txt", published);
 
     auto w = window();
     w->show();
-    QCOMPARE(QFile::exists(m_pasta + "/DORVENTILA.MP3"), kept);
-    QCOMPARE(QFile::exists(m_pasta + "/a.mp3"), kept);
-    QVERIFY(QFile::exists(m_pasta + "/notas.txt"));
+    QCOMPARE(QFile::exists(m_folder + "/DORVENTILA.MP3"), kept);
+    QCOMPARE(QFile::exists(m_folder + "/a.mp3"), kept);
+    QVERIFY(QFile::exists(m_folder + "/notas.txt"));
 }
 
 void TestPrincipal::firstShowingPutsTheIconAndStartsTheScheduleWithAFolder()
@@ -382,8 +382,8 @@ void TestPrincipal::firstShowingPutsTheIconAndStartsTheScheduleWithAFolder()
 
 void TestPrincipal::firstShowingWithoutEmailAsksNothingAndStartsNothing()
 {
-    m_perfil->setEmail(QString());
-    m_perfil->setPasta(QString());
+    m_profile->setEmail(QString());
+    m_profile->setPasta(QString());
     touch(m_dir->filePath("fora.mp3"), QDateTime::currentDateTime().addDays(-3));
     auto w = window();
     SettingsDriver driver([](QDialog *, int) {});
@@ -397,7 +397,7 @@ void TestPrincipal::firstShowingWithoutEmailAsksNothingAndStartsNothing()
 
 void TestPrincipal::firstShowingAsksForAFolderUntilOneExists()
 {
-    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    m_profile->setPasta(m_dir->filePath("sumiu"));
     auto w = window();
     bool iconBeforeAsking = false;
     int timersBeforeFolder = -1;
@@ -406,7 +406,7 @@ void TestPrincipal::firstShowingAsksForAFolderUntilOneExists()
         timersBeforeFolder = activeTimers(*w);
         // Twice closed without a folder, then a folder that exists is saved.
         if (count == 3)
-            m_perfil->setPasta(m_pasta);
+            m_profile->setPasta(m_folder);
     });
     w->show();
     QCOMPARE(driver.opened(), 3);
@@ -421,15 +421,15 @@ void TestPrincipal::firstShowingRunsOnce()
     w->show();
     QVERIFY(w->trayIcon());
     QSystemTrayIcon *icon = w->trayIcon();
-    touch(m_pasta + "/a.mp3", QDateTime::currentDateTime().addDays(-2));
-    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    touch(m_folder + "/a.mp3", QDateTime::currentDateTime().addDays(-2));
+    m_profile->setPasta(m_dir->filePath("sumiu"));
     SettingsDriver driver([](QDialog *, int) {});
     w->hide();
     w->show();
     QTest::qWait(50);
     QCOMPARE(w->trayIcon(), icon);
     QCOMPARE(driver.opened(), 0);
-    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
+    QVERIFY(QFile::exists(m_folder + "/a.mp3"));
 }
 
 void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers_data()
@@ -445,19 +445,19 @@ void TestPrincipal::quitDuringTheFolderLoopEndsItWithoutTimers()
 {
     QFETCH(bool, throughFechar);
     QFETCH(bool, shownInsideTheLoop);
-    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    m_profile->setPasta(m_dir->filePath("sumiu"));
     m_answers = {quivel::ui::Answer::Yes};
     auto w = window();
     bool settingsClosedByTheQuit = false;
     SettingsDriver driver([&](QDialog *settings, int) {
         if (throughFechar)
-            w->tray().Fechar1->trigger();
+            w->tray().MenuFechar->trigger();
         else
             quivel::QuitRequest::instance().request();
         settingsClosedByTheQuit = !settings->isVisible();
     });
     // Should the loop go on opening windows that close at once, this ends it and the test fails.
-    driver.onRunaway([&] { m_perfil->setPasta(m_pasta); });
+    driver.onRunaway([&] { m_profile->setPasta(m_folder); });
     // The application's loop ends by itself only when the application quits.
     QTimer fallback;
     fallback.setSingleShot(true);
@@ -503,7 +503,7 @@ void TestPrincipal::leftPressTogglesTheWindow()
     QFETCH(bool, tray);
     auto opts = options();
     opts.trayAvailable = [tray] { return tray; };
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window(std::move(opts));
     w->show();
     w->tray().WMIconeBandeja(QSystemTrayIcon::Trigger);
@@ -533,7 +533,7 @@ void TestPrincipal::rightPressOpensTheMenuLate()
     QFETCH(bool, visible);
     QFETCH(QString, caption);
     QFETCH(QString, image);
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window();
     w->show();
     if (!visible)
@@ -560,7 +560,7 @@ void TestPrincipal::rightPressOpensTheMenuLate()
 
 void TestPrincipal::otherPressesDoNothing()
 {
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window();
     w->show();
     for (auto reason : {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown})
@@ -573,7 +573,7 @@ void TestPrincipal::otherPressesDoNothing()
 
 void TestPrincipal::menuHideAndRestore()
 {
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window();
     w->show();
     w->tray().MenuOcultar_Restaurar->trigger();
@@ -594,7 +594,7 @@ void TestPrincipal::hideButton()
     QFETCH(bool, tray);
     auto opts = options();
     opts.trayAvailable = [tray] { return tray; };
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window(std::move(opts));
     w->show();
     QTest::mouseClick(w->btnMinimizar, Qt::LeftButton);
@@ -617,13 +617,13 @@ void TestPrincipal::closeAsksFirst()
 {
     QFETCH(bool, fromMenu);
     QFETCH(quivel::ui::Answer, answer);
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     m_answers = {answer};
     auto w = window();
     w->show();
     QTimer::singleShot(0, this, [&] {
         if (fromMenu)
-            w->tray().Fechar1->trigger();
+            w->tray().MenuFechar->trigger();
         else
             QTest::mouseClick(w->btnFechar, Qt::LeftButton);
     });
@@ -659,7 +659,7 @@ void TestPrincipal::iconAndMenuWorkWhileAModalWindowIsOpen()
 {
     QFETCH(QString, which);
     QFETCH(bool, blocksTheMainWindow);
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window();
     w->show();
     // Real windows and boxes: blocking is theirs, not the responder's.
@@ -693,7 +693,7 @@ void TestPrincipal::iconAndMenuWorkWhileAModalWindowIsOpen()
                           w->btnVerPasta->mapTo(w.get(), w->btnVerPasta->rect().center()));
         mainWindowBlocked = m_opened.isEmpty();
         // The menu that the icon pops up chooses "Ocultar".
-        w->tray().TimerPopupTimer();
+        w->tray().popUpMenu();
         QMenu *menu = w->tray().PopupTrayIcon;
         if (menu->isVisible()) {
             QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
@@ -731,11 +731,11 @@ void TestPrincipal::verArquivosWithoutFolderWarnsThenOpensSettings_data()
 void TestPrincipal::verArquivosWithoutFolderWarnsThenOpensSettings()
 {
     QFETCH(QString, pasta);
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window();
     w->show();
-    m_perfil->SalvarArquivoIni();
-    m_perfil->setPasta(pasta.isEmpty() ? QString() : m_dir->filePath(pasta));
+    m_profile->SalvarArquivoIni();
+    m_profile->setPasta(pasta.isEmpty() ? QString() : m_dir->filePath(pasta));
     int boxesBeforeSettings = -1;
     SettingsDriver driver([&](QDialog *, int) { boxesBeforeSettings = m_boxes.size(); });
     QTest::mouseClick(w->btnVerPasta, Qt::LeftButton);
@@ -749,12 +749,12 @@ void TestPrincipal::verArquivosWithoutFolderWarnsThenOpensSettings()
 
 void TestPrincipal::verArquivosOpensTheFolder()
 {
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window();
     w->show();
     SettingsDriver driver([](QDialog *, int) {});
     QTest::mouseClick(w->btnVerPasta, Qt::LeftButton);
-    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_pasta)});
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_folder)});
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(driver.opened(), 0);
 }
@@ -774,7 +774,7 @@ void TestPrincipal::failureInAHandlerStopsAtItsEdge()
     if (throughTheShowing)
         opts.clock = []() -> QDateTime { throw std::runtime_error("relógio parado"); };
     auto w = window(std::move(opts));
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     // Nothing here catches: a failure that crossed Qt's event delivery would reach the test itself.
     w->show();
     if (!throughTheShowing)
@@ -834,7 +834,7 @@ void TestPrincipal::progressTextsDuringADownload()
     QVERIFY(w->barraProgresso->text().isEmpty());
     QCOMPARE(w->barraProgresso->value(), 0);
     QVERIFY(w->lblArquivo->text().isEmpty());
-    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
+    QVERIFY(QFile::exists(m_folder + "/a.mp3"));
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -891,7 +891,7 @@ void TestPrincipal::aFastDownloadIsDrawnAtItsFirstAndLastPiece()
     QVERIFY2(!texts.first().startsWith(QStringLiteral("100,00%")), qPrintable(texts.first()));
     QCOMPARE(texts.last(), QStringLiteral("100,00% (4,00MB - 4,00MB)"));
     QVERIFY(w->barraProgresso->text().isEmpty());
-    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
+    QVERIFY(QFile::exists(m_folder + "/a.mp3"));
 }
 
 void TestPrincipal::anEmptiedBarNeverShowsTheLastText()
@@ -912,10 +912,10 @@ void TestPrincipal::anEmptiedBarNeverShowsTheLastText()
     } paints;
     paints.bar = w->barraProgresso;
     w->barraProgresso->installEventFilter(&paints);
-    w->IdHTTP1WorkBegin(1048576);
-    w->IdHTTP1Work(524288);
-    w->IdHTTP1Work(1048576);
-    w->IdHTTP1WorkEnd();
+    w->onTransferBegin(1048576);
+    w->onTransferProgress(524288);
+    w->onTransferProgress(1048576);
+    w->onTransferEnd();
     QCoreApplication::processEvents();
     QVERIFY(!paints.seen.isEmpty());
     for (const auto &[value, text] : paints.seen) {
@@ -988,8 +988,8 @@ void TestPrincipal::fileNameStaysThroughEveryTry()
 
     QCOMPARE(m_http->requestsFor("/Audios/a.mp3").size(), answers.size());
     QCOMPARE(begins, answers.size());
-    QVERIFY(QFile::exists(m_pasta + "/a.mp3"));
-    QCOMPARE(QFileInfo(m_pasta + "/a.mp3").size(), qint64(2 * 1024 * 1024));
+    QVERIFY(QFile::exists(m_folder + "/a.mp3"));
+    QCOMPARE(QFileInfo(m_folder + "/a.mp3").size(), qint64(2 * 1024 * 1024));
     QVERIFY(!labels.isEmpty());
     for (const QString &label : std::as_const(labels))
         QCOMPARE(label, QStringLiteral("a.mp3"));
@@ -1004,14 +1004,14 @@ void TestPrincipal::hugeTransfersKeepTheirProportion()
 {
     auto w = window();
     const qint64 tenGiB = 10LL * 1024 * 1024 * 1024;
-    w->IdHTTP1WorkBegin(tenGiB);
-    w->IdHTTP1Work(tenGiB / 2);
+    w->onTransferBegin(tenGiB);
+    w->onTransferProgress(tenGiB / 2);
     QCOMPARE(w->barraProgresso->text(), QStringLiteral("50,00% (5.120,00MB - 10.240,00MB)"));
     QVERIFY(w->barraProgresso->maximum() > 0);
     QCOMPARE(double(w->barraProgresso->value()) / w->barraProgresso->maximum(), 0.5);
-    w->IdHTTP1Work(tenGiB);
+    w->onTransferProgress(tenGiB);
     QCOMPARE(w->barraProgresso->value(), w->barraProgresso->maximum());
-    w->IdHTTP1WorkEnd();
+    w->onTransferEnd();
     QCOMPARE(w->barraProgresso->value(), 0);
     QVERIFY(w->barraProgresso->text().isEmpty());
 }
@@ -1053,10 +1053,10 @@ void TestPrincipal::runWithoutFolderWarnsThenOpensSettings_data()
 void TestPrincipal::runWithoutFolderWarnsThenOpensSettings()
 {
     QFETCH(bool, fromTick);
-    m_perfil->setEmail(QString());
+    m_profile->setEmail(QString());
     auto w = window();
     w->show();
-    m_perfil->setPasta(m_dir->filePath("sumiu"));
+    m_profile->setPasta(m_dir->filePath("sumiu"));
     SettingsDriver driver([](QDialog *, int) {});
     // Another check while the warning is still open adds no second warning.
     m_duringBox = [&] { w->tmrBuscarAudiosTimer(); };
@@ -1088,15 +1088,15 @@ void TestPrincipal::failedRunIsReported()
     const bool operatorStarted = trigger == QLatin1String("button");
     m_http->route("/Get/AplicativoAudios.aspx", HttpFixture::status(500, "falhou"));
     // The catch-up runs when the daily time has passed; the daily run at the daily time's minute.
-    m_perfil->setHora(trigger == QLatin1String("startup") ? QStringLiteral("05:00:00")
-                                                          : QStringLiteral("06:00:00"));
+    m_profile->setHora(trigger == QLatin1String("startup") ? QStringLiteral("05:00:00")
+                                                           : QStringLiteral("06:00:00"));
     m_now = QDateTime(QDate(2026, 12, 14), QTime(6, 0, 20));
     PrincipalOptions opts = options();
     opts.clock = [this] { return m_now; };
     auto w = window(std::move(opts));
     w->show();
     QSignalSpy notified(&w->trayStatus(), &quivel::ui::TrayStatus::notified);
-    const quivel::Journal journal(quivel::Journal::pathBeside(m_perfil->enderecoIni()));
+    const quivel::Journal journal(quivel::Journal::pathBeside(m_profile->enderecoIni()));
     if (trigger == QLatin1String("retry")) {
         // What the schedule tries again here is the button's run, which failed for a cause that passes.
         w->btnSincronizarClick();
@@ -1207,7 +1207,7 @@ void TestPrincipal::failureBoxTellsTheTimeAndClosesAfterALaterSuccess()
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->windowTitle(), QStringLiteral("QUIVEL PR"));
     const QString failure =
-        quivel::Journal(quivel::Journal::pathBeside(m_perfil->enderecoIni())).read().last().failure;
+        quivel::Journal(quivel::Journal::pathBeside(m_profile->enderecoIni())).read().last().failure;
     QVERIFY(!failure.isEmpty());
     QCOMPARE(box->text(), QStringLiteral("Em 14/12 às 06:00:\n") + failure);
     QCOMPARE(notified.size(), 0);
@@ -1254,9 +1254,9 @@ void TestPrincipal::historyOpensOnce()
             count += qobject_cast<quivel::ui::HistoryWindow *>(widget) && widget->isVisible() ? 1 : 0;
         return count;
     };
-    w->tray().MenuHistorico->trigger();
+    w->tray().MenuHistory->trigger();
     QCOMPARE(historyWindows(), 1);
-    w->tray().MenuHistorico->trigger();
+    w->tray().MenuHistory->trigger();
     QCOMPARE(historyWindows(), 1);
 
     // Minimised, it comes back when asked for from the tray.
@@ -1267,7 +1267,7 @@ void TestPrincipal::historyOpensOnce()
     QVERIFY(history);
     history->showMinimized();
     QVERIFY(history->isMinimized());
-    w->tray().MenuHistorico->trigger();
+    w->tray().MenuHistory->trigger();
     QVERIFY(!history->isMinimized());
     QCOMPARE(historyWindows(), 1);
 }
@@ -1278,8 +1278,8 @@ void TestPrincipal::chosenFormatSurvivesALocaleChange()
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(w.get(), &change);
     QCoreApplication::sendEvent(qApp, &change);
-    w->IdHTTP1WorkBegin(2831155);
-    w->IdHTTP1Work(1289748);
+    w->onTransferBegin(2831155);
+    w->onTransferProgress(1289748);
     QCOMPARE(w->barraProgresso->text(), QStringLiteral("45,56% (1,23MB - 2,70MB)"));
 }
 

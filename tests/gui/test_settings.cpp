@@ -58,11 +58,10 @@ class TestSettings : public QObject {
     static QString pickWith(TFrmConfiguracoes &window, const std::function<void(QFileDialog *)> &act)
     {
         QString openedAt;
-        auto connection =
-            connect(window.FolderDialog1, &TFolderDialog::dialogShown, [&](QFileDialog *dialog) {
-                openedAt = dialog->directory().absolutePath();
-                act(dialog);
-            });
+        auto connection = connect(window.dlgPasta, &TFolderDialog::dialogShown, [&](QFileDialog *dialog) {
+            openedAt = dialog->directory().absolutePath();
+            act(dialog);
+        });
         QTest::mouseClick(window.btnBuscarPasta, Qt::LeftButton);
         disconnect(connection);
         return openedAt;
@@ -121,15 +120,14 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Configurações"));
         // The header is drawn above the body where they overlap.
         QWidget *atOverlap = window.pnlFundo->childAt(100, 40);
-        QVERIFY(atOverlap == window.Panel2 || window.Panel2->isAncestorOf(atOverlap));
-        QCOMPARE(window.Panel2->palette().color(QPalette::Window), QColor(31, 114, 190));
-        QCOMPARE(window.Panel1->palette().color(QPalette::Window), QColor(115, 173, 213));
-        QCOMPARE(window.FolderDialog1->Title(), QStringLiteral("QUIVEL PR"));
-        QCOMPARE(window.FolderDialog1->Options(),
-                 TFolderDialog::TFolderOptions{TFolderDialog::fdoNewDialogStyle});
-        QCOMPARE(window.FolderDialog1->DialogPosition(), TFolderDialog::fdpScreenCenter);
-        QCOMPARE(window.FolderDialog1->Caption(), QString());
-        QCOMPARE(window.FolderDialog1->Directory(), QDir::toNativeSeparators(QDir::currentPath()));
+        QVERIFY(atOverlap == window.pnlHeader || window.pnlHeader->isAncestorOf(atOverlap));
+        QCOMPARE(window.pnlHeader->palette().color(QPalette::Window), QColor(31, 114, 190));
+        QCOMPARE(window.pnlBody->palette().color(QPalette::Window), QColor(115, 173, 213));
+        QCOMPARE(window.dlgPasta->Title(), QStringLiteral("QUIVEL PR"));
+        QCOMPARE(window.dlgPasta->Options(), TFolderDialog::TFolderOptions{TFolderDialog::fdoNewDialogStyle});
+        QCOMPARE(window.dlgPasta->DialogPosition(), TFolderDialog::fdpScreenCenter);
+        QCOMPARE(window.dlgPasta->Caption(), QString());
+        QCOMPARE(window.dlgPasta->Directory(), QDir::toNativeSeparators(QDir::currentPath()));
         QCOMPARE(window.edtHora->displayFormat(), QStringLiteral("HH:mm"));
         QVERIFY(!window.edtHora->calendarPopup());
         for (QPushButton *button : {window.btnSalvar, window.btnCancelar, window.btnBuscarPasta}) {
@@ -151,16 +149,16 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
         QTest::newRow("pnlFundo") << "pnlFundo" << QRect(0, 0, 386, 439) << QString();
-        QTest::newRow("Panel2") << "Panel2" << QRect(2, 2, 382, 41) << QString();
-        QTest::newRow("Panel1") << "Panel1" << QRect(2, 37, 382, 400) << QString();
-        QTest::newRow("Label1") << "Label1" << QRect(16, 8, -1, -1) << "Configurações";
+        QTest::newRow("pnlHeader") << "pnlHeader" << QRect(2, 2, 382, 41) << QString();
+        QTest::newRow("pnlBody") << "pnlBody" << QRect(2, 37, 382, 400) << QString();
+        QTest::newRow("lblTitle") << "lblTitle" << QRect(16, 8, -1, -1) << "Configurações";
         QTest::newRow("btnFechar") << "btnFechar" << QRect(352, 2, 30, 30) << QString();
-        QTest::newRow("Label2") << "Label2" << QRect(8, 8, -1, -1) << "E-mail:";
-        QTest::newRow("Label3") << "Label3" << QRect(8, 58, -1, -1) << "Nome:";
-        QTest::newRow("Label4") << "Label4" << QRect(8, 108, -1, -1) << "Sobrenome:";
-        QTest::newRow("Label5") << "Label5" << QRect(8, 158, -1, -1) << "Cidade:";
-        QTest::newRow("Label6") << "Label6" << QRect(8, 208, -1, -1) << "Pasta:";
-        QTest::newRow("Label7") << "Label7" << QRect(8, 258, -1, -1) << "Hora:";
+        QTest::newRow("lblEmail") << "lblEmail" << QRect(8, 8, -1, -1) << "E-mail:";
+        QTest::newRow("lblNome") << "lblNome" << QRect(8, 58, -1, -1) << "Nome:";
+        QTest::newRow("lblSobrenome") << "lblSobrenome" << QRect(8, 108, -1, -1) << "Sobrenome:";
+        QTest::newRow("lblCidade") << "lblCidade" << QRect(8, 158, -1, -1) << "Cidade:";
+        QTest::newRow("lblPasta") << "lblPasta" << QRect(8, 208, -1, -1) << "Pasta:";
+        QTest::newRow("lblHora") << "lblHora" << QRect(8, 258, -1, -1) << "Hora:";
         QTest::newRow("edtEmail") << "edtEmail" << QRect(8, 26, 370, 26) << QString();
         QTest::newRow("edtNome") << "edtNome" << QRect(8, 76, 370, 26) << QString();
         QTest::newRow("edtSobrenome") << "edtSobrenome" << QRect(8, 126, 370, 26) << QString();

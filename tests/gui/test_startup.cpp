@@ -4,10 +4,10 @@
 #include "app/U_Splash.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
+#include "base/FormatSettings.h"
 #include "gui/HandlerBoundary.h"
 #include "gui/MessageBox.h"
 #include "net/WaitingGet.h"
-#include "base/FormatSettings.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -181,9 +181,9 @@ void TestStartUp::splashWindow()
     QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(splash.windowTitle(), QStringLiteral("QUIVEL PR"));
     QCOMPARE(splash.pnlFundo->geometry(), QRect(0, 0, 400, 250));
-    QCOMPARE(splash.Image1->geometry(), QRect(2, 2, 396, 246));
+    QCOMPARE(splash.imgSplash->geometry(), QRect(2, 2, 396, 246));
     // The picture is drawn: an opaque splash, no see-through pixel in it.
-    const QImage shown = splash.Image1->pixmap().toImage();
+    const QImage shown = splash.imgSplash->pixmap().toImage();
     QVERIFY(!shown.isNull());
     QCOMPARE(qAlpha(shown.pixel(shown.width() / 2, shown.height() / 2)), 255);
 }
