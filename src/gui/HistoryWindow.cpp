@@ -1,6 +1,6 @@
 #include "gui/HistoryWindow.h"
 
-#include "sync/OnAir.h"
+#include "sync/RunState.h"
 #include "widgets/Look.h"
 #include "widgets/WorkArea.h"
 
@@ -46,8 +46,8 @@ QLabel *caption(QWidget *parent, const QString &text, int pixels, bool bold)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(const QString &journalPath, const QString &folder, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_journal(journalPath), m_folder(folder)
+HistoryWindow::HistoryWindow(const QString &journalPath, std::function<QString()> folder, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_journal(journalPath), m_folder(std::move(folder))
 {
     setWindowTitle(QStringLiteral("Histórico"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -120,8 +120,9 @@ void HistoryWindow::reload()
     m_seenModified = current.lastModified();
     m_seenSize = current.exists() ? current.size() : -1;
 
-    m_runs.setRecords(m_journal.read(now.addDays(-HistoryModel::days)), now);
-    lblOnAir->setText(onAirText(onAirIn(m_folder), now));
+    m_records = m_journal.read(now.addDays(-HistoryModel::days));
+    m_runs.setRecords(m_records, now);
+    showOnAir(m_records);
     // The selection stays on the run it was on; a new window starts on the newest run.
     const int row = selectedStart.isValid() ? std::max(0, m_runs.rowOf(selectedStart)) : 0;
     if (m_runs.rowCount() > 0) {
@@ -153,7 +154,15 @@ void HistoryWindow::poll()
     if (size != m_seenSize || current.lastModified() != m_seenModified)
         reload();
     else
-        lblOnAir->setText(onAirText(onAirIn(m_folder), m_now()));
+        showOnAir(m_records);
+}
+
+void HistoryWindow::showOnAir(const QList<RunRecord> &records)
+{
+    // The station's facts as the tray and the status command gather them: the file is named as the
+    // journal named its publication.
+    const StationFacts facts = gatherFacts(true, {}, m_folder(), std::nullopt, records, m_now());
+    lblOnAir->setText(onAirText(facts.onAir, facts.now));
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)

@@ -19,7 +19,8 @@ namespace quivel::ui {
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
-    HistoryWindow(const QString &journalPath, const QString &folder, QWidget *parent = nullptr);
+    // folder says where the files are at each look: a folder saved in the settings meanwhile is shown.
+    HistoryWindow(const QString &journalPath, std::function<QString()> folder, QWidget *parent = nullptr);
 
     void setClock(std::function<QDateTime()> now);
     // How often the journal and the folder are looked at while the window is open.
@@ -41,9 +42,11 @@ protected:
 private:
     void poll();
     void selectionChanged();
+    void showOnAir(const QList<RunRecord> &records);
 
     Journal m_journal;
-    QString m_folder;
+    std::function<QString()> m_folder;
+    QList<RunRecord> m_records; // the last 30 days', as last read
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     HistoryModel m_runs;
     RunFilesModel m_files;

@@ -228,7 +228,8 @@ void TFrmPrincipal::showHistory()
 {
     // One window, brought back and raised when asked for again; it follows the journal while open.
     if (!m_history) {
-        m_history = new quivel::ui::HistoryWindow(m_journal->journal().path(), m_profile.Pasta());
+        m_history =
+            new quivel::ui::HistoryWindow(m_journal->journal().path(), [this] { return m_profile.Pasta(); });
         m_history->setAttribute(Qt::WA_DeleteOnClose);
         if (m_options.clock)
             m_history->setClock(m_options.clock);

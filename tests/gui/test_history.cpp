@@ -122,7 +122,8 @@ void TestHistory::historyWindowFollowsTheJournal()
     QVERIFY(journal.append(runAt(morning.addDays(-1), RunResult::Ok, 1)));
     QVERIFY(journal.append(runAt(morning, RunResult::Partial, 1, 1)));
 
-    quivel::ui::HistoryWindow window(journal.path(), pasta);
+    QString folder = pasta; // the profile's, as the settings window saves it
+    quivel::ui::HistoryWindow window(journal.path(), [&folder] { return folder; });
     window.setClock([] { return morning.addSecs(3600); });
     window.setPollInterval(std::chrono::milliseconds(20));
     window.show();
@@ -145,6 +146,16 @@ void TestHistory::historyWindowFollowsTheJournal()
     QCOMPARE(window.files().rowCount(), 0);
     QVERIFY(!window.lblFailure->isHidden());
     QCOMPARE(window.lblFailure->text(), QStringLiteral("Falha: x"));
+
+    // Another folder saved in the settings while the window is open: what is on air there is shown.
+    const QString other = dir.filePath(QStringLiteral("outra"));
+    QVERIFY(QDir().mkpath(other));
+    folder = other;
+    QTRY_COMPARE(window.lblOnAir->text(), QStringLiteral("No ar: nada (DORVENTILA.MP3 não existe)"));
+    QVERIFY(writeAll(other + QStringLiteral("/tarde.mp3"), "ID3y", morning.addSecs(1800)));
+    QVERIFY(writeAll(other + QStringLiteral("/DORVENTILA.MP3"), "ID3y", morning.addSecs(1800)));
+    QTRY_COMPARE(window.lblOnAir->text(),
+                 QStringLiteral("No ar: DORVENTILA.MP3 = tarde.mp3, desde hoje às 06:30"));
 }
 
 QTEST_MAIN(TestHistory)
