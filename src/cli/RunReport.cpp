@@ -15,8 +15,6 @@
 namespace quivel::cli {
 
 namespace {
-constexpr qint64 redrawEveryMs = 100;
-
 // Names and messages come from the server: a control character in them must neither break the one line
 // per event nor reach the terminal as a command.
 QString oneLine(const QString &text)
@@ -58,6 +56,8 @@ ReportedRun::ReportedRun(TUsuario &profile,
     QObject::connect(&journal, &RunJournal::journalUnwritable,
                      [](const QString &message) { printErr(message + u'\n'); });
     run.setFormatSettings(companionFormat());
+    // A terminal line redrawn ten times a second follows a download well enough.
+    run.setProgressInterval(std::chrono::milliseconds(100));
     if (retryDelays)
         run.setRetryDelays(*retryDelays);
 }
@@ -184,10 +184,9 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     });
     connect(&run, &SyncRun::transferBegin, this, [this](qint64 total) {
         m_total = total;
-        drawProgress(0, true);
+        drawProgress(0);
     });
-    connect(&run, &SyncRun::transferProgress, this,
-            [this](qint64 received) { drawProgress(received, false); });
+    connect(&run, &SyncRun::transferProgress, this, [this](qint64 received) { drawProgress(received); });
     connect(&run, &SyncRun::transferEnd, this, &RunReport::clearProgress);
     connect(
         &run, &SyncRun::fileFinished, this,
@@ -223,11 +222,10 @@ void RunReport::say(const QString &line) const
         printOut(line);
 }
 
-void RunReport::drawProgress(qint64 received, bool force)
+void RunReport::drawProgress(qint64 received)
 {
-    if (!m_progress || (!force && m_sinceDraw.isValid() && m_sinceDraw.elapsed() < redrawEveryMs))
+    if (!m_progress)
         return;
-    m_sinceDraw.start();
     const QString line = oneLine(m_file) + QStringLiteral("  ") + m_format.progressText(received, m_total);
     // Blanks over whatever remains of a longer earlier line.
     const QString padding(qMax<qsizetype>(0, m_drawnWidth - line.size()), u' ');
@@ -242,7 +240,6 @@ void RunReport::clearProgress()
         return;
     writeText(stderr, u'\r' + QString(m_drawnWidth, u' ') + u'\r');
     m_drawnWidth = 0;
-    m_sinceDraw.invalidate();
 }
 
 } // namespace quivel::cli

@@ -5,7 +5,6 @@
 #include "sync/RunJournal.h"
 #include "sync/SyncRun.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,7 +33,7 @@ public:
     const RunRecord &lastRun() const { return m_lastRun; }
 
 private:
-    void drawProgress(qint64 received, bool force);
+    void drawProgress(qint64 received);
     void clearProgress();
 
     FormatSettings m_format;
@@ -44,7 +43,6 @@ private:
     QString m_file;
     qint64 m_total = -1;
     qsizetype m_drawnWidth = 0;
-    QElapsedTimer m_sinceDraw;
 };
 
 // A run over the profile as the companion's commands set it up: the companion's regional settings, the

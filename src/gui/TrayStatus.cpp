@@ -57,12 +57,10 @@ TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuar
         m_progress.total = total;
         show();
     });
+    // Paced by the run; the icon changes its tip only when the text does (a whole percentage).
     connect(&run, &SyncRun::transferProgress, this, [this](qint64 received) {
-        // The tip shows the whole percentage only, and nothing of a transfer without a length.
-        const RunProgress before = m_progress;
         m_progress.received = received;
-        if (before.total > 0 && before.received * 100 / before.total != received * 100 / before.total)
-            show();
+        show();
     });
     connect(&journal, &RunJournal::recorded, this, &TrayStatus::recorded);
     connect(&journal, &RunJournal::journalUnwritable, this,

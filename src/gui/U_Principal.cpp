@@ -7,7 +7,6 @@
 #include "gui/HistoryWindow.h"
 #include "gui/MessageBox.h"
 #include "gui/ModalShowing.h"
-#include "gui/ProgressPacer.h"
 #include "gui/RunFailureTexts.h"
 #include "gui/TrayIcon.h"
 #include "gui/TrayStatus.h"
@@ -83,9 +82,7 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     });
 
     // The bar shows a transfer a few dozen times a second, however often pieces of it arrive.
-    m_progressPacer = new quivel::ui::ProgressPacer(
-        [this](qint64 count) { quivel::ui::reportFailures([&] { showProgress(count); }); }, this);
-    m_progressPacer->setInterval(m_options.progressInterval);
+    m_run->setProgressInterval(m_options.progressInterval);
     createControls();
 
     m_tray = new quivel::ui::TrayIcon(*this, this);
@@ -354,18 +351,12 @@ void TFrmPrincipal::tmrBuscarAudiosTimer()
 
 void TFrmPrincipal::onTransferBegin(qint64 total)
 {
-    m_progressPacer->begin(total);
     m_transferTotal = total;
     barraProgresso->setMaximum64(total);
     barraProgresso->setPosition64(0);
 }
 
 void TFrmPrincipal::onTransferProgress(qint64 count)
-{
-    m_progressPacer->report(count);
-}
-
-void TFrmPrincipal::showProgress(qint64 count)
 {
     // The text first: moving the bar repaints it at once, and must show the new text with it.
     barraProgresso->setBarText(m_format.progressText(count, m_transferTotal));
@@ -386,7 +377,6 @@ void TFrmPrincipal::LimparProgresso()
 
 void TFrmPrincipal::emptyBar()
 {
-    m_progressPacer->end();
     // The text goes before the bar empties: the bar repaints at once, and an emptied bar must not
     // show the last "100,00%".
     barraProgresso->setBarText(QString());

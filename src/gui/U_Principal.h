@@ -30,7 +30,6 @@ class SvgPicture;
 class TrayIcon;
 class TrayStatus;
 class HistoryWindow;
-class ProgressPacer;
 } // namespace ui
 } // namespace quivel
 
@@ -40,7 +39,7 @@ struct PrincipalOptions {
     std::optional<quivel::FormatSettings> format;
     std::chrono::milliseconds primeiraVezInterval{10000};
     std::chrono::milliseconds buscarAudiosInterval{60000};
-    // How often at most the bar follows a running transfer.
+    // How often at most the run tells of a running transfer (the bar and the tip follow it).
     std::chrono::milliseconds progressInterval{50};
     // Waits before the retries of a download; unset, the run's own.
     std::optional<QList<std::chrono::milliseconds>> retryDelays;
@@ -121,7 +120,6 @@ private:
     void trayIconClicked();
     void hideToTray();
     void showAgain();
-    void showProgress(qint64 count);
     void emptyBar();
     void showFileName(const QString &nome);
     void showHistory();
@@ -137,7 +135,6 @@ private:
     quivel::ui::TrayStatus *m_status = nullptr;
     QPointer<quivel::ui::HistoryWindow> m_history;
     quivel::ui::TrayIcon *m_tray = nullptr;
-    quivel::ui::ProgressPacer *m_progressPacer = nullptr;
     qint64 m_transferTotal = 0;
     bool FPrimeiraExibicao = true;
     bool m_settingsOpen = false;

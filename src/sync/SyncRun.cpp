@@ -281,17 +281,25 @@ SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString
 
     http::TransferObserver observer;
     observer.begin = [this](qint64 total) {
-        m_finishing.announce([this, total] { emit transferBegin(total > 0 ? total : -1); });
+        m_finishing.announce([this, total] {
+            m_progressPacer.begin(total > 0 ? total : -1);
+            emit transferBegin(total > 0 ? total : -1);
+        });
     };
     observer.progress = [this](qint64 count) {
         m_finishing.announce(
             [this, count] {
                 m_received = count;
-                emit transferProgress(count);
+                m_progressPacer.report(count);
             },
             true);
     };
-    observer.end = [this] { m_finishing.announce([this] { emit transferEnd(); }); };
+    observer.end = [this] {
+        m_finishing.announce([this] {
+            m_progressPacer.end();
+            emit transferEnd();
+        });
+    };
 
     // The file stays open across the tries, so a try after a cut can continue it. A throw leaves it
     // uncommitted, and it is then discarded.

@@ -4,6 +4,7 @@
 #include "base/FormatSettings.h"
 #include "sync/FinishingQueue.h"
 #include "sync/PendingPublication.h"
+#include "sync/ProgressPacer.h"
 #include "sync/RunRecord.h"
 #include "sync/RunSnapshot.h"
 
@@ -78,6 +79,10 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     // Waits before the second and third try of a transfer that failed for a passing cause.
     void setRetryDelays(QList<std::chrono::milliseconds> delays) { m_retryDelays = std::move(delays); }
+    // The shortest time between two transferProgress of one transfer (its first and last count pass at
+    // once): every observer draws what it is told, none paces on its own.
+    void setProgressInterval(std::chrono::milliseconds interval) { m_progressPacer.setInterval(interval); }
+    void setProgressClock(ProgressPacer::Clock now) { m_progressPacer.setClock(std::move(now)); }
     // How long a run waits for another run on the same folder to end before it gives up.
     void setFolderLockWait(std::chrono::milliseconds wait) { m_folderLockWait = wait; }
 
@@ -89,8 +94,8 @@ signals:
     // DORVENTILA.MP3, the failure that ended it (the record's program and purge are the journal's to say).
     void runEnded(const quivel::RunRecord &record);
     void fileStarted(const QString &nome);
-    void transferBegin(qint64 total); // -1 when the server announces no length
-    void transferProgress(qint64 received);
+    void transferBegin(qint64 total);       // -1 when the server announces no length
+    void transferProgress(qint64 received); // paced: see setProgressInterval
     void transferEnd();
     void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
     // DORVENTILA.MP3 was replaced with a copy of the saved file nome: by a run, or by the minute's check
@@ -148,6 +153,8 @@ private:
     // Every signal of a file goes through it, so that observers see each file whole and in order while
     // earlier files are still being finished. A few files ahead at most: each holds an open file.
     FinishingQueue m_finishing{4};
+    // Between the queue, which keeps only the newest of the progress waiting their turn, and the observers.
+    ProgressPacer m_progressPacer{[this](qint64 count) { emit transferProgress(count); }};
 };
 
 } // namespace quivel

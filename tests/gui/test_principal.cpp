@@ -886,7 +886,8 @@ void TestPrincipal::aFastDownloadIsDrawnAtItsFirstAndLastPiece()
     });
     w->btnSincronizarClick();
 
-    QVERIFY2(reports > 2, qPrintable(QString::number(reports)));
+    // The run tells of the first and the last piece only, and the bar shows each.
+    QCOMPARE(reports, 2);
     QCOMPARE(texts.size(), 2);
     QVERIFY2(!texts.first().startsWith(QStringLiteral("100,00%")), qPrintable(texts.first()));
     QCOMPARE(texts.last(), QStringLiteral("100,00% (4,00MB - 4,00MB)"));

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-namespace quivel::ui {
+namespace quivel {
 
 // Paces a transfer's progress for the eye. A download reports every piece that arrives, thousands a
 // second, and drawing the bar for each costs more than the download itself: the pacer passes on the first
@@ -42,4 +42,4 @@ private:
     QTimer m_later;
 };
 
-} // namespace quivel::ui
+} // namespace quivel

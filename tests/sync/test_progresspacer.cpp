@@ -1,11 +1,11 @@
-#include "gui/ProgressPacer.h"
+#include "sync/ProgressPacer.h"
 
 #include <QCoreApplication>
 #include <QTest>
 #include <memory>
 
 using namespace std::chrono_literals;
-using quivel::ui::ProgressPacer;
+using quivel::ProgressPacer;
 
 // The bar is drawn for the first count of a transfer and its last one at once, and otherwise for the
 // newest count at most once per interval, never for a count that arrives after the transfer ended.
@@ -102,5 +102,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgressPacer)
+QTEST_GUILESS_MAIN(TestProgressPacer)
 #include "test_progresspacer.moc"

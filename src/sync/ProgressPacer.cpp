@@ -1,6 +1,6 @@
-#include "gui/ProgressPacer.h"
+#include "sync/ProgressPacer.h"
 
-namespace quivel::ui {
+namespace quivel {
 
 ProgressPacer::ProgressPacer(std::function<void(qint64 count)> show, QObject *parent)
     : QObject(parent), m_show(std::move(show))
@@ -47,4 +47,4 @@ void ProgressPacer::showNow()
     m_show(m_count);
 }
 
-} // namespace quivel::ui
+} // namespace quivel
