@@ -4,10 +4,10 @@
 #include "app/U_Splash.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
+#include "base/FormatSettings.h"
 #include "gui/HandlerBoundary.h"
 #include "gui/MessageBox.h"
 #include "net/WaitingGet.h"
-#include "base/FormatSettings.h"
 
 #include <QApplication>
 #include <QFrame>
