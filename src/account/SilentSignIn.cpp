@@ -1,7 +1,7 @@
 #include "account/SilentSignIn.h"
 
-#include "net/WaitingGet.h"
 #include "base/RetryWait.h"
+#include "net/WaitingGet.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "app/QuivelApplication.h"
 
 #include "app/FontFallback.h"
-
 #include "base/Translations.h"
 #include "base/Version.h"
 

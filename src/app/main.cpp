@@ -4,12 +4,14 @@
 
 #ifdef QUIVEL_SERVER_URL_OVERRIDE
 #include "account/U_Usuario.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUrl>
 #endif
 #ifdef QUIVEL_ANSWER_BOXES_ON_STDERR
 #include "gui/MessageBox.h"
+
 #include <cstdio>
 #endif
 

@@ -1,9 +1,8 @@
-#include "cli/Commands.h"
-#include "cli/RunReport.h"
-
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
 #include "base/ProductTexts.h"
+#include "cli/Commands.h"
+#include "cli/RunReport.h"
 
 #include <QCoreApplication>
 #include <QDir>

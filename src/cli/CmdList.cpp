@@ -1,6 +1,5 @@
-#include "cli/Commands.h"
-
 #include "account/U_Usuario.h"
+#include "cli/Commands.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,7 @@
-#include "cli/Commands.h"
-#include "console/Console.h"
-
 #include "account/U_Usuario.h"
 #include "base/ProductTexts.h"
+#include "cli/Commands.h"
+#include "console/Console.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,7 @@
-#include "cli/Commands.h"
-#include "cli/RunReport.h"
-
 #include "account/U_Usuario.h"
 #include "base/ProductTexts.h"
+#include "cli/Commands.h"
+#include "cli/RunReport.h"
 #include "sync/Journal.h"
 #include "sync/RunState.h"
 

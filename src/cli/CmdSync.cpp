@@ -1,7 +1,6 @@
+#include "account/U_Usuario.h"
 #include "cli/Commands.h"
 #include "cli/RunReport.h"
-
-#include "account/U_Usuario.h"
 #include "sync/SyncRun.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,11 @@
-#include "cli/Commands.h"
-#include "cli/RunReport.h"
-
 #include "account/U_Usuario.h"
 #include "base/QuitRequest.h"
+#include "cli/Commands.h"
+#include "cli/RunReport.h"
+#include "console/StopRequest.h"
 #include "sync/Schedule.h"
 #include "sync/ScheduleBeat.h"
 #include "sync/SyncRun.h"
-
-#include "console/StopRequest.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

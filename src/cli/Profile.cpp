@@ -1,9 +1,8 @@
-#include "cli/Commands.h"
-#include "console/Console.h"
-
 #include "account/U_Usuario.h"
 #include "base/BoundedText.h"
 #include "base/Failure.h"
+#include "cli/Commands.h"
+#include "console/Console.h"
 
 #include <QCoreApplication>
 #include <QFile>

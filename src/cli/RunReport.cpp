@@ -1,12 +1,10 @@
 #include "cli/RunReport.h"
 
-#include "cli/Commands.h"
-
 #include "account/U_Usuario.h"
 #include "base/ProductTexts.h"
-#include "net/WaitingGet.h"
-
+#include "cli/Commands.h"
 #include "console/Console.h"
+#include "net/WaitingGet.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,10 +1,9 @@
-#include "cli/Commands.h"
-
 #include "account/DefaultServer.h"
 #include "base/Failure.h"
 #include "base/FailureMessage.h"
 #include "base/Translations.h"
 #include "base/Version.h"
+#include "cli/Commands.h"
 #include "console/LineEnds.h"
 #include "net/SecureTransport.h"
 

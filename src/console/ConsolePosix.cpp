@@ -1,7 +1,6 @@
 #include "console/Console.h"
 
 #include <QByteArray>
-
 #include <termios.h>
 #include <unistd.h>
 

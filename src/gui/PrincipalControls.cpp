@@ -1,6 +1,5 @@
-#include "gui/U_Principal.h"
-
 #include "gui/HandlerBoundary.h"
+#include "gui/U_Principal.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/Look.h"
 #include "widgets/ProgressBar.h"

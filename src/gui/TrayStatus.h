@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/TrayTip.h"
 #include "base/FormatSettings.h"
+#include "gui/TrayTip.h"
 #include "sync/Journal.h"
 #include "sync/RunRecord.h"
 #include "sync/RunState.h"

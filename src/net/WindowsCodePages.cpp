@@ -2,9 +2,8 @@
 
 #ifdef Q_OS_WIN
 
-#include <windows.h>
-
 #include <cstring>
+#include <windows.h>
 
 namespace quivel::text {
 

@@ -1,7 +1,7 @@
 #include "sync/FolderLock.h"
 
-#include "sync/FileNames.h"
 #include "base/RetryWait.h"
+#include "sync/FileNames.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,6 @@
 #include "sync/Journal.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -1,9 +1,7 @@
 #include "sync/Journal.h"
 
 #include <QDir>
-
 #include <string>
-
 #include <windows.h>
 
 namespace quivel {

@@ -1,17 +1,15 @@
 #include "sync/SafeSave.h"
 
 #include "base/Failure.h"
+#include "sync/FileLink.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <QCoreApplication>
 #include <atomic>
-
-#include "sync/FileLink.h"
 
 namespace quivel {
 

@@ -1,6 +1,6 @@
 #include "IniFileTest.h"
-#include "TestFiles.h"
 
+#include "TestFiles.h"
 #include "account/IniFile.h"
 #include "base/Failure.h"
 

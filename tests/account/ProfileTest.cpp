@@ -1,7 +1,7 @@
 #include "ProfileTest.h"
+
 #include "FullDisk.h"
 #include "TestFiles.h"
-
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
 #include "net/TextCodec.h"

@@ -1,7 +1,7 @@
 #include "RequestsTest.h"
-#include "TestFiles.h"
 
 #include "HttpFixture.h"
+#include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
 

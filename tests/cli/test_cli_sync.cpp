@@ -5,7 +5,6 @@
 #include "StopRequest.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
-
 #include "account/U_Usuario.h"
 #include "sync/Journal.h"
 #include "sync/RunRecord.h"
@@ -462,8 +461,8 @@ private slots:
                              "Pasta: ",
                              "Hor\u00E1rio di\u00E1rio: ",
                              "\u00DAltima sincroniza\u00E7\u00E3o: ",
-                             "N\u00E3o salvo: c.mp3 (o servi\u00E7o estava ocupado; tentado de novo mais tarde "
-                             "(HTTP/1.1 503 ",
+                             "N\u00E3o salvo: c.mp3 (o servi\u00E7o estava ocupado; tentado de novo mais "
+                             "tarde (HTTP/1.1 503 ",
                              "No ar: DORVENTILA.MP3 = a.mp3, desde ",
                              ""}
                : QStringList{"WARNING - Today's audio on air, but the last synchronisation had failed files",

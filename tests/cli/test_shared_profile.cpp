@@ -4,7 +4,6 @@
 #include "HttpFixture.h"
 #include "StopRequest.h"
 #include "TestFiles.h"
-
 #include "account/U_Usuario.h"
 #include "gui/MessageBox.h"
 #include "gui/U_Configuracoes.h"

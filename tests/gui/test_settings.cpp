@@ -1,5 +1,4 @@
 #include "TestFiles.h"
-
 #include "account/U_Usuario.h"
 #include "base/Translations.h"
 #include "gui/FolderDialog.h"

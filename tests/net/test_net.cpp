@@ -1,10 +1,10 @@
 #include "HttpFixture.h"
 #include "base/QuitRequest.h"
+#include "base/RetryWait.h"
 #include "net/HttpDate.h"
 #include "net/TextCodec.h"
 #include "net/UrlEncoding.h"
 #include "net/WaitingGet.h"
-#include "base/RetryWait.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

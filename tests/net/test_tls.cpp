@@ -3,7 +3,6 @@
 #include "ServerProcess.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
-
 #include "account/U_Usuario.h"
 #include "net/SecureTransport.h"
 #include "net/WaitingGet.h"

@@ -65,6 +65,8 @@ private slots:
     void leavesOutTheReferenceService();
     void marksItsConfigurationAndDependsOnQt();
     void companionReportsItsVersion();
+    void documentsNameItsVersion_data();
+    void documentsNameItsVersion();
     void everyLibraryIsFound_data();
     void everyLibraryIsFound();
     void qtPluginsAreFound();
@@ -165,6 +167,30 @@ void PackageTest::companionReportsItsVersion()
         run(QDir(m_root).filePath(QStringLiteral("usr/bin/quivel-sync")), {QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("quivel-sync " QUIVEL_VERSION "\n"));
+}
+
+// The manual pages are written out from project()'s version when CMake configures; the changelog is kept
+// as it is, and tests/version holds it to the same version.
+void PackageTest::documentsNameItsVersion_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("firstLinePart");
+    QTest::newRow("application's manual page")
+        << "usr/share/man/man1/QuivelPR.1.gz" << QStringLiteral("\"QUIVEL PR " QUIVEL_VERSION "\"");
+    QTest::newRow("companion's manual page")
+        << "usr/share/man/man1/quivel-sync.1.gz" << QStringLiteral("\"QUIVEL PR " QUIVEL_VERSION "\"");
+    QTest::newRow("changelog") << "usr/share/doc/quivelpr/changelog.gz"
+                               << QStringLiteral("quivelpr (" QUIVEL_VERSION ") ");
+}
+
+void PackageTest::documentsNameItsVersion()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, firstLinePart);
+    const Outcome text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), QDir(m_root).filePath(path)});
+    QVERIFY2(text.exitCode == 0, qPrintable(text.err));
+    const QString firstLine = text.out.section(u'\n', 0, 0);
+    QVERIFY2(firstLine.contains(firstLinePart), qPrintable(firstLine));
 }
 
 void PackageTest::everyLibraryIsFound_data()

@@ -2,7 +2,6 @@
 #include "StopRequest.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
-
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
 

@@ -1,11 +1,10 @@
 // hold_file PATH MILLISECONDS: holds PATH open as a playout system does on Windows (reading, sharing
 // reading only), says "held" on stdout, and checks every millisecond meanwhile that the file is there and
 // whole (byte for byte what it held). Then it lets go. Exit 0 when every check passed, 1 otherwise.
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 

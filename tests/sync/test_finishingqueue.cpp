@@ -1,6 +1,5 @@
-#include "sync/FinishingQueue.h"
-
 #include "base/Failure.h"
+#include "sync/FinishingQueue.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
