@@ -1,6 +1,6 @@
 #include "account/U_Usuario.h"
 #include "cli/Commands.h"
-#include "sync/Journal.h"
+#include "record/Journal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "base/ProductTexts.h"
 #include "cli/Commands.h"
 #include "cli/RunReport.h"
-#include "sync/Journal.h"
-#include "sync/RunState.h"
+#include "record/Journal.h"
+#include "record/RunState.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "cli/Commands.h"
 #include "cli/RunReport.h"
 #include "console/StopRequest.h"
-#include "sync/Schedule.h"
-#include "sync/ScheduleBeat.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleBeatWriter.h"
 #include "sync/SyncRun.h"
 
 #include <QCoreApplication>

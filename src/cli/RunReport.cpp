@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "console/Console.h"
 #include "net/WaitingGet.h"
+#include "sync/JournalRuns.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -49,8 +50,9 @@ FormatSettings companionFormat()
 ReportedRun::ReportedRun(TUsuario &profile,
                          const std::optional<QList<std::chrono::milliseconds>> &retryDelays)
     : run(profile), report(run, companionFormat(), stderrIsTerminal()),
-      journal(run, profile, Journal::pathBeside(profile.enderecoIni()), QStringLiteral("quivel-sync"))
+      journal(Journal::pathBeside(profile.enderecoIni()), QStringLiteral("quivel-sync"))
 {
+    journalRuns(run, journal);
     QObject::connect(&journal, &RunJournal::journalUnwritable,
                      [](const QString &message) { printErr(message + u'\n'); });
     run.setFormatSettings(companionFormat());
@@ -95,10 +97,10 @@ std::optional<int> signInSilently(TUsuario &profile, SignInRetry retry, RunJourn
         if (signInWaitingForNetwork(signIn, retry))
             return std::nullopt;
     } catch (const http::HttpFailure &failure) {
-        journal.recordNotBegun(trigger, start, oneLine(failure.message()));
+        journal.recordNotBegun(trigger, start, profile.Pasta(), oneLine(failure.message()));
         throw;
     }
-    journal.recordNotBegun(trigger, start, accessRefusedText());
+    journal.recordNotBegun(trigger, start, profile.Pasta(), accessRefusedText());
     printErr(accessRefusedText() + u'\n');
     return Refused;
 }

@@ -2,7 +2,7 @@
 
 #include "account/SilentSignIn.h"
 #include "base/FormatSettings.h"
-#include "sync/RunJournal.h"
+#include "record/RunJournal.h"
 #include "sync/SyncRun.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sync/OnAir.h"
-#include "sync/RunRecord.h"
+#include "record/OnAir.h"
+#include "record/RunRecord.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

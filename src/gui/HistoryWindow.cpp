@@ -1,6 +1,6 @@
 #include "gui/HistoryWindow.h"
 
-#include "sync/RunState.h"
+#include "record/RunState.h"
 #include "widgets/Look.h"
 #include "widgets/WorkArea.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/HistoryModel.h"
-#include "sync/Journal.h"
+#include "record/Journal.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -4,8 +4,8 @@
 #include "base/BoundedText.h"
 #include "gui/RunFailureTexts.h"
 #include "gui/TrayIcon.h"
-#include "sync/Journal.h"
-#include "sync/RunJournal.h"
+#include "record/Journal.h"
+#include "record/RunJournal.h"
 #include "sync/SyncRun.h"
 
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "base/FormatSettings.h"
 #include "gui/TrayTip.h"
-#include "sync/Journal.h"
-#include "sync/RunRecord.h"
-#include "sync/RunState.h"
+#include "record/Journal.h"
+#include "record/RunRecord.h"
+#include "record/RunState.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/RunState.h"
+#include "record/RunState.h"
 
 #include <QString>
 

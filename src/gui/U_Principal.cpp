@@ -11,9 +11,10 @@
 #include "gui/TrayIcon.h"
 #include "gui/TrayStatus.h"
 #include "gui/U_Configuracoes.h"
-#include "sync/RunJournal.h"
-#include "sync/Schedule.h"
-#include "sync/ScheduleBeat.h"
+#include "record/RunJournal.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleBeatWriter.h"
+#include "sync/JournalRuns.h"
 #include "sync/SyncRun.h"
 #include "widgets/Look.h"
 #include "widgets/ProgressBar.h"
@@ -51,9 +52,9 @@ TFrmPrincipal::TFrmPrincipal(TUsuario &profile, PrincipalOptions options, QWidge
     if (m_options.clock)
         m_run->setClock(m_options.clock);
     // Every run leaves its record beside cfg.ini.
-    m_journal =
-        new quivel::RunJournal(*m_run, m_profile, quivel::Journal::pathBeside(m_profile.enderecoIni()),
-                               QStringLiteral("QuivelPR"), this);
+    m_journal = new quivel::RunJournal(quivel::Journal::pathBeside(m_profile.enderecoIni()),
+                                       QStringLiteral("QuivelPR"), this);
+    quivel::journalRuns(*m_run, *m_journal);
     if (m_options.clock)
         m_journal->setClock(m_options.clock);
 

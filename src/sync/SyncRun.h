@@ -2,10 +2,10 @@
 
 #include "base/Failure.h"
 #include "base/FormatSettings.h"
+#include "record/RunRecord.h"
 #include "sync/FinishingQueue.h"
 #include "sync/PendingPublication.h"
 #include "sync/ProgressPacer.h"
-#include "sync/RunRecord.h"
 #include "sync/RunSnapshot.h"
 
 #include <QDateTime>

@@ -6,9 +6,9 @@
 #include "TestCertificates.h"
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
-#include "sync/Journal.h"
-#include "sync/RunRecord.h"
-#include "sync/ScheduleBeat.h"
+#include "record/Journal.h"
+#include "record/RunRecord.h"
+#include "record/ScheduleBeat.h"
 
 #include <QDir>
 #include <QFile>

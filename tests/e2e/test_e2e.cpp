@@ -3,7 +3,7 @@
 // writing their text to stderr, because nobody can press a button under the offscreen platform.
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
-#include "sync/Journal.h"
+#include "record/Journal.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

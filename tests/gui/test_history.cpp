@@ -4,7 +4,7 @@
 #include "gui/HistoryModel.h"
 #include "gui/HistoryWindow.h"
 #include "gui/TrayTip.h"
-#include "sync/Journal.h"
+#include "record/Journal.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "gui/TrayStatus.h"
 #include "gui/U_Configuracoes.h"
 #include "gui/U_Principal.h"
-#include "sync/Journal.h"
-#include "sync/Schedule.h"
+#include "record/Journal.h"
+#include "schedule/Schedule.h"
 #include "sync/SyncRun.h"
 #include "widgets/ProgressBar.h"
 

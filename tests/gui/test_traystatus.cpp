@@ -5,8 +5,9 @@
 #include "gui/TrayIcon.h"
 #include "gui/TrayStatus.h"
 #include "gui/TrayTip.h"
-#include "sync/Journal.h"
-#include "sync/RunJournal.h"
+#include "record/Journal.h"
+#include "record/RunJournal.h"
+#include "sync/JournalRuns.h"
 #include "sync/SyncRun.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ struct TrayFixture {
         perfil.setPasta(pasta);
         perfil.setEmail(QStringLiteral("radio@example.com"));
         perfil.setHora(QStringLiteral("06:00:00"));
+        quivel::journalRuns(run, journal);
         status = std::make_unique<quivel::ui::TrayStatus>(tray, run, journal, perfil, window);
         status->setClock([this] { return now; });
         status->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
@@ -46,8 +48,7 @@ struct TrayFixture {
     QString pasta = dir.filePath(QStringLiteral("destino"));
     TUsuario perfil{dir.filePath(QStringLiteral("cfg.ini"))};
     quivel::SyncRun run{perfil};
-    quivel::RunJournal journal{run, perfil, quivel::Journal::pathBeside(perfil.enderecoIni()),
-                               QStringLiteral("QuivelPR")};
+    quivel::RunJournal journal{quivel::Journal::pathBeside(perfil.enderecoIni()), QStringLiteral("QuivelPR")};
     QWidget window;
     quivel::ui::TrayIcon tray{window};
     QDateTime now;

@@ -1,6 +1,6 @@
 // Appends records to a journal as fast as it can, for the test of two processes appending at once:
 // journal_writer PATH COUNT TAG LIMIT
-#include "sync/Journal.h"
+#include "record/Journal.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -2,11 +2,12 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "base/BoundedText.h"
-#include "sync/Journal.h"
-#include "sync/OnAir.h"
-#include "sync/RunJournal.h"
-#include "sync/RunRecord.h"
-#include "sync/RunState.h"
+#include "record/Journal.h"
+#include "record/OnAir.h"
+#include "record/RunJournal.h"
+#include "record/RunRecord.h"
+#include "record/RunState.h"
+#include "sync/JournalRuns.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>
@@ -92,8 +93,9 @@ struct Setup {
         run->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
         run->setRetryDelays({5ms, 5ms});
         journal = std::make_unique<quivel::RunJournal>(
-            *run, *perfil, journalPath.isEmpty() ? Journal::pathBeside(perfil->enderecoIni()) : journalPath,
+            journalPath.isEmpty() ? Journal::pathBeside(perfil->enderecoIni()) : journalPath,
             QStringLiteral("QuivelPR"));
+        quivel::journalRuns(*run, *journal);
         // Each reading of the run's clock a minute later: the start and the end are told apart.
         run->setClock([this] { return startTime.addSecs(60 * tick++); });
     }

@@ -1,4 +1,4 @@
-#include "sync/RunState.h"
+#include "record/RunState.h"
 
 #include <QTest>
 

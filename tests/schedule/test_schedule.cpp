@@ -2,9 +2,10 @@
 #include "HttpFixture.h"
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "record/RunJournal.h"
+#include "schedule/Schedule.h"
 #include "sync/FolderLock.h"
-#include "sync/RunJournal.h"
-#include "sync/Schedule.h"
+#include "sync/JournalRuns.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>
@@ -737,7 +738,8 @@ void TestSchedule::keptDayIsPurgedOnceTodaysFirstFileIsOnAir()
     write(s.file("anteontem.MP3"), "ID3 the day before", yesterday.addDays(-1));
     write(s.file("notas.txt"), "not audio", yesterday);
     write(s.file("hoje-cedo.mp3"), "ID3 put there this morning", s.clock);
-    quivel::RunJournal journal(*s.sync, *s.perfil, s.root.filePath("journal.jsonl"), QStringLiteral("test"));
+    quivel::RunJournal journal(s.root.filePath("journal.jsonl"), QStringLiteral("test"));
+    quivel::journalRuns(*s.sync, journal);
     connect(s.schedule.get(), &Schedule::purged, &journal, &quivel::RunJournal::notePurge);
     QSignalSpy purged(s.schedule.get(), &Schedule::purged);
     QSignalSpy recorded(&journal, &quivel::RunJournal::recorded);

@@ -3,10 +3,10 @@
 #include "HttpFixture.h"
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "schedule/Schedule.h"
 #include "sync/FolderLock.h"
 #include "sync/ResumedTransfer.h"
 #include "sync/SafeSave.h"
-#include "sync/Schedule.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sync/OnAir.h"
-#include "sync/RunRecord.h"
-#include "sync/ScheduleBeat.h"
+#include "record/OnAir.h"
+#include "record/RunRecord.h"
+#include "record/ScheduleBeat.h"
 
 #include <QDateTime>
 #include <QString>

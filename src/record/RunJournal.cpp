@@ -1,8 +1,6 @@
-#include "sync/RunJournal.h"
+#include "record/RunJournal.h"
 
-#include "account/U_Usuario.h"
-#include "sync/OnAir.h"
-#include "sync/SyncRun.h"
+#include "record/OnAir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,16 +8,12 @@
 
 namespace quivel {
 
-RunJournal::RunJournal(SyncRun &run, TUsuario &profile, const QString &journalPath, QString program,
-                       QObject *parent)
-    : QObject(parent), m_profile(profile), m_journal(journalPath), m_program(std::move(program))
+RunJournal::RunJournal(const QString &journalPath, QString program, QObject *parent)
+    : QObject(parent), m_journal(journalPath), m_program(std::move(program))
 {
-    connect(&run, &SyncRun::runEnded, this, &RunJournal::ended);
-    // The minute's check publishes outside runs: the next record that publishes nothing names that one.
-    connect(&run, &SyncRun::fixedFilePublished, this, [this](const QString &nome) { m_published = nome; });
 }
 
-void RunJournal::ended(RunRecord record)
+void RunJournal::recordRun(RunRecord record)
 {
     // A run that published nothing leaves on air what was there: the last name known, while the folder
     // still holds it.
@@ -29,13 +23,14 @@ void RunJournal::ended(RunRecord record)
     append(std::move(record));
 }
 
-void RunJournal::recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &failure)
+void RunJournal::recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &folder,
+                                const QString &failure)
 {
     RunRecord record;
     record.start = start;
     record.end = m_now();
     record.trigger = trigger;
-    record.folder = QDir::toNativeSeparators(m_profile.Pasta());
+    record.folder = QDir::toNativeSeparators(folder);
     record.result = RunResult::Failed;
     record.failure = failure;
     append(std::move(record));

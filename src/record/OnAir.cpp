@@ -1,6 +1,6 @@
-#include "sync/OnAir.h"
+#include "record/OnAir.h"
 
-#include "sync/FileNames.h"
+#include "base/PublishedName.h"
 
 #include <QDir>
 #include <QFile>

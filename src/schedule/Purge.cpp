@@ -1,6 +1,6 @@
-#include "sync/Purge.h"
+#include "schedule/Purge.h"
 
-#include "sync/FileNames.h"
+#include "base/PublishedName.h"
 
 #include <QDateTime>
 #include <QDir>

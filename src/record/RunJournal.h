@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sync/Journal.h"
-#include "sync/RunRecord.h"
+#include "record/Journal.h"
+#include "record/RunRecord.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -9,11 +9,7 @@
 #include <functional>
 #include <optional>
 
-class TUsuario;
-
 namespace quivel {
-
-class SyncRun;
 
 // Appends the record each run ends with to the journal, stamped with who ran it and the purge before it. A
 // journal that cannot be written costs the record only: the run goes on as if there were none, and
@@ -21,14 +17,20 @@ class SyncRun;
 class RunJournal : public QObject {
     Q_OBJECT
 public:
-    // program names who ran ("QuivelPR", "quivel-sync").
-    RunJournal(SyncRun &run, TUsuario &profile, const QString &journalPath, QString program,
-               QObject *parent = nullptr);
+    // program names who ran ("QuivelPR", "quivel-sync"). It hears of runs through journalRuns
+    // (sync/JournalRuns.h).
+    RunJournal(const QString &journalPath, QString program, QObject *parent = nullptr);
 
     const Journal &journal() const { return m_journal; }
+    // Appends the record a run ended with. A run that published nothing is recorded with what was on air
+    // before, while the folder still holds it.
+    void recordRun(quivel::RunRecord record);
+    // DORVENTILA.MP3 was published outside a run (the minute's check): the file on air from now on.
+    void notePublished(const QString &nome) { m_published = nome; }
     // A run that could not begin, its sign-in having failed: recorded as failed, without files, so that
-    // whoever reads the journal sees the day's tries fail, not the last good run.
-    void recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &failure);
+    // whoever reads the journal sees the day's tries fail, not the last good run. folder: the profile's.
+    void recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &folder,
+                        const QString &failure);
     // A purge of the folder, recorded with the next record: the run that follows it.
     void notePurge(const quivel::PurgeRecord &purge) { m_purge = purge; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -40,10 +42,8 @@ signals:
     void journalUnwritable(const QString &message);
 
 private:
-    void ended(RunRecord record);
     void append(RunRecord record);
 
-    TUsuario &m_profile;
     Journal m_journal;
     QString m_program;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };

@@ -1,4 +1,4 @@
-#include "sync/Journal.h"
+#include "record/Journal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/FormatSettings.h"
-#include "sync/RunRecord.h"
+#include "record/RunRecord.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "sync/Schedule.h"
+#include "schedule/Schedule.h"
 
 #include "account/U_Usuario.h"
 #include "base/FailureMessage.h"
+#include "schedule/Purge.h"
 #include "sync/FileNames.h"
 #include "sync/FolderLock.h"
-#include "sync/Purge.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "sync/RunState.h"
+#include "record/RunState.h"
 
 #include "base/BoundedText.h"
 #include "base/ProductTexts.h"
-#include "sync/Journal.h"
+#include "record/Journal.h"
 
 #include <QCoreApplication>
 #include <QDir>

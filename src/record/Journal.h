@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/RunRecord.h"
+#include "record/RunRecord.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "sync/RunRecord.h"
+#include "record/RunRecord.h"
 
 #include "base/BoundedText.h"
 
