@@ -1,5 +1,7 @@
 #include "record/Journal.h"
 
+#include "record/BesideProfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,11 +14,7 @@ Journal::Journal(QString path, qint64 limit) : m_path(std::move(path)), m_limit(
 
 QString Journal::pathBeside(const QString &iniPath)
 {
-    const QFileInfo ini(iniPath);
-    const QString name = ini.fileName().compare(QLatin1String("cfg.ini"), Qt::CaseInsensitive) == 0
-                             ? QStringLiteral("journal.jsonl")
-                             : ini.completeBaseName() + QStringLiteral(".journal.jsonl");
-    return ini.dir().filePath(name);
+    return fileBesideProfile(iniPath, QStringLiteral("journal.jsonl"));
 }
 
 QString Journal::olderPath() const

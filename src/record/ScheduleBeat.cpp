@@ -1,5 +1,6 @@
 #include "record/ScheduleBeat.h"
 
+#include "record/BesideProfile.h"
 #include "record/RunRecord.h"
 
 #include <QDir>
@@ -36,11 +37,7 @@ bool ScheduleBeat::aliveAt(const QDateTime &now) const
 
 QString ScheduleBeat::pathBeside(const QString &iniPath)
 {
-    const QFileInfo ini(iniPath);
-    const QString name = ini.fileName().compare(QLatin1String("cfg.ini"), Qt::CaseInsensitive) == 0
-                             ? QStringLiteral("schedule.json")
-                             : ini.completeBaseName() + QStringLiteral(".schedule.json");
-    return ini.dir().filePath(name);
+    return fileBesideProfile(iniPath, QStringLiteral("schedule.json"));
 }
 
 QByteArray ScheduleBeat::toJson() const
