@@ -85,6 +85,7 @@ void TrayIcon::notify(const QString &text, QSystemTrayIcon::MessageIcon kind)
 {
     if (m_icon && QSystemTrayIcon::supportsMessages())
         m_icon->showMessage(QStringLiteral("QUIVEL PR"), text, kind);
+    emit notified(text);
 }
 
 QIcon TrayIcon::markedIcon(const QIcon &base)

@@ -56,6 +56,8 @@ signals:
     void historyChosen();
     // "Fechar" from the menu.
     void closeChosen();
+    // A notification was shown (or would have been, where the desktop shows none).
+    void notified(const QString &text);
 
 private:
     QWidget &m_window;

@@ -140,7 +140,6 @@ bool TrayStatus::notify(const QString &text, QSystemTrayIcon::MessageIcon kind)
         return false;
     m_lastNotice = now;
     m_tray.notify(text, kind);
-    emit notified(text);
     return true;
 }
 

@@ -43,10 +43,6 @@ public:
     // gone well, is not news: the tip and the mark keep saying it.
     void notifyRunFailure(const QString &failure);
 
-signals:
-    // A notification was shown (or would have been, where the desktop shows none).
-    void notified(const QString &text);
-
 private:
     void show();
     // False when the last notification was less than a minute ago and this one was dropped.

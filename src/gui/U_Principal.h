@@ -65,7 +65,6 @@ public:
     quivel::Schedule &schedule() { return *m_schedule; }
     // The icon appears at the first showing; until then trayIcon() is null.
     quivel::ui::TrayIcon &tray() { return *m_tray; }
-    quivel::ui::TrayStatus &trayStatus() { return *m_status; }
     QSystemTrayIcon *trayIcon() const;
     // True once a quit was requested; the first showing then stops asking for a folder.
     bool encerramentoPedido() const;

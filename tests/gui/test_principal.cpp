@@ -6,7 +6,6 @@
 #include "gui/HistoryWindow.h"
 #include "gui/MessageBox.h"
 #include "gui/TrayIcon.h"
-#include "gui/TrayStatus.h"
 #include "gui/U_Configuracoes.h"
 #include "gui/U_Principal.h"
 #include "record/Journal.h"
@@ -1096,7 +1095,7 @@ void TestPrincipal::failedRunIsReported()
     opts.clock = [this] { return m_now; };
     auto w = window(std::move(opts));
     w->show();
-    QSignalSpy notified(&w->trayStatus(), &quivel::ui::TrayStatus::notified);
+    QSignalSpy notified(w->findChild<quivel::ui::TrayIcon *>(), &quivel::ui::TrayIcon::notified);
     const quivel::Journal journal(quivel::Journal::pathBeside(m_profile->enderecoIni()));
     if (trigger == QLatin1String("retry")) {
         // What the schedule tries again here is the button's run, which failed for a cause that passes.
@@ -1184,7 +1183,7 @@ void TestPrincipal::failureBoxTellsTheTimeAndClosesAfterALaterSuccess()
     w->show();
     // Real boxes: closing is theirs, not the responder's.
     quivel::ui::setResponder({});
-    QSignalSpy notified(&w->trayStatus(), &quivel::ui::TrayStatus::notified);
+    QSignalSpy notified(w->findChild<quivel::ui::TrayIcon *>(), &quivel::ui::TrayIcon::notified);
     const auto fail = [&] {
         if (fromButton)
             w->btnSincronizarClick();

@@ -41,7 +41,7 @@ struct TrayFixture {
         status = std::make_unique<quivel::ui::TrayStatus>(tray, run, journal, perfil, window);
         status->setClock([this] { return now; });
         status->setFormatSettings(quivel::FormatSettings::fromLocale(QLocale(QStringLiteral("pt_BR"))));
-        notified = std::make_unique<QSignalSpy>(status.get(), &quivel::ui::TrayStatus::notified);
+        notified = std::make_unique<QSignalSpy>(&tray, &quivel::ui::TrayIcon::notified);
     }
 
     QTemporaryDir dir;
