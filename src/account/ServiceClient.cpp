@@ -2,6 +2,7 @@
 
 #include "account/DefaultServer.h"
 #include "net/HttpDate.h"
+#include "net/Session.h"
 #include "net/UrlEncoding.h"
 
 namespace quivel {
@@ -21,7 +22,7 @@ QByteArray root(const QUrl &server)
 
 } // namespace
 
-ServiceClient::ServiceClient() : m_server(defaultServerUrl()) {}
+ServiceClient::ServiceClient() : m_session(std::make_shared<http::Session>()), m_server(defaultServerUrl()) {}
 
 QString ServiceClient::getCodigoDia() const
 {
@@ -48,7 +49,7 @@ std::optional<SignInAnswer> ServiceClient::signIn(const QString &email, const QS
         requestTo("/Get/AplicativoCliente.aspx", {{QStringLiteral("e"), email},
                                                   {QStringLiteral("s"), password},
                                                   {QStringLiteral("d"), getCodigoDia()}});
-    const QString body = http::getText(address, m_timeouts, largestAnswer);
+    const QString body = http::getText(*m_session, address, m_timeouts, largestAnswer);
     if (body.isEmpty())
         return std::nullopt;
     return parseSignInAnswer(body);
@@ -62,7 +63,7 @@ AudioList ServiceClient::listAudios(const QString &email, const QString &passwor
                    {QStringLiteral("s"), password},
                    {QStringLiteral("d"), getCodigoDia()},
                    {QStringLiteral("u"), since.isEmpty() ? QStringLiteral("01/01/2000") : since}});
-    const http::TextAnswer answer = http::getTextAnswer(address, m_timeouts, largestAnswer);
+    const http::TextAnswer answer = http::getTextAnswer(*m_session, address, m_timeouts, largestAnswer);
     return {parseAudioList(answer.text), http::parseHttpDate(answer.date)};
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quivel {
@@ -24,9 +25,16 @@ struct AudioList {
 // It knows where the service is, how long to wait and which day it is; it holds no account: every
 // request is handed the values it sends. A copy is a snapshot: a run keeps the one it started with.
 // Failures are thrown as quivel::http::HttpFailure, unreadable answers as quivel::Failure.
+//
+// Its requests go on its own http::Session, which its copies share: a run's copy goes on with the
+// connection and the cookies the profile's sign-in left, while a client made apart never takes them.
 class ServiceClient {
 public:
-    ServiceClient(); // the configured server, the usual time-outs, today's date
+    ServiceClient(); // the configured server, the usual time-outs, today's date, a new session
+
+    // The session of this client and its copies, for the requests made with its addresses (the audio
+    // files). It lies outside the client's value: a const client still requests on it.
+    http::Session &session() const { return *m_session; }
 
     const QUrl &server() const { return m_server; }
     void setServer(const QUrl &base) { m_server = base; }
@@ -49,6 +57,7 @@ private:
     // The server's address with path, and a query of every value encoded as the service reads it.
     http::Address requestTo(const QByteArray &path, const QList<std::pair<QString, QString>> &params) const;
 
+    std::shared_ptr<http::Session> m_session;
     QUrl m_server;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     http::Timeouts m_timeouts;

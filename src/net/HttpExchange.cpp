@@ -1,10 +1,9 @@
 #include "net/HttpExchange.h"
 
 #include "net/SecureTransport.h"
+#include "net/Session.h"
 
 #include <QCoreApplication>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -27,29 +26,9 @@ QString printable(const QByteArray &bytes)
     return text;
 }
 
-// The cookies servers set, sent back with the process's later requests to them.
-Q_GLOBAL_STATIC(QNetworkCookieJar, cookieJar)
-
-void keepCookies(const QUrl &url, const QList<QByteArray> &setCookies)
-{
-    QList<QNetworkCookie> cookies;
-    for (const QByteArray &value : setCookies)
-        cookies += QNetworkCookie::parseCookies(value);
-    if (!cookies.isEmpty())
-        cookieJar()->setCookiesFromUrl(cookies, url);
-}
-
-QByteArray cookieHeader(const QUrl &url)
-{
-    QByteArray header;
-    for (const QNetworkCookie &cookie : cookieJar()->cookiesForUrl(url))
-        header += (header.isEmpty() ? "" : "; ") + cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
-    return header;
-}
-
 } // namespace
 
-QByteArray requestBytes(const Address &address, const QByteArray &extraHeaders)
+QByteArray requestBytes(const Session &session, const Address &address, const QByteArray &extraHeaders)
 {
     const QUrl &url = address.url;
     QByteArray target = address.target;
@@ -62,7 +41,7 @@ QByteArray requestBytes(const Address &address, const QByteArray &extraHeaders)
         host += ':' + QByteArray::number(url.port());
     QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nAccept: " + acceptHeader +
                          "\r\nUser-Agent: " + userAgentHeader + "\r\n";
-    if (const QByteArray cookies = cookieHeader(url); !cookies.isEmpty())
+    if (const QByteArray cookies = session.cookieHeader(url); !cookies.isEmpty())
         request += "Cookie: " + cookies + "\r\n";
     return request + extraHeaders + "\r\n";
 }
@@ -77,8 +56,9 @@ QString placeOf(const QUrl &url)
     return serverOf(url) + url.path(QUrl::FullyEncoded);
 }
 
-HttpExchange::HttpExchange(Address address, BodyHooks hooks, QByteArray extraHeaders)
-    : m_address(std::move(address)), m_hooks(std::move(hooks)), m_extraHeaders(std::move(extraHeaders))
+HttpExchange::HttpExchange(Session &session, Address address, BodyHooks hooks, QByteArray extraHeaders)
+    : m_session(session), m_address(std::move(address)), m_hooks(std::move(hooks)),
+      m_extraHeaders(std::move(extraHeaders))
 {
 }
 
@@ -94,7 +74,7 @@ void HttpExchange::reset()
 
 QByteArray HttpExchange::request() const
 {
-    return requestBytes(m_address, m_extraHeaders);
+    return requestBytes(m_session, m_address, m_extraHeaders);
 }
 
 void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *context)
@@ -110,7 +90,7 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
         m_connecting = false;
         if (onActivity)
             onActivity();
-        m_socket->write(requestBytes(m_address, m_extraHeaders));
+        m_socket->write(requestBytes(m_session, m_address, m_extraHeaders));
     };
     if (auto *tls = qobject_cast<QSslSocket *>(&socket)) {
         // Sent once the handshake has verified the server; until then the connection is still being made.
@@ -260,7 +240,7 @@ void HttpExchange::takeHead(const ResponseReader::Head &head)
     m_response.length = head.length;
     m_response.contentRange = head.contentRange;
     m_response.date = head.date;
-    keepCookies(m_address.url, head.setCookies);
+    m_session.keepCookies(m_address.url, head.setCookies);
     if (head.status < 200 || head.status > 299) {
         // The status line says it all; where the request went is the caller's to tell.
         fail(HttpFailure(Kind::Status, head.status, printable(head.statusLine)));

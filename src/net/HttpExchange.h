@@ -17,13 +17,16 @@ class QTcpSocket;
 
 namespace quivel::http {
 
+class Session;
+
 // Where a request goes, for messages: "host:port", and with the path. Never the query, which carries
 // the password.
 QString serverOf(const QUrl &url);
 QString placeOf(const QUrl &url);
 
-// The bytes of a GET of address, with extraHeaders (each ending in CRLF) after the usual ones.
-QByteArray requestBytes(const Address &address, const QByteArray &extraHeaders);
+// The bytes of a GET of address in session (its cookies), with extraHeaders (each ending in CRLF) after the
+// usual ones.
+QByteArray requestBytes(const Session &session, const Address &address, const QByteArray &extraHeaders);
 
 // What a caller does with an answer. Either hook may throw; the exchange then ends and the exception
 // reaches the caller of run() unchanged.
@@ -32,13 +35,13 @@ struct BodyHooks {
     std::function<void(const char *data, qint64 n)> body; // the next bytes of its body
 };
 
-// One GET on one socket: connects (unless the socket is a kept connection), sends the request, reads the
-// answer with ResponseReader, so a body cut short is always seen as such, and turns socket errors into
-// HttpFailure. It does not wait: whoever runs the event loop learns of progress through onActivity and of
-// the end through onOver, and may end it early with fail().
+// One GET of session on one socket: connects (unless the socket is a kept connection), sends the request,
+// reads the answer with ResponseReader, so a body cut short is always seen as such, and turns socket errors
+// into HttpFailure. It does not wait: whoever runs the event loop learns of progress through onActivity and
+// of the end through onOver, and may end it early with fail().
 class HttpExchange {
 public:
-    HttpExchange(Address address, BodyHooks hooks, QByteArray extraHeaders);
+    HttpExchange(Session &session, Address address, BodyHooks hooks, QByteArray extraHeaders);
 
     std::function<void()> onActivity; // the request went out, or bytes of the answer came in
     std::function<void()> onOver;     // the answer is complete, or the exchange failed
@@ -79,6 +82,7 @@ private:
     template <typename Step> void guarded(Step step);
     void end();
 
+    Session &m_session; // its cookies go out with the request, and those of the answer go back to it
     const Address m_address;
     const BodyHooks m_hooks;
     const QByteArray m_extraHeaders;

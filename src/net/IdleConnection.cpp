@@ -1,36 +1,38 @@
 #include "net/IdleConnection.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTcpSocket>
 #include <utility>
 
 namespace quivel::http {
 
-namespace {
-QPointer<QTcpSocket> idleSocket;
-QString idleServer;
-QByteArray requestAhead; // sent on idleSocket and not answered yet; empty when none
-
-// The kept connection leads to server and the server has not closed it.
-bool openTo(const QTcpSocket &socket, const QString &server)
+IdleConnection::~IdleConnection()
 {
-    return idleServer == server && socket.state() == QAbstractSocket::ConnectedState;
+    delete m_socket.data();
 }
-} // namespace
+
+bool IdleConnection::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool IdleConnection::openTo(const QString &server) const
+{
+    return m_server == server && isOpen();
+}
 
 IdleConnection::Taken IdleConnection::take(const QString &server, const QByteArray &request)
 {
-    std::unique_ptr<QTcpSocket> socket(idleSocket.data());
-    idleSocket.clear();
-    const QByteArray ahead = std::exchange(requestAhead, {});
+    const bool open = openTo(server);
+    std::unique_ptr<QTcpSocket> socket(m_socket.data());
+    m_socket.clear();
+    const QByteArray ahead = std::exchange(m_requestAhead, {});
     if (!socket)
         return {};
     socket->setParent(nullptr);
     // A connection the server closed meanwhile is done; so is one that brought bytes nobody asked for, or
     // whose answer on its way is for another request.
-    const bool usable =
-        openTo(*socket, server) && (ahead.isEmpty() ? socket->bytesAvailable() == 0 : ahead == request);
+    const bool usable = open && (ahead.isEmpty() ? socket->bytesAvailable() == 0 : ahead == request);
     if (!usable) {
         socket->abort();
         return {};
@@ -40,26 +42,24 @@ IdleConnection::Taken IdleConnection::take(const QString &server, const QByteArr
 
 void IdleConnection::keep(const QString &server, std::unique_ptr<QTcpSocket> socket)
 {
-    delete idleSocket.data();
-    // Owned by the application while idle, so it closes with it.
+    delete m_socket.data();
     socket->setParent(QCoreApplication::instance());
-    idleSocket = socket.release();
-    idleServer = server;
-    requestAhead.clear();
+    m_socket = socket.release();
+    m_server = server;
+    m_requestAhead.clear();
 }
 
 void IdleConnection::sendAhead(const QString &server, const QByteArray &request)
 {
-    if (!idleSocket || !openTo(*idleSocket, server) || !requestAhead.isEmpty() ||
-        idleSocket->bytesAvailable() > 0)
+    if (!openTo(server) || !m_requestAhead.isEmpty() || m_socket->bytesAvailable() > 0)
         return;
-    if (idleSocket->write(request) != request.size()) {
-        idleSocket->abort(); // what went out of it is unknown: the next take finds it closed
+    if (m_socket->write(request) != request.size()) {
+        m_socket->abort(); // what went out of it is unknown: the next take finds it closed
         return;
     }
-    requestAhead = request;
+    m_requestAhead = request;
     // Out now, not when the event loop next turns: the point is that the server starts meanwhile.
-    idleSocket->flush();
+    m_socket->flush();
 }
 
 } // namespace quivel::http

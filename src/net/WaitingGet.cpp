@@ -4,6 +4,7 @@
 #include "net/HttpExchange.h"
 #include "net/IdleConnection.h"
 #include "net/SecureTransport.h"
+#include "net/Session.h"
 #include "net/TextCodec.h"
 
 #include <QCoreApplication>
@@ -65,13 +66,14 @@ std::unique_ptr<QTcpSocket> newSocket(const QUrl &url)
 }
 
 // Waits for one HttpExchange with a local event loop: the connect and stall time-outs, and the
-// application's quit, end it early. The request goes on the connection the previous request left open
-// when there is one, else on a new one.
+// application's quit, end it early. The request goes on the connection the session's previous request
+// left open when there is one, else on a new one.
 class WaitedGet {
 public:
-    WaitedGet(const Address &address, const Timeouts &timeouts, BodyHooks hooks, QByteArray extraHeaders = {})
-        : m_url(address.url), m_timeouts(timeouts),
-          m_exchange(address, std::move(hooks), std::move(extraHeaders))
+    WaitedGet(Session &session, const Address &address, const Timeouts &timeouts, BodyHooks hooks,
+              QByteArray extraHeaders = {})
+        : m_session(session), m_url(address.url), m_timeouts(timeouts),
+          m_exchange(session, address, std::move(hooks), std::move(extraHeaders))
     {
     }
 
@@ -92,7 +94,7 @@ public:
                     .arg(serverOf(m_url)));
 
         const QString server = connectionKey(m_url);
-        IdleConnection::Taken kept = IdleConnection::take(server, m_exchange.request());
+        IdleConnection::Taken kept = m_session.idleConnection().take(server, m_exchange.request());
         std::unique_ptr<QTcpSocket> socket = std::move(kept.socket);
         using Connection = HttpExchange::Connection;
         Connection connection = !socket            ? Connection::New
@@ -116,7 +118,7 @@ public:
         }
 
         if (m_exchange.leavesConnectionReusable())
-            IdleConnection::keep(server, std::move(socket));
+            m_session.idleConnection().keep(server, std::move(socket));
         else
             socket->abort();
 
@@ -183,6 +185,7 @@ private:
                                   .arg(serverOf(m_url), seconds(m_timeouts.stall), placeOf(m_url))));
     }
 
+    Session &m_session;
     const QUrl m_url;
     const Timeouts m_timeouts;
     HttpExchange m_exchange;
@@ -200,12 +203,12 @@ HttpFailure tooLarge(const QUrl &url, qint64 maxBytes)
 
 } // namespace
 
-QString getText(const Address &address, const Timeouts &timeouts, qint64 maxBytes)
+QString getText(Session &session, const Address &address, const Timeouts &timeouts, qint64 maxBytes)
 {
-    return getTextAnswer(address, timeouts, maxBytes).text;
+    return getTextAnswer(session, address, timeouts, maxBytes).text;
 }
 
-TextAnswer getTextAnswer(const Address &address, const Timeouts &timeouts, qint64 maxBytes)
+TextAnswer getTextAnswer(Session &session, const Address &address, const Timeouts &timeouts, qint64 maxBytes)
 {
     const QUrl &url = address.url;
     QByteArray body;
@@ -222,15 +225,15 @@ TextAnswer getTextAnswer(const Address &address, const Timeouts &timeouts, qint6
             throw tooLarge(url, maxBytes);
         body.append(data, n);
     };
-    const Response response = WaitedGet(address, timeouts, std::move(hooks)).run();
+    const Response response = WaitedGet(session, address, timeouts, std::move(hooks)).run();
     return {text::decodeBody(body, response.contentType), response.date};
 }
 
 namespace {
 
-Response streamInto(const Address &address, QIODevice &sink, const TransferObserver &observer,
-                    const Timeouts &timeouts, const QByteArray &extraHeaders,
-                    const std::function<void(const Response &)> &headOf)
+Response streamInto(Session &session, const Address &address, QIODevice &sink,
+                    const TransferObserver &observer, const Timeouts &timeouts,
+                    const QByteArray &extraHeaders, const std::function<void(const Response &)> &headOf)
 {
     const QUrl &url = address.url;
     bool begun = false;
@@ -254,7 +257,7 @@ Response streamInto(const Address &address, QIODevice &sink, const TransferObser
             observer.progress(written);
     };
     try {
-        const Response response = WaitedGet(address, timeouts, std::move(hooks), extraHeaders).run();
+        const Response response = WaitedGet(session, address, timeouts, std::move(hooks), extraHeaders).run();
         if (begun && observer.end)
             observer.end();
         return response;
@@ -268,23 +271,23 @@ Response streamInto(const Address &address, QIODevice &sink, const TransferObser
 
 } // namespace
 
-void sendAhead(const Address &address)
+void sendAhead(Session &session, const Address &address)
 {
     if (isRequestableScheme(address.url) && !QuitRequest::instance().isRequested())
-        IdleConnection::sendAhead(connectionKey(address.url), requestBytes(address, {}));
+        session.idleConnection().sendAhead(connectionKey(address.url), requestBytes(session, address, {}));
 }
 
-Response getInto(const Address &address, QIODevice &sink, const TransferObserver &observer,
+Response getInto(Session &session, const Address &address, QIODevice &sink, const TransferObserver &observer,
                  const Timeouts &timeouts)
 {
-    return streamInto(address, sink, observer, timeouts, {}, {});
+    return streamInto(session, address, sink, observer, timeouts, {}, {});
 }
 
-Response getRangeInto(const Address &address, qint64 first, QIODevice &sink,
+Response getRangeInto(Session &session, const Address &address, qint64 first, QIODevice &sink,
                       const std::function<void(const Response &head)> &head, const TransferObserver &observer,
                       const Timeouts &timeouts)
 {
-    return streamInto(address, sink, observer, timeouts,
+    return streamInto(session, address, sink, observer, timeouts,
                       "Range: bytes=" + QByteArray::number(first) + "-\r\n", head);
 }
 

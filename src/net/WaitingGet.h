@@ -12,6 +12,8 @@ class QIODevice;
 
 namespace quivel::http {
 
+class Session;
+
 // Why a request failed; the synchronisation decides from it whether trying again can help.
 class HttpFailure : public Failure {
 public:
@@ -79,33 +81,37 @@ struct Response {
 
 // The one GET of the system. It waits with the thread's event loop running, so windows, timers and the
 // tray icon are served meanwhile. It follows no redirect, fails on any status outside 200..299 and
-// throws HttpFailure with a message that names the server and what went wrong.
+// throws HttpFailure with a message that names the server and what went wrong. It goes on the connection
+// session's last request left open when there is one, and carries session's cookies; no other session
+// ever takes that connection or reads an answer on it.
 
 // Fetches a text answer and decodes it by its declared charset. Answers above maxBytes are refused.
-QString getText(const Address &address, const Timeouts &timeouts = {}, qint64 maxBytes = 1024 * 1024);
+QString getText(Session &session, const Address &address, const Timeouts &timeouts = {},
+                qint64 maxBytes = 1024 * 1024);
 
 // A text answer with the server's clock when it answered (its Date header, empty when it sent none).
 struct TextAnswer {
     QString text;
     QByteArray date;
 };
-TextAnswer getTextAnswer(const Address &address, const Timeouts &timeouts = {},
+TextAnswer getTextAnswer(Session &session, const Address &address, const Timeouts &timeouts = {},
                          qint64 maxBytes = 1024 * 1024);
 
 // Streams the body into sink as it arrives and reports the transfer to observer.
-Response getInto(const Address &address, QIODevice &sink, const TransferObserver &observer = {},
-                 const Timeouts &timeouts = {});
+Response getInto(Session &session, const Address &address, QIODevice &sink,
+                 const TransferObserver &observer = {}, const Timeouts &timeouts = {});
 
 // Like getInto, asking only for the body from byte first on ("Range: bytes=first-"). head is called with
 // the answer's status and headers before its first body byte reaches sink; it may throw to refuse the answer.
-Response getRangeInto(const Address &address, qint64 first, QIODevice &sink,
+Response getRangeInto(Session &session, const Address &address, qint64 first, QIODevice &sink,
                       const std::function<void(const Response &head)> &head,
                       const TransferObserver &observer = {}, const Timeouts &timeouts = {});
 
-// Sends the GET of address now on the connection the last request to its server left open, so that the
-// server prepares the answer while the caller still works on the previous one; the next getInto of the
-// same address reads that answer instead of asking again. Does nothing when no connection is kept.
-void sendAhead(const Address &address);
+// Sends the GET of address now on the connection session's last request to its server left open, so that
+// the server prepares the answer while the caller still works on the previous one; the next getInto of the
+// same address on session reads that answer instead of asking again. Does nothing when session keeps no
+// connection to that server.
+void sendAhead(Session &session, const Address &address);
 
 // The request headers every request carries.
 inline constexpr char acceptHeader[] = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";

@@ -48,9 +48,10 @@ std::optional<ContentRange> parseContentRange(const QByteArray &value)
     return ContentRange{*first, *last, *total};
 }
 
-ResumedTransfer::ResumedTransfer(QUrl url, AudioSink &sink, http::TransferObserver observer,
-                                 http::Timeouts timeouts)
-    : m_url(std::move(url)), m_sink(sink), m_observer(std::move(observer)), m_timeouts(timeouts)
+ResumedTransfer::ResumedTransfer(http::Session &session, QUrl url, AudioSink &sink,
+                                 http::TransferObserver observer, http::Timeouts timeouts)
+    : m_session(session), m_url(std::move(url)), m_sink(sink), m_observer(std::move(observer)),
+      m_timeouts(timeouts)
 {
 }
 
@@ -73,7 +74,7 @@ http::Response ResumedTransfer::fetchWhole()
         if (m_observer.begin)
             m_observer.begin(total);
     };
-    const http::Response response = http::getInto(m_url, m_sink, observer, m_timeouts);
+    const http::Response response = http::getInto(m_session, m_url, m_sink, observer, m_timeouts);
     requireKnownEnd(m_url, response);
     return response;
 }
@@ -96,7 +97,7 @@ http::Response ResumedTransfer::fetchRest()
     };
     try {
         http::Response response = http::getRangeInto(
-            m_url, m_kept, m_sink,
+            m_session, m_url, m_kept, m_sink,
             [this](const http::Response &head) {
                 if (head.status == 206) {
                     const std::optional<ContentRange> range = parseContentRange(head.contentRange);

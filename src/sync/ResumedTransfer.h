@@ -21,10 +21,11 @@ std::optional<ContentRange> parseContentRange(const QByteArray &value);
 // One file's transfer across the tries of a run. A try after a cut asks only for the rest of the file
 // ("Range: bytes=N-") and continues the same temporary file when the server answers with exactly that
 // rest of a file of the same total; any other answer starts the file again from its first byte, so what
-// is kept is always the beginning of one and the same file.
+// is kept is always the beginning of one and the same file. Every try is a request of session.
 class ResumedTransfer {
 public:
-    ResumedTransfer(QUrl url, AudioSink &sink, http::TransferObserver observer, http::Timeouts timeouts);
+    ResumedTransfer(http::Session &session, QUrl url, AudioSink &sink, http::TransferObserver observer,
+                    http::Timeouts timeouts);
 
     // One try; throws http::HttpFailure like http::getInto. The response's bytes count the whole file.
     http::Response fetch();
@@ -37,6 +38,7 @@ private:
     void startAgain();
     http::TransferObserver counting();
 
+    http::Session &m_session;
     const QUrl m_url;
     AudioSink &m_sink;
     const http::TransferObserver m_observer;

@@ -307,7 +307,7 @@ SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString
     QSaveFile &file = *saveFile;
     openReplacing(file);
     AudioSink sink(file);
-    ResumedTransfer transfer(url, sink, observer, snapshot.service.timeouts());
+    ResumedTransfer transfer(snapshot.service.session(), url, sink, observer, snapshot.service.timeouts());
     qsizetype retries = 0;
     for (;;) {
         const qint64 keptBefore = transfer.kept();
@@ -371,7 +371,7 @@ void SyncRun::askAhead(const RunSnapshot &snapshot, const QString &next) const
     } catch (const FileRefused &) {
         return;
     }
-    http::sendAhead(snapshot.service.audioUrl(next));
+    http::sendAhead(snapshot.service.session(), snapshot.service.audioUrl(next));
 }
 
 void SyncRun::reportFixedInUse(std::exception_ptr &failure) const

@@ -464,3 +464,44 @@ void RequestsTest::audioUrlIsOnePathSegment()
     QCOMPARE(url.toEncoded(), "http://127.0.0.1:8080" + path);
     QCOMPARE(url.path(QUrl::FullyDecoded), QStringLiteral("/Audios/") + nome);
 }
+
+void RequestsTest::copiesShareASessionOtherClientsNever_data()
+{
+    QTest::addColumn<bool>("copy"); // the second client is a copy of the first, else one made apart
+    QTest::newRow("a copy goes on with the first one's connection and cookies") << true;
+    QTest::newRow("a client made apart opens its own connection") << false;
+}
+
+// A run asks on a copy of the profile's client, and goes on where the sign-in left off; any other client
+// to the same server never takes that connection, nor reads an answer on it, nor sends its cookies.
+void RequestsTest::copiesShareASessionOtherClientsNever()
+{
+    QFETCH(bool, copy);
+    HttpFixture server;
+    HttpFixture::Answer signIn = HttpFixture::json(R"([{"ativo":"S"}])");
+    signIn.keepOpen = true;
+    signIn.extraHeaders = {{"Set-Cookie", "ASP.NET_SessionId=abc123; path=/"}};
+    server.route(signInPath, signIn);
+    HttpFixture::Answer list = HttpFixture::json("[]");
+    list.keepOpen = true;
+    server.route(listPath, list);
+
+    quivel::ServiceClient first;
+    first.setServer(server.baseUrl());
+    // Made before the first request: a copy shares what its original does later, too.
+    quivel::ServiceClient second = copy ? first : quivel::ServiceClient();
+    second.setServer(server.baseUrl());
+
+    QVERIFY(first.signIn(QStringLiteral("a@b"), QStringLiteral("p")).has_value());
+    QCOMPARE(second.listAudios(QStringLiteral("a@b"), QStringLiteral("p"), {}).names, QStringList());
+    QCOMPARE(first.listAudios(QStringLiteral("a@b"), QStringLiteral("p"), {}).names, QStringList());
+
+    const QList<HttpFixture::Request> requests = server.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(0).connection, 1);
+    QCOMPARE(requests.at(1).connection, copy ? 1 : 2);
+    QCOMPARE(requests.at(1).header("Cookie"), copy ? QByteArray("ASP.NET_SessionId=abc123") : QByteArray());
+    // The first client's connection was still kept for it.
+    QCOMPARE(requests.at(2).connection, 1);
+    QCOMPARE(requests.at(2).header("Cookie"), QByteArray("ASP.NET_SessionId=abc123"));
+}

@@ -29,4 +29,6 @@ private slots:
     void failuresLeaveTheFileAsItWas();
     void audioUrlIsOnePathSegment_data();
     void audioUrlIsOnePathSegment();
+    void copiesShareASessionOtherClientsNever_data();
+    void copiesShareASessionOtherClientsNever();
 };

@@ -2,6 +2,7 @@
 #include "base/QuitRequest.h"
 #include "base/RetryWait.h"
 #include "net/HttpDate.h"
+#include "net/Session.h"
 #include "net/TextCodec.h"
 #include "net/UrlEncoding.h"
 #include "net/WaitingGet.h"
@@ -26,6 +27,13 @@ using Kind = quivel::http::HttpFailure::Kind;
 Q_DECLARE_METATYPE(HttpFailure::Kind)
 
 namespace {
+
+// What the server does with a request sent ahead.
+enum class AheadFate {
+    Answered,     // answers it; the answer waits in the connection until it is read
+    ClosedSeen,   // closes the connection without answering, and the client sees that before it asks
+    ClosedUnseen, // the same, but the client asks at once, before the close reaches it
+};
 
 quivel::http::Timeouts shortTimeouts()
 {
@@ -87,6 +95,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(AheadFate)
 
 class TestNet : public QObject {
     Q_OBJECT
@@ -171,6 +181,7 @@ void TestNet::httpDate()
 
 void TestNet::textAnswerCarriesTheServersDate()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer answer = HttpFixture::json("[]");
     answer.date = "Sun, 06 Nov 1994 08:49:37 GMT";
@@ -178,9 +189,10 @@ void TestNet::textAnswerCarriesTheServersDate()
     answer.sendDate = false;
     server.route("/undated", answer);
 
-    QCOMPARE(quivel::http::getTextAnswer(QUrl(server.baseUrl().toString() + "/dated")).date,
+    QCOMPARE(quivel::http::getTextAnswer(session, QUrl(server.baseUrl().toString() + "/dated")).date,
              QByteArray("Sun, 06 Nov 1994 08:49:37 GMT"));
-    QCOMPARE(quivel::http::getTextAnswer(QUrl(server.baseUrl().toString() + "/undated")).date, QByteArray());
+    QCOMPARE(quivel::http::getTextAnswer(session, QUrl(server.baseUrl().toString() + "/undated")).date,
+             QByteArray());
 }
 
 void TestNet::codificarUrl_data()
@@ -341,10 +353,11 @@ void TestNet::cp1252()
 
 void TestNet::requestOnTheWire()
 {
+    quivel::http::Session session;
     HttpFixture server;
     server.route("/Get/AplicativoCliente.aspx", HttpFixture::json("[]"));
     const QString body = quivel::http::getText(
-        urlOf(server, "/Get/AplicativoCliente.aspx?e=a@b.com&s=x&d=54"), shortTimeouts());
+        session, urlOf(server, "/Get/AplicativoCliente.aspx?e=a@b.com&s=x&d=54"), shortTimeouts());
     QCOMPARE(body, QString("[]"));
     QCOMPARE(server.requests().size(), 1);
     const HttpFixture::Request &request = server.requests().first();
@@ -375,28 +388,31 @@ void TestNet::queryBytesArriveAsBuilt_data()
 
 void TestNet::queryBytesArriveAsBuilt()
 {
+    quivel::http::Session session;
     QFETCH(QString, value);
     QFETCH(QByteArray, received);
     HttpFixture server;
     server.route("/q", HttpFixture::json("ok"));
     const QByteArray query = "u=" + quivel::CodificarURL(value).toLatin1();
-    quivel::http::getText(urlOf(server, "/q?" + query), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/q?" + query), shortTimeouts());
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().first().query, received);
 }
 
 void TestNet::textIsDecodedByItsDeclaredCharset()
 {
+    quivel::http::Session session;
     HttpFixture server;
     const QString name = QString::fromUtf8("[{\"nome\":\"José\",\"cidade\":\"São Paulo\"}]");
     server.route("/utf8", HttpFixture::json(name.toUtf8()));
     server.route("/latin1", HttpFixture::json(name.toLatin1(), "iso-8859-1"));
-    QCOMPARE(quivel::http::getText(urlOf(server, "/utf8"), shortTimeouts()), name);
-    QCOMPARE(quivel::http::getText(urlOf(server, "/latin1"), shortTimeouts()), name);
+    QCOMPARE(quivel::http::getText(session, urlOf(server, "/utf8"), shortTimeouts()), name);
+    QCOMPARE(quivel::http::getText(session, urlOf(server, "/latin1"), shortTimeouts()), name);
 }
 
 void TestNet::oneConnectionCarriesManyRequests()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer list = HttpFixture::json("[]");
     list.keepOpen = true;
@@ -406,8 +422,8 @@ void TestNet::oneConnectionCarriesManyRequests()
     server.route("/list", list);
     server.route("/chunked", chunked);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
-        QCOMPARE(quivel::http::getText(urlOf(server, "/chunked"), shortTimeouts()), QString("[1]"));
+        QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+        QCOMPARE(quivel::http::getText(session, urlOf(server, "/chunked"), shortTimeouts()), QString("[1]"));
     }
     QCOMPARE(server.requests().size(), 6);
     for (const HttpFixture::Request &request : server.requests())
@@ -425,6 +441,7 @@ void TestNet::connectionClosedBetweenRequestsIsReopened_data()
 
 void TestNet::connectionClosedBetweenRequestsIsReopened()
 {
+    quivel::http::Session session;
     QFETCH(bool, closedWhileIdle);
     HttpFixture server;
     HttpFixture::Answer answer = HttpFixture::json("[]");
@@ -435,12 +452,12 @@ void TestNet::connectionClosedBetweenRequestsIsReopened()
         server.route("/list", answer);
     else
         server.routeSequence("/list", {answer, closing, answer});
-    QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+    QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
     if (closedWhileIdle) {
         server.dropConnections();
         QTest::qWait(50);
     }
-    QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+    QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
     const QList<HttpFixture::Request> requests = server.requests();
     QCOMPARE(requests.size(), closedWhileIdle ? 2 : 3);
     if (!closedWhileIdle)
@@ -450,47 +467,68 @@ void TestNet::connectionClosedBetweenRequestsIsReopened()
 
 void TestNet::connectionTheServerClosesIsNotReused()
 {
+    quivel::http::Session session;
     HttpFixture server;
     server.route("/close", HttpFixture::json("[]")); // answers "Connection: close"
-    quivel::http::getText(urlOf(server, "/close"), shortTimeouts());
-    quivel::http::getText(urlOf(server, "/close"), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/close"), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/close"), shortTimeouts());
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(server.requests().at(0).connection != server.requests().at(1).connection);
 }
 
 void TestNet::requestSentAhead_data()
 {
-    QTest::addColumn<bool>("keepFirst");   // the first answer leaves its connection open
-    QTest::addColumn<bool>("dropIdle");    // the server ends that connection before the request ahead
-    QTest::addColumn<QByteArray>("ahead"); // sent ahead
-    QTest::addColumn<QByteArray>("asked"); // then asked for
-    QTest::addColumn<bool>("range");       // asked for from byte 3 on
-    QTest::addColumn<bool>("wentAhead");   // the server had the request ahead before anyone asked
-    QTest::addColumn<int>("status");       // of the answer to asked
-    QTest::addColumn<bool>("onKeptOne");   // asked was answered on the first connection
-    QTest::addColumn<int>("requests");     // the server's requests for asked, the one ahead included
+    QTest::addColumn<bool>("keepFirst");        // the first answer leaves its connection open
+    QTest::addColumn<bool>("dropIdle");         // the server ends that connection before the request ahead
+    QTest::addColumn<QByteArray>("ahead");      // sent ahead
+    QTest::addColumn<QByteArray>("asked");      // then asked for
+    QTest::addColumn<bool>("range");            // asked for from byte 3 on
+    QTest::addColumn<bool>("wentAhead");        // the server had the request ahead before anyone asked
+    QTest::addColumn<int>("status");            // of the answer to asked
+    QTest::addColumn<bool>("onKeptOne");        // asked was answered on the first connection
+    QTest::addColumn<int>("requests");          // the server's requests for asked, the one ahead included
+    QTest::addColumn<AheadFate>("fate");        // what the server does with the request ahead
+    QTest::addColumn<bool>("otherSessionAsks"); // asked for on another session than the one that sent ahead
 
+    const AheadFate answered = AheadFate::Answered;
     QTest::newRow("the same address reads the answer ahead")
-        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << true << 1;
+        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << true << 1
+        << answered << false;
     QTest::newRow("a large answer ahead waits in the connection")
-        << true << false << QByteArray("/big") << QByteArray("/big") << false << true << 200 << true << 1;
+        << true << false << QByteArray("/big") << QByteArray("/big") << false << true << 200 << true << 1
+        << answered << false;
     QTest::newRow("an error ahead is that request's error")
         << true << false << QByteArray("/missing") << QByteArray("/missing") << false << true << 404 << true
-        << 1;
+        << 1 << answered << false;
     QTest::newRow("another address never takes the answer ahead")
-        << true << false << QByteArray("/a") << QByteArray("/b") << false << true << 200 << false << 1;
+        << true << false << QByteArray("/a") << QByteArray("/b") << false << true << 200 << false << 1
+        << answered << false;
     QTest::newRow("a request for the rest never takes the answer ahead")
-        << true << false << QByteArray("/a") << QByteArray("/a") << true << true << 200 << false << 2;
+        << true << false << QByteArray("/a") << QByteArray("/a") << true << true << 200 << false << 2
+        << answered << false;
     QTest::newRow("no kept connection, nothing is sent ahead")
-        << false << false << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1;
+        << false << false << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1
+        << answered << false;
     QTest::newRow("a connection the server ended is asked again")
-        << true << true << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1;
+        << true << true << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1
+        << answered << false;
+    QTest::newRow("a connection closed on the request ahead, seen closed, is asked again")
+        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << false << 2
+        << AheadFate::ClosedSeen << false;
+    QTest::newRow("a connection closed on the request ahead as it is read is asked again")
+        << true << false << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 2
+        << AheadFate::ClosedUnseen << false;
+    QTest::newRow("another session never takes the answer ahead")
+        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << false << 2
+        << answered << true;
 }
 
 // A request sent ahead on the kept connection: the server starts on it while the caller still works, and
-// only a later request for exactly the same thing reads its answer.
+// only a later request of the same session for exactly the same thing reads its answer.
 void TestNet::requestSentAhead()
 {
+    quivel::http::Session session;
+    quivel::http::Session otherSession;
     QFETCH(bool, keepFirst);
     QFETCH(bool, dropIdle);
     QFETCH(QByteArray, ahead);
@@ -500,39 +538,56 @@ void TestNet::requestSentAhead()
     QFETCH(int, status);
     QFETCH(bool, onKeptOne);
     QFETCH(int, requests);
+    QFETCH(AheadFate, fate);
+    QFETCH(bool, otherSessionAsks);
     HttpFixture server;
     HttpFixture::Answer first = HttpFixture::json("[]");
     first.keepOpen = keepFirst;
     server.route("/list", first);
     QMap<QByteArray, QByteArray> bodies{
         {"/a", "ID3 body of a"}, {"/b", "ID3 body of b"}, {"/big", patternBody(3 * 1024 * 1024 + 5)}};
+    HttpFixture::Answer closing;
+    closing.closeSilently = true;
     for (auto it = bodies.cbegin(); it != bodies.cend(); ++it) {
         HttpFixture::Answer answer;
         answer.body = it.value();
         answer.keepOpen = true;
-        server.route(it.key(), answer);
+        if (fate != AheadFate::Answered && it.key() == ahead)
+            server.routeSequence(it.key(), {closing, answer}); // the request ahead is never answered
+        else
+            server.route(it.key(), answer);
     }
     HttpFixture::Answer missing = HttpFixture::status(404, "no such file");
     missing.keepOpen = true;
     server.route("/missing", missing);
 
-    QCOMPARE(quivel::http::getText(urlOf(server, "/list"), shortTimeouts()), QString("[]"));
+    QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
     if (dropIdle) {
         server.dropConnections();
         QTest::qWait(50);
     }
-    quivel::http::sendAhead(urlOf(server, ahead));
-    QTest::qWait(100); // the answer ahead comes while nobody reads it
+    quivel::http::sendAhead(session, urlOf(server, ahead));
+    switch (fate) {
+    case AheadFate::Answered:
+        QTest::qWait(100); // the answer ahead comes while nobody reads it
+        break;
+    case AheadFate::ClosedSeen:
+        QTRY_VERIFY(!session.idleConnection().isOpen());
+        break;
+    case AheadFate::ClosedUnseen:
+        break;
+    }
     QCOMPARE(server.requestsFor(ahead).size(), wentAhead ? 1 : 0);
 
+    quivel::http::Session &asker = otherSessionAsks ? otherSession : session;
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     int answered = 0;
     try {
         const quivel::http::Response response =
             range ? quivel::http::getRangeInto(
-                        urlOf(server, asked), 3, sink, [](const auto &) {}, {}, shortTimeouts())
-                  : quivel::http::getInto(urlOf(server, asked), sink, {}, shortTimeouts());
+                        asker, urlOf(server, asked), 3, sink, [](const auto &) {}, {}, shortTimeouts())
+                  : quivel::http::getInto(asker, urlOf(server, asked), sink, {}, shortTimeouts());
         answered = response.status;
         QVERIFY(sink.data() == bodies.value(asked));
     } catch (const HttpFailure &failure) {
@@ -544,10 +599,20 @@ void TestNet::requestSentAhead()
     QCOMPARE(askedRequests.size(), requests);
     QCOMPARE(askedRequests.last().connection == server.requests().first().connection, onKeptOne);
     QCOMPARE(askedRequests.last().header("Range"), range ? QByteArray("bytes=3-") : QByteArray());
+
+    if (otherSessionAsks) {
+        // The answer ahead stayed on its own session's connection, for that session's request.
+        QBuffer own;
+        own.open(QIODevice::WriteOnly);
+        QCOMPARE(quivel::http::getInto(session, urlOf(server, ahead), own, {}, shortTimeouts()).status, 200);
+        QVERIFY(own.data() == bodies.value(ahead));
+        QCOMPARE(server.requestsFor(ahead).size(), requests);
+    }
 }
 
 void TestNet::cookiesAreSentBack()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer signIn = HttpFixture::json("[]");
     signIn.extraHeaders = {{"Set-Cookie", "ASP.NET_SessionId=abc123; path=/; HttpOnly"},
@@ -555,24 +620,28 @@ void TestNet::cookiesAreSentBack()
     server.route("/Get/AplicativoCliente.aspx", signIn);
     server.route("/Get/AplicativoAudios.aspx", HttpFixture::json("[]"));
     server.route("/Audios/a.mp3", HttpFixture::json("x"));
-    quivel::http::getText(urlOf(server, "/Get/AplicativoCliente.aspx"), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/Get/AplicativoCliente.aspx"), shortTimeouts());
     QCOMPARE(server.requests().first().header("Cookie"), QByteArray());
-    quivel::http::getText(urlOf(server, "/Get/AplicativoAudios.aspx"), shortTimeouts());
-    quivel::http::getText(urlOf(server, "/Audios/a.mp3"), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/Get/AplicativoAudios.aspx"), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/Audios/a.mp3"), shortTimeouts());
     const QByteArray sent = server.requestsFor("/Get/AplicativoAudios.aspx").first().header("Cookie");
     QVERIFY2(sent.contains("ASP.NET_SessionId=abc123") && sent.contains("lang=pt"), sent.constData());
     // The path a cookie names limits where it goes.
     QCOMPARE(server.requestsFor("/Audios/a.mp3").first().header("Cookie"),
              QByteArray("ASP.NET_SessionId=abc123"));
+    // They belong to the session that was answered: another one sends none.
+    quivel::http::Session otherSession;
+    quivel::http::getText(otherSession, urlOf(server, "/Get/AplicativoAudios.aspx"), shortTimeouts());
+    QCOMPARE(server.requestsFor("/Get/AplicativoAudios.aspx").last().header("Cookie"), QByteArray());
 
     // A cookie the server expires is sent no more.
     HttpFixture::Answer signOut = HttpFixture::json("[]");
     signOut.extraHeaders = {{"Set-Cookie", "ASP.NET_SessionId=; path=/; Max-Age=0"},
                             {"Set-Cookie", "lang=; Path=/Get; Max-Age=0"}};
     server.route("/Get/Sair.aspx", signOut);
-    quivel::http::getText(urlOf(server, "/Get/Sair.aspx"), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/Get/Sair.aspx"), shortTimeouts());
     server.clearRequests();
-    quivel::http::getText(urlOf(server, "/Get/AplicativoAudios.aspx"), shortTimeouts());
+    quivel::http::getText(session, urlOf(server, "/Get/AplicativoAudios.aspx"), shortTimeouts());
     QCOMPARE(server.requests().first().header("Cookie"), QByteArray());
 }
 
@@ -602,6 +671,7 @@ void TestNet::statuses_data()
 
 void TestNet::statuses()
 {
+    quivel::http::Session session;
     QFETCH(HttpFixture::Answer, answer);
     QFETCH(bool, succeeds);
     QFETCH(QString, text);
@@ -612,7 +682,7 @@ void TestNet::statuses()
     server.route("/elsewhere", HttpFixture::json("followed"));
     const QUrl url = urlOf(server, "/r?s=secret");
     try {
-        const QString body = quivel::http::getText(url, shortTimeouts());
+        const QString body = quivel::http::getText(session, url, shortTimeouts());
         QVERIFY2(succeeds, "a failing status was reported as success");
         QCOMPARE(body, text);
     } catch (const HttpFailure &failure) {
@@ -628,6 +698,7 @@ void TestNet::statuses()
 
 void TestNet::serverDown()
 {
+    quivel::http::Session session;
     quint16 port = 0;
     {
         HttpFixture gone;
@@ -635,7 +706,7 @@ void TestNet::serverDown()
     }
     const QUrl url(QString("http://127.0.0.1:%1/Get/AplicativoCliente.aspx").arg(port));
     try {
-        quivel::http::getText(url, shortTimeouts());
+        quivel::http::getText(session, url, shortTimeouts());
         QFAIL("a closed port gave an answer");
     } catch (const HttpFailure &failure) {
         QCOMPARE(failure.kind(), Kind::Network);
@@ -651,6 +722,7 @@ void TestNet::serverDown()
 
 void TestNet::silentServerHitsTheStallTimeout()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer silent;
     silent.neverAnswer = true;
@@ -659,7 +731,7 @@ void TestNet::silentServerHitsTheStallTimeout()
     timeouts.connect = 2s;
     timeouts.stall = 300ms;
     try {
-        quivel::http::getText(urlOf(server, "/silent"), timeouts);
+        quivel::http::getText(session, urlOf(server, "/silent"), timeouts);
         QFAIL("a server that never answers gave an answer");
     } catch (const HttpFailure &failure) {
         QCOMPARE(failure.kind(), Kind::Timeout);
@@ -671,6 +743,7 @@ void TestNet::silentServerHitsTheStallTimeout()
 
 void TestNet::unreachableServerHitsTheConnectTimeout()
 {
+    quivel::http::Session session;
 #ifdef Q_OS_WIN
     QSKIP("Windows answers a connection to a full accept queue with a reset at once: no loopback "
           "address leaves a connection attempt unanswered");
@@ -697,7 +770,7 @@ void TestNet::unreachableServerHitsTheConnectTimeout()
     timeouts.connect = 400ms;
     timeouts.stall = 5s;
     try {
-        quivel::http::getText(QUrl(QString("http://127.0.0.1:%1/x").arg(port)), timeouts);
+        quivel::http::getText(session, QUrl(QString("http://127.0.0.1:%1/x").arg(port)), timeouts);
         ::close(listener);
         QFAIL("a connection that cannot be made gave an answer");
     } catch (const HttpFailure &failure) {
@@ -714,6 +787,7 @@ void TestNet::unreachableServerHitsTheConnectTimeout()
 
 void TestNet::slowAnswerIsNotAConnectTimeout()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer slow = HttpFixture::json("late");
     slow.delayMs = 600;
@@ -721,7 +795,7 @@ void TestNet::slowAnswerIsNotAConnectTimeout()
     quivel::http::Timeouts timeouts;
     timeouts.connect = 200ms;
     timeouts.stall = 3s;
-    QCOMPARE(quivel::http::getText(urlOf(server, "/slow"), timeouts), QString("late"));
+    QCOMPARE(quivel::http::getText(session, urlOf(server, "/slow"), timeouts), QString("late"));
 }
 
 void TestNet::tooLargeTextAnswer_data()
@@ -733,13 +807,14 @@ void TestNet::tooLargeTextAnswer_data()
 
 void TestNet::tooLargeTextAnswer()
 {
+    quivel::http::Session session;
     QFETCH(bool, sendLength);
     HttpFixture server;
     HttpFixture::Answer big = HttpFixture::json(QByteArray(5 * 1024 * 1024, 'a'));
     big.sendLength = sendLength;
     server.route("/big", big);
     try {
-        quivel::http::getText(urlOf(server, "/big"), shortTimeouts());
+        quivel::http::getText(session, urlOf(server, "/big"), shortTimeouts());
         QFAIL("a 5 MB answer was accepted");
     } catch (const HttpFailure &failure) {
         QCOMPARE(failure.kind(), Kind::TooLarge);
@@ -751,7 +826,7 @@ void TestNet::tooLargeTextAnswer()
     HttpFixture::Answer limit = HttpFixture::json(QByteArray(1024, 'b'));
     limit.sendLength = sendLength;
     server.route("/limit", limit);
-    QCOMPARE(quivel::http::getText(urlOf(server, "/limit"), shortTimeouts(), 1024).size(), 1024);
+    QCOMPARE(quivel::http::getText(session, urlOf(server, "/limit"), shortTimeouts(), 1024).size(), 1024);
 }
 
 void TestNet::answersOnTheByte_data()
@@ -813,6 +888,7 @@ void TestNet::answersOnTheByte_data()
 
 void TestNet::answersOnTheByte()
 {
+    quivel::http::Session session;
     QFETCH(QByteArray, raw);
     QFETCH(bool, succeeds);
     QFETCH(QString, result);
@@ -821,7 +897,7 @@ void TestNet::answersOnTheByte()
     answer.raw = raw;
     server.route("/x", answer);
     try {
-        const QString text = quivel::http::getText(urlOf(server, "/x"), shortTimeouts());
+        const QString text = quivel::http::getText(session, urlOf(server, "/x"), shortTimeouts());
         QVERIFY2(succeeds, qPrintable("accepted: " + text));
         QCOMPARE(text, result);
     } catch (const HttpFailure &failure) {
@@ -842,6 +918,7 @@ void TestNet::streamsIntoSink_data()
 
 void TestNet::streamsIntoSink()
 {
+    quivel::http::Session session;
     QFETCH(bool, sendLength);
     QFETCH(bool, chunked);
     const QByteArray body = patternBody(3 * 1024 * 1024 + 17);
@@ -857,8 +934,8 @@ void TestNet::streamsIntoSink()
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     Recorded recorded;
-    const quivel::http::Response response =
-        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(), shortTimeouts());
+    const quivel::http::Response response = quivel::http::getInto(session, urlOf(server, "/Audios/a.mp3"),
+                                                                  sink, recorded.observer(), shortTimeouts());
 
     QCOMPARE(response.status, 200);
     QCOMPARE(response.contentType, QByteArray("audio/mpeg"));
@@ -901,6 +978,7 @@ void TestNet::brokenTransfers_data()
 
 void TestNet::brokenTransfers()
 {
+    quivel::http::Session session;
     QFETCH(HttpFixture::Answer, answer);
     QFETCH(HttpFailure::Kind, kind);
     HttpFixture server;
@@ -912,7 +990,7 @@ void TestNet::brokenTransfers()
     timeouts.connect = 2s;
     timeouts.stall = 300ms;
     try {
-        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(), timeouts);
+        quivel::http::getInto(session, urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(), timeouts);
         QFAIL("a broken transfer was reported as complete");
     } catch (const HttpFailure &failure) {
         QCOMPARE(failure.kind(), kind);
@@ -938,6 +1016,7 @@ void TestNet::nestedEventLoopsInProgressReports_data()
 // A progress display repaints, and a message box may open, while bytes and the close keep arriving.
 void TestNet::nestedEventLoopsInProgressReports()
 {
+    quivel::http::Session session;
     QFETCH(bool, sendLength);
     QFETCH(bool, chunked);
     const QByteArray body = patternBody(512 * 1024 + 3);
@@ -961,19 +1040,20 @@ void TestNet::nestedEventLoopsInProgressReports()
         nested.exec();
     };
     const quivel::http::Response response =
-        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, observer, shortTimeouts());
+        quivel::http::getInto(session, urlOf(server, "/Audios/a.mp3"), sink, observer, shortTimeouts());
     QCOMPARE(response.bytes, body.size());
     QVERIFY(sink.data() == body);
 }
 
 void TestNet::failedStatusReportsNoTransfer()
 {
+    quivel::http::Session session;
     HttpFixture server;
     server.route("/Audios/a.mp3", HttpFixture::status(404, "<html>not here</html>"));
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     Recorded recorded;
-    QVERIFY_THROWS_EXCEPTION(HttpFailure, quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink,
+    QVERIFY_THROWS_EXCEPTION(HttpFailure, quivel::http::getInto(session, urlOf(server, "/Audios/a.mp3"), sink,
                                                                 recorded.observer(), shortTimeouts()));
     QVERIFY(recorded.events.isEmpty());
     QVERIFY(sink.data().isEmpty());
@@ -981,6 +1061,7 @@ void TestNet::failedStatusReportsNoTransfer()
 
 void TestNet::sinkWriteFailure()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer answer;
     answer.body = patternBody(1024 * 1024);
@@ -988,7 +1069,8 @@ void TestNet::sinkWriteFailure()
     FullDevice sink(200 * 1024);
     Recorded recorded;
     try {
-        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(), shortTimeouts());
+        quivel::http::getInto(session, urlOf(server, "/Audios/a.mp3"), sink, recorded.observer(),
+                              shortTimeouts());
         QFAIL("a full disk was reported as success");
     } catch (const HttpFailure &failure) {
         QCOMPARE(failure.kind(), Kind::Sink);
@@ -1000,6 +1082,7 @@ void TestNet::sinkWriteFailure()
 
 void TestNet::observerExceptionCancelsTransfer()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer answer;
     answer.body = patternBody(1024 * 1024);
@@ -1010,7 +1093,7 @@ void TestNet::observerExceptionCancelsTransfer()
     quivel::http::TransferObserver observer;
     observer.progress = [](qint64) { throw std::runtime_error("display gone"); };
     try {
-        quivel::http::getInto(urlOf(server, "/Audios/a.mp3"), sink, observer, shortTimeouts());
+        quivel::http::getInto(session, urlOf(server, "/Audios/a.mp3"), sink, observer, shortTimeouts());
         QFAIL("the observer's failure was swallowed");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QByteArray(error.what()), QByteArray("display gone"));
@@ -1020,6 +1103,7 @@ void TestNet::observerExceptionCancelsTransfer()
 
 void TestNet::quitDuringRequestAbortsAndAppStillExits()
 {
+    quivel::http::Session session;
     HttpFixture server;
     HttpFixture::Answer silent;
     silent.neverAnswer = true;
@@ -1029,7 +1113,7 @@ void TestNet::quitDuringRequestAbortsAndAppStillExits()
     bool returned = false;
     QTimer::singleShot(0, qApp, [&] {
         try {
-            quivel::http::getText(urlOf(server, "/silent"));
+            quivel::http::getText(session, urlOf(server, "/silent"));
         } catch (const HttpFailure &failure) {
             kind = failure.kind();
         }
@@ -1057,13 +1141,14 @@ void TestNet::quitDuringRequestAbortsAndAppStillExits()
 
 void TestNet::requestDuringQuitFailsWithoutSending()
 {
+    quivel::http::Session session;
     HttpFixture server;
     server.route("/x", HttpFixture::json("[]"));
     std::optional<Kind> kind;
     QTimer::singleShot(0, qApp, [&] {
         QCoreApplication::quit();
         try {
-            quivel::http::getText(urlOf(server, "/x"));
+            quivel::http::getText(session, urlOf(server, "/x"));
         } catch (const HttpFailure &failure) {
             kind = failure.kind();
         }
@@ -1087,6 +1172,7 @@ void TestNet::requestDuringQuitFailsWithoutSending()
 
 void TestNet::quitRequestCancelsWaitsAndRefusesNewRequests()
 {
+    quivel::http::Session session;
     quivel::QuitRequest &quit = quivel::QuitRequest::instance();
     quit.resetForTest();
     HttpFixture server;
@@ -1099,7 +1185,7 @@ void TestNet::quitRequestCancelsWaitsAndRefusesNewRequests()
         &server, &HttpFixture::requestReceived, &quit, [&quit] { quit.request(); }, Qt::QueuedConnection);
     std::optional<Kind> waiting;
     try {
-        quivel::http::getText(urlOf(server, "/silent"));
+        quivel::http::getText(session, urlOf(server, "/silent"));
     } catch (const HttpFailure &failure) {
         waiting = failure.kind();
     }
@@ -1107,7 +1193,7 @@ void TestNet::quitRequestCancelsWaitsAndRefusesNewRequests()
     // Once asked for, a quit refuses new requests before they are sent, and ends waits at once.
     std::optional<Kind> later;
     try {
-        quivel::http::getText(urlOf(server, "/x"));
+        quivel::http::getText(session, urlOf(server, "/x"));
     } catch (const HttpFailure &failure) {
         later = failure.kind();
     }

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "net/SecureTransport.h"
+#include "net/Session.h"
 #include "net/WaitingGet.h"
 #include "sync/SyncRun.h"
 
@@ -123,6 +124,7 @@ void TestTls::refusesCertificate_data()
 
 void TestTls::refusesCertificate()
 {
+    quivel::http::Session session;
     QFETCH(QString, which);
     QFETCH(QString, reason);
     const TestCertificates::Pair pair = which == "elsewhere" ? m_certificates.wrongHost()
@@ -135,7 +137,7 @@ void TestTls::refusesCertificate()
     url.setPath(QStringLiteral("/Get/AplicativoCliente.aspx"));
     url.setQuery(QStringLiteral("e=radio@example.com&s=segredo&d=1"));
     try {
-        quivel::http::getText(url);
+        quivel::http::getText(session, url);
         QFAIL("a certificate that does not verify was accepted");
     } catch (const HttpFailure &failure) {
         const QString message = failure.message();
@@ -151,6 +153,7 @@ void TestTls::refusesCertificate()
 
 void TestTls::plainHttpToTheTlsPortFails()
 {
+    quivel::http::Session session;
     ServerProcess server;
     QVERIFY2(startServer(server, m_certificates.server()), server.output().constData());
     QUrl url = server.baseUrl();
@@ -158,7 +161,7 @@ void TestTls::plainHttpToTheTlsPortFails()
     url.setPath(QStringLiteral("/Audios/manha.mp3"));
     quivel::http::Timeouts timeouts;
     timeouts.connect = timeouts.stall = std::chrono::seconds(5);
-    QVERIFY_THROWS_EXCEPTION(HttpFailure, quivel::http::getText(url, timeouts));
+    QVERIFY_THROWS_EXCEPTION(HttpFailure, quivel::http::getText(session, url, timeouts));
 }
 
 QTEST_GUILESS_MAIN(TestTls)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "net/IdleConnection.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkCookieJar>
+
+class QUrl;
+
+namespace quivel::http {
+
+// What the requests of one requester share, and nobody else's do: the connection its last request left
+// open, with the request sent ahead on it, and the cookies the servers set. So an answer read from a
+// kept connection always answers a request of the session that sent it, however many requesters the
+// process has. Every request is made on a session (see WaitingGet.h); a requester makes one and passes
+// it to all of its requests, as quivel::ServiceClient does for the service's.
+class Session {
+public:
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    IdleConnection &idleConnection() { return m_idle; }
+    const IdleConnection &idleConnection() const { return m_idle; }
+
+    // The Cookie header's value for a request to url: what the servers set in this session and url may
+    // carry; empty when nothing.
+    QByteArray cookieHeader(const QUrl &url) const;
+    // Takes up the Set-Cookie headers of an answer from url; a cookie the server expires is dropped.
+    void keepCookies(const QUrl &url, const QList<QByteArray> &setCookies);
+
+private:
+    IdleConnection m_idle;
+    QNetworkCookieJar m_cookies;
+};
+
+} // namespace quivel::http
