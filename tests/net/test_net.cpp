@@ -455,7 +455,7 @@ void TestNet::connectionClosedBetweenRequestsIsReopened()
     QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
     if (closedWhileIdle) {
         server.dropConnections();
-        QTest::qWait(50);
+        QTRY_VERIFY(!session.idleConnection().isOpen()); // the client has seen the close
     }
     QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
     const QList<HttpFixture::Request> requests = server.requests();
@@ -564,12 +564,13 @@ void TestNet::requestSentAhead()
     QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
     if (dropIdle) {
         server.dropConnections();
-        QTest::qWait(50);
+        QTRY_VERIFY(!session.idleConnection().isOpen()); // the client has seen the close
     }
     quivel::http::sendAhead(session, urlOf(server, ahead));
     switch (fate) {
     case AheadFate::Answered:
-        QTest::qWait(100); // the answer ahead comes while nobody reads it
+        // The answer ahead comes while nobody reads it.
+        QTRY_COMPARE(server.requestsFor(ahead).size(), wentAhead ? 1 : 0);
         break;
     case AheadFate::ClosedSeen:
         QTRY_VERIFY(!session.idleConnection().isOpen());
