@@ -1,7 +1,6 @@
 #include "account/U_Usuario.h"
 
 #include "account/IniFile.h"
-#include "account/ProfileLocation.h"
 #include "base/Failure.h"
 #include "net/TextCodec.h"
 
@@ -14,9 +13,6 @@ namespace {
 
 const QString section = QStringLiteral("Geral");
 const QByteArray scrambleKey = "!*73q8Wer5t06%&*2914zX3cV7bNmLkJhG8fD-s2ApOiUyT+rE51=9w!?()~Q";
-
-TUsuario *instance = nullptr;
-QString instanceIniPath;
 
 bool needsQuotes(const QString &value)
 {
@@ -77,22 +73,6 @@ void keepToTheOwner([[maybe_unused]] const QString &iniPath)
 }
 
 } // namespace
-
-TUsuario *TUsuario::getInstance()
-{
-    if (!instance) {
-        const QString path = instanceIniPath.isEmpty()
-                                 ? quivel::profileIniPath(quivel::processProfilePlaces())
-                                 : instanceIniPath;
-        instance = new TUsuario(path);
-    }
-    return instance;
-}
-
-void TUsuario::setInstanceIniPath(const QString &path)
-{
-    instanceIniPath = path;
-}
 
 TUsuario::TUsuario(QString iniPath) : sEnderecoIni(std::move(iniPath)) {}
 

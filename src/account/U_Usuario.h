@@ -12,18 +12,13 @@ namespace quivel {
 class IniFile;
 }
 
-// The subscriber's profile, shared by the whole process, persisted in cfg.ini (see ProfileLocation.h).
-// Its sign-in and its list of new audio files go through its service client, which knows where the
-// service is. Failures are thrown as quivel::Failure (requests as quivel::http::HttpFailure).
+// The subscriber's profile, persisted in cfg.ini. Each program's main owns the process's one profile, over
+// the cfg.ini that profileIniPath chooses (see ProfileLocation.h), and hands it by reference to whatever
+// serves it. Its sign-in and its list of new audio files go through its service client, which knows where
+// the service is. Failures are thrown as quivel::Failure (requests as quivel::http::HttpFailure).
 class TUsuario {
 public:
-    // The process's profile, created on first use over the cfg.ini that profileIniPath chooses.
-    static TUsuario *getInstance();
-    // For tests and the headless companion only: the cfg.ini of the profile getInstance will create.
-    // Has no effect once the profile exists.
-    static void setInstanceIniPath(const QString &path);
-
-    // A profile of its own over the given cfg.ini; the application uses getInstance.
+    // A profile over the given cfg.ini; constructing it neither reads nor writes the file.
     explicit TUsuario(QString iniPath);
 
     QString Nome() const { return FNome; }

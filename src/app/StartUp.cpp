@@ -99,9 +99,8 @@ int endHeldStart(SingleInstance::Role role, const std::optional<LockHolder> &hol
     return refuseStart(held + QStringLiteral(" Feche-o ou encerre o processo e tente de novo."));
 }
 
-int runApplication(const ApplicationOptions &options)
+int runApplication(TUsuario &perfil, const ApplicationOptions &options)
 {
-    TUsuario &perfil = *TUsuario::getInstance();
     // One process per profile: a second start shows the running one's window and ends without a trace,
     // unless the running one does not answer.
     SingleInstance instance(perfil.enderecoIni());

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class TUsuario;
+
 namespace quivel::app {
 
 // The steps of the start-up that need windows and the network, injected so that the order and the
@@ -47,7 +49,8 @@ struct ApplicationOptions {
     SignInRetry signInRetry;
 };
 
-// The sequence with the application's own windows and profile. Needs the QApplication.
-int runApplication(const ApplicationOptions &options = {});
+// The sequence with the application's own windows, serving the given profile: the process's one, which
+// main owns and which outlives the sequence. Needs the QApplication.
+int runApplication(TUsuario &perfil, const ApplicationOptions &options = {});
 
 } // namespace quivel::app

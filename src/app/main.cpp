@@ -1,10 +1,10 @@
 #include "account/DefaultServer.h"
+#include "account/ProfileLocation.h"
+#include "account/U_Usuario.h"
 #include "app/QuivelApplication.h"
 #include "app/StartUp.h"
 
 #ifdef QUIVEL_SERVER_URL_OVERRIDE
-#include "account/U_Usuario.h"
-
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -20,6 +20,8 @@ int main(int argc, char **argv)
     // The application reads no options of its own; Qt takes its own (-platform, -style, ...) from these.
     QuivelApplication app(argc, argv);
     quivel::trustDefaultServerAuthority();
+    // The process's one profile: every window serves it, for as long as the application runs.
+    TUsuario perfil(quivel::profileIniPath(quivel::processProfilePlaces()));
     quivel::app::ApplicationOptions options;
 
     // The end-to-end build: its own server, quicker checks, a short wait for the network, and message
@@ -31,7 +33,7 @@ int main(int argc, char **argv)
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("servidor.url")));
     if (servidorDoTeste.open(QIODevice::ReadOnly))
         servidor = QUrl(QString::fromUtf8(servidorDoTeste.readAll()).trimmed());
-    TUsuario::getInstance()->service().setServer(servidor);
+    perfil.service().setServer(servidor);
 #endif
 #ifdef QUIVEL_FIRST_CHECK_MS_OVERRIDE
     options.principal.primeiraVezInterval = std::chrono::milliseconds(QUIVEL_FIRST_CHECK_MS_OVERRIDE);
@@ -52,5 +54,5 @@ int main(int argc, char **argv)
     });
 #endif
 
-    return quivel::app::runApplication(options);
+    return quivel::app::runApplication(perfil, options);
 }

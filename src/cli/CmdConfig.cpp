@@ -48,7 +48,7 @@ bool checkedSwitch(const QString &given)
 
 } // namespace
 
-int runConfig(const GlobalOptions &options, const QStringList &arguments)
+int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
 {
     std::optional<QString> folder;
     std::optional<QTime> time;
@@ -68,7 +68,7 @@ int runConfig(const GlobalOptions &options, const QStringList &arguments)
                     .arg(argument)};
     }
 
-    TUsuario &profile = openProfile(options);
+    TUsuario &profile = processProfile.open();
     if (!loadSavedProfile(profile))
         return Failed;
     const FormatSettings format = companionFormat();

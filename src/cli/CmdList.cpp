@@ -5,13 +5,13 @@
 
 namespace quivel::cli {
 
-int runList(const GlobalOptions &options, const QStringList &arguments)
+int runList(ProcessProfile &processProfile, const QStringList &arguments)
 {
     if (!arguments.isEmpty())
         throw UsageError{
             QCoreApplication::translate("Cli", "list: unexpected argument \"%1\"").arg(arguments.first())};
 
-    TUsuario &profile = openProfile(options, ProfileUse::Reading);
+    TUsuario &profile = processProfile.open(ProfileUse::Reading);
     if (!loadSavedProfile(profile))
         return Failed;
     for (const QString &name : profile.getAudios())

@@ -57,7 +57,7 @@ QString lineOf(const RunRecord &run)
 
 } // namespace
 
-int runLog(const GlobalOptions &options, const QStringList &commandArguments)
+int runLog(ProcessProfile &processProfile, const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     const bool asJson = arguments.removeAll(QStringLiteral("--json")) > 0;
@@ -72,7 +72,7 @@ int runLog(const GlobalOptions &options, const QStringList &commandArguments)
         throw UsageError{
             QCoreApplication::translate("Cli", "log: unexpected argument \"%1\"").arg(arguments.first())};
 
-    TUsuario &profile = openProfile(options, ProfileUse::Reading);
+    TUsuario &profile = processProfile.open(ProfileUse::Reading);
     const Journal journal(Journal::pathBeside(profile.enderecoIni()));
     QString out;
     for (const RunRecord &run : journal.read(since))

@@ -64,7 +64,7 @@ private:
 
 } // namespace
 
-int runLogin(const GlobalOptions &options, const QStringList &arguments)
+int runLogin(ProcessProfile &processProfile, const QStringList &arguments)
 {
     QString email, password;
     bool passwordGiven = false, readStdin = false;
@@ -104,7 +104,7 @@ int runLogin(const GlobalOptions &options, const QStringList &arguments)
         password = *typed;
     }
 
-    TUsuario &profile = openProfile(options);
+    TUsuario &profile = processProfile.open();
     // A new sign-in keeps the folder, the daily time and, for the same account, the stamp.
     if (!email.isEmpty() && profile.carregarPerfil() &&
         profile.Email().compare(email, Qt::CaseInsensitive) != 0)

@@ -195,7 +195,7 @@ QJsonObject json(const StationFacts &facts, const StationState &state)
 
 } // namespace
 
-int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
+int runStatus(ProcessProfile &processProfile, const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     const bool asJson = arguments.removeAll(QStringLiteral("--json")) > 0;
@@ -214,7 +214,7 @@ int runStatus(const GlobalOptions &options, const QStringList &commandArguments)
         return int(Health::Unknown);
     }
 
-    TUsuario &profile = openProfile(options, ProfileUse::Reading);
+    TUsuario &profile = processProfile.open(ProfileUse::Reading);
     const bool saved = profile.carregarPerfil();
     const QString journalPath = Journal::pathBeside(profile.enderecoIni());
     StationFacts facts;

@@ -7,7 +7,7 @@
 
 namespace quivel::cli {
 
-int runSync(const GlobalOptions &options, const QStringList &commandArguments)
+int runSync(ProcessProfile &processProfile, const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     const auto retryDelays = takeRetryDelays(arguments);
@@ -16,7 +16,7 @@ int runSync(const GlobalOptions &options, const QStringList &commandArguments)
         throw UsageError{
             QCoreApplication::translate("Cli", "sync: unexpected argument \"%1\"").arg(arguments.first())};
 
-    TUsuario &profile = openProfile(options);
+    TUsuario &profile = processProfile.open();
     ReportedRun reported(profile, retryDelays);
     if (const std::optional<int> refused =
             signInSilently(profile, signInRetry, reported.journal, RunTrigger::Companion))

@@ -52,7 +52,7 @@ QString nextCheck(const Schedule &schedule)
 
 } // namespace
 
-int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
+int runWatch(ProcessProfile &processProfile, const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     const auto retryDelays = takeRetryDelays(arguments);
@@ -64,7 +64,7 @@ int runWatch(const GlobalOptions &options, const QStringList &commandArguments)
         throw UsageError{
             QCoreApplication::translate("Cli", "watch: unexpected argument \"%1\"").arg(arguments.first())};
 
-    TUsuario &profile = openProfile(options);
+    TUsuario &profile = processProfile.open();
     ReportedRun reported(profile, retryDelays);
     if (const std::optional<int> refused =
             signInSilently(profile, signInRetry, reported.journal, RunTrigger::Startup))

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
 class TUsuario;
 
@@ -21,7 +22,29 @@ struct UsageError {
     QString reason;
 };
 
-using CommandFunction = int (*)(const GlobalOptions &options, const QStringList &arguments);
+// Writing: the command writes beside the profile (cfg.ini, the journal); root is refused in a folder
+// another user owns.
+enum class ProfileUse { Reading, Writing };
+
+// The process's one profile, over the chosen cfg.ini and talking to the chosen server. main owns it for the
+// whole run and hands it to the command, which opens it once its own arguments are checked: finding cfg.ini
+// may create the user's configuration folder, which a wrong command line must not leave behind.
+class ProcessProfile {
+public:
+    explicit ProcessProfile(GlobalOptions options);
+    ~ProcessProfile();
+    ProcessProfile(const ProcessProfile &) = delete;
+    ProcessProfile &operator=(const ProcessProfile &) = delete;
+
+    // The profile, made at the first call; every later call gives the same one.
+    TUsuario &open(ProfileUse use = ProfileUse::Writing);
+
+private:
+    GlobalOptions m_options;
+    std::unique_ptr<TUsuario> m_profile;
+};
+
+using CommandFunction = int (*)(ProcessProfile &processProfile, const QStringList &arguments);
 
 struct Command {
     const char *name;
@@ -30,19 +53,14 @@ struct Command {
     const char *what;     // what it does, for the usage (translated in the "Cli" context)
 };
 
-int runLogin(const GlobalOptions &options, const QStringList &arguments);
-int runList(const GlobalOptions &options, const QStringList &arguments);
-int runSync(const GlobalOptions &options, const QStringList &arguments);
-int runWatch(const GlobalOptions &options, const QStringList &arguments);
-int runStatus(const GlobalOptions &options, const QStringList &arguments);
-int runLog(const GlobalOptions &options, const QStringList &arguments);
-int runConfig(const GlobalOptions &options, const QStringList &arguments);
+int runLogin(ProcessProfile &processProfile, const QStringList &arguments);
+int runList(ProcessProfile &processProfile, const QStringList &arguments);
+int runSync(ProcessProfile &processProfile, const QStringList &arguments);
+int runWatch(ProcessProfile &processProfile, const QStringList &arguments);
+int runStatus(ProcessProfile &processProfile, const QStringList &arguments);
+int runLog(ProcessProfile &processProfile, const QStringList &arguments);
+int runConfig(ProcessProfile &processProfile, const QStringList &arguments);
 
-// The process's profile over the chosen cfg.ini, talking to the chosen server.
-// Writing: the command writes beside the profile (cfg.ini, the journal); root is refused in a folder
-// another user owns.
-enum class ProfileUse { Reading, Writing };
-TUsuario &openProfile(const GlobalOptions &options, ProfileUse use = ProfileUse::Writing);
 // Loads the saved profile; without one, says so on stderr and returns false: a request would go out with
 // no account at all.
 bool loadSavedProfile(TUsuario &profile);

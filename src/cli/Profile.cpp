@@ -1,3 +1,4 @@
+#include "account/ProfileLocation.h"
 #include "account/U_Usuario.h"
 #include "base/BoundedText.h"
 #include "base/Failure.h"
@@ -39,15 +40,20 @@ void refuseRootInAnotherUsersFolder(const QString &iniPath)
 
 } // namespace
 
-TUsuario &openProfile(const GlobalOptions &options, ProfileUse use)
+ProcessProfile::ProcessProfile(GlobalOptions options) : m_options(std::move(options)) {}
+
+ProcessProfile::~ProcessProfile() = default;
+
+TUsuario &ProcessProfile::open(ProfileUse use)
 {
-    if (!options.configPath.isEmpty())
-        TUsuario::setInstanceIniPath(options.configPath);
-    TUsuario &profile = *TUsuario::getInstance();
+    if (!m_profile) {
+        m_profile = std::make_unique<TUsuario>(
+            m_options.configPath.isEmpty() ? profileIniPath(processProfilePlaces()) : m_options.configPath);
+        m_profile->service().setServer(m_options.server);
+    }
     if (use == ProfileUse::Writing)
-        refuseRootInAnotherUsersFolder(profile.enderecoIni());
-    profile.service().setServer(options.server);
-    return profile;
+        refuseRootInAnotherUsersFolder(m_profile->enderecoIni());
+    return *m_profile;
 }
 
 bool loadSavedProfile(TUsuario &profile)

@@ -187,6 +187,8 @@ int main(int argc, char **argv)
     if (arguments.isEmpty())
         return cli.usageError(QCoreApplication::translate("Cli", "No command given."));
 
+    // The process's one profile, for whichever command runs; it lives until main returns.
+    ProcessProfile profile(options);
     const QString name = arguments.first();
     const QStringList commandArguments = arguments.mid(1);
     for (const Command &command : commands) {
@@ -197,7 +199,7 @@ int main(int argc, char **argv)
             return Success;
         }
         try {
-            return command.run(options, commandArguments);
+            return command.run(profile, commandArguments);
         } catch (const UsageError &error) {
             return cli.usageError(error.reason);
         } catch (...) {

@@ -28,11 +28,11 @@ FinishingQueue::~FinishingQueue()
     m_thread.waitForDone();
 }
 
-void FinishingQueue::post(std::function<Outcome()> work, std::function<void()> prepare)
+void FinishingQueue::post(std::function<Outcome()> work, std::function<void()> prepare, Failed failed)
 {
     take(Wait::Room);
     auto task = std::make_shared<std::packaged_task<Outcome()>>(std::move(work));
-    m_out.push_back(task->get_future());
+    m_out.push_back({task->get_future(), std::move(failed)});
     m_waiting.append(Entry{}); // the outcome's turn
     if (prepare) {
         const std::lock_guard lock(m_preparing);
@@ -116,22 +116,28 @@ void FinishingQueue::take(Wait wait)
             signal();
             continue;
         }
-        if (!isDone(m_out.front())) {
+        if (!isDone(m_out.front().outcome)) {
             if (!mustWait(wait))
                 break;
             waitForOldest();
         }
-        std::future<Outcome> oldest = std::move(m_out.front());
+        Piece oldest = std::move(m_out.front());
         m_out.pop_front();
         m_waiting.removeFirst();
         Outcome outcome;
         try {
-            outcome = oldest.get();
+            outcome = oldest.outcome.get();
         } catch (...) {
-            // The work's turn passes without an outcome; the rest of the line must not wait for it.
-            if (!m_failure)
-                m_failure = std::current_exception();
-            continue;
+            // The rest of the line must not wait for a broken piece: its turn is its failure's, or passes.
+            if (oldest.failed) {
+                outcome = [failed = std::move(oldest.failed), thrown = std::current_exception()] {
+                    failed(thrown);
+                };
+            } else {
+                if (!m_failure)
+                    m_failure = std::current_exception();
+                continue;
+            }
         }
         outcome();
     }
@@ -140,7 +146,7 @@ void FinishingQueue::take(Wait wait)
 void FinishingQueue::waitForOldest()
 {
     // The owner's thread goes on serving its events while the disk works; each piece that ends tells it.
-    while (!isDone(m_out.front())) {
+    while (!isDone(m_out.front().outcome)) {
         QEventLoop loop;
         bool pieceEnded = false;
         connect(this, &FinishingQueue::pieceFinished, &loop, [&] {
@@ -151,7 +157,7 @@ void FinishingQueue::waitForOldest()
         // Nothing else ends this loop but an exit of the application's loop, after which every local loop
         // returns at once: the rest is waited for without one, for the work must end whole.
         if (!pieceEnded)
-            m_out.front().wait();
+            m_out.front().outcome.wait();
     }
 }
 

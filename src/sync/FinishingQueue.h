@@ -23,9 +23,12 @@ namespace quivel {
 // goes on taking in turn), and a post made there does not wait for room. An exit of the application's loop
 // does not cut the wait short: the work is always done whole.
 //
-// A piece of work that throws has no outcome. Its turn passes, the pieces and announcements after it are
-// taken in turn as usual, and the next takeAll() that is not itself called inside a wait throws the first
-// such exception once it has taken everything else; takeReady() and post() never throw it.
+// A piece of work that throws has no outcome of its own; the background thread and the line go on either
+// way. Posted with a `failed`, the piece's turn calls it here with what the work threw, in place of the
+// outcome: the failure is that piece's (a file's), and nothing is thrown later. Posted without one, its
+// turn passes, the pieces and announcements after it are taken in turn as usual, and the next takeAll()
+// that is not itself called inside a wait throws the first such exception once it has taken everything
+// else; takeReady() and post() never throw it.
 class FinishingQueue : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +42,10 @@ public:
     // prepare, when given, also runs there, before the work and as soon as the thread is free: ahead of
     // the work of older pieces still waiting, so that one slow step of theirs (a sync) covers it too. It is
     // a head start only: what it throws is dropped, and the work must do its whole job without it.
+    // failed, when given, is the piece's outcome when its work throws, given what it threw.
     using Outcome = std::function<void()>;
-    void post(std::function<Outcome()> work, std::function<void()> prepare = {});
+    using Failed = std::function<void(std::exception_ptr thrown)>;
+    void post(std::function<Outcome()> work, std::function<void()> prepare = {}, Failed failed = {});
     // Called now, or after everything posted or announced before it. Of a run of progress announcements
     // waiting their turn only the newest is kept.
     void announce(std::function<void()> signal, bool isProgress = false);
@@ -61,16 +66,20 @@ private:
     bool mustWait(Wait wait) const;
     void waitForOldest();
 
+    struct Piece {
+        std::future<Outcome> outcome;
+        Failed failed;
+    };
     struct Entry {
         std::function<void()> signal; // empty: the outcome of the oldest work not yet taken
         bool isProgress = false;
     };
     const int m_depth;
     QThreadPool m_thread;
-    std::deque<std::future<Outcome>> m_out;
+    std::deque<Piece> m_out;
     QList<Entry> m_waiting;
     bool m_taking = false;
-    std::exception_ptr m_failure; // the first work that threw, until takeAll() throws it
+    std::exception_ptr m_failure; // the first work without a `failed` that threw, until takeAll() throws it
     std::mutex m_preparing;       // guards m_unprepared, shared with the background thread
     std::deque<std::function<void()>> m_unprepared;
 };

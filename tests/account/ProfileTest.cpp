@@ -119,21 +119,16 @@ void addTextsOutsideCp1252()
 
 } // namespace
 
-void ProfileTest::getInstanceIsOneProfile()
+void ProfileTest::aNewProfileIsEmptyAndTouchesNoFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg.ini"));
-    TUsuario::setInstanceIniPath(path);
-    TUsuario *first = TUsuario::getInstance();
-    QVERIFY(first);
-    QCOMPARE(TUsuario::getInstance(), first);
-    QCOMPARE(first->enderecoIni(), path);
-    QVERIFY(first->Nome().isEmpty() && first->Sobrenome().isEmpty() && first->Email().isEmpty() &&
-            first->Cidade().isEmpty() && first->Senha().isEmpty() && first->UltimaData().isEmpty() &&
-            first->Hora().isEmpty() && first->Pasta().isEmpty());
+    const TUsuario profile(path);
+    QCOMPARE(profile.enderecoIni(), path);
+    QVERIFY(profile.Nome().isEmpty() && profile.Sobrenome().isEmpty() && profile.Email().isEmpty() &&
+            profile.Cidade().isEmpty() && profile.Senha().isEmpty() && profile.UltimaData().isEmpty() &&
+            profile.Hora().isEmpty() && profile.Pasta().isEmpty());
     QVERIFY(!QFile::exists(path)); // constructing neither reads nor writes
-    TUsuario::setInstanceIniPath(dir.filePath(QStringLiteral("other.ini")));
-    QCOMPARE(TUsuario::getInstance()->enderecoIni(), path);
 }
 
 void ProfileTest::loadFillsEveryFieldWithDefaults_data()

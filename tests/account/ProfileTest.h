@@ -5,7 +5,7 @@
 class ProfileTest : public QObject {
     Q_OBJECT
 private slots:
-    void getInstanceIsOneProfile();
+    void aNewProfileIsEmptyAndTouchesNoFile();
     void loadFillsEveryFieldWithDefaults_data();
     void loadFillsEveryFieldWithDefaults();
     void loadWithoutFileChangesNothing();

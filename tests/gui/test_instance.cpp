@@ -74,6 +74,7 @@ private slots:
     void copiesWithTheirOwnProfileRunSideBySide();
     void profileIsFreeAgainWhenTheHolderEnds();
     void holderThatDoesNotAnswerIsNotReplaced();
+    void holderThatWasKilledLeavesTheProfileFree();
     void lockAndServerAreWhereOnlyTheUserMayWrite();
     void plantedSharedTempLockAndServerDoNotMatter();
     void lockThatNamesNoProcessIsTakenOverOnceSettled_data();
@@ -170,6 +171,40 @@ void TestInstance::holderThatDoesNotAnswerIsNotReplaced()
     QSignalSpy shown(&running, &SingleInstance::showRequested);
     QCOMPARE(claimFromAnotherStart(ini), Role::HandedOver);
     QTRY_VERIFY(shown.size() >= 1);
+}
+
+// A holder that ends without cleaning up (killed, crashed) leaves its lock behind, and on POSIX its socket:
+// the next start still becomes the instance, and listens for the starts after it.
+void TestInstance::holderThatWasKilledLeavesTheProfileFree()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("cfg.ini"));
+    QProcess holder;
+    holder.start(QStringLiteral(QUIVEL_INSTANCE_HOLDER), {ini, QCoreApplication::applicationName()});
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    while (!holder.canReadLine())
+        QVERIFY2(holder.waitForReadyRead(30000), holder.readAllStandardError().constData());
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    // While it runs it is the instance: a start hands over to it, and its lock names it.
+    SingleInstance whileHeld(ini);
+    QCOMPARE(whileHeld.claim(), Role::HandedOver);
+    QVERIFY(whileHeld.holder().has_value());
+    QCOMPARE(whileHeld.holder()->pid, holder.processId());
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFileInfo::exists(whileHeld.lockPath()));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFileInfo::exists(whileHeld.serverName()));
+#endif
+
+    SingleInstance next(ini);
+    QCOMPARE(next.claim(), Role::First);
+    QSignalSpy shown(&next, &SingleInstance::showRequested);
+    QCOMPARE(claimFromAnotherStart(ini), Role::HandedOver);
+    QCOMPARE(shown.size(), 1);
 }
 
 void TestInstance::lockAndServerAreWhereOnlyTheUserMayWrite()

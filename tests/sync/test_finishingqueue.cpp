@@ -1,4 +1,5 @@
 #include "base/Failure.h"
+#include "base/FailureMessage.h"
 #include "sync/FinishingQueue.h"
 
 #include <QCoreApplication>
@@ -6,10 +7,12 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 using quivel::FinishingQueue;
@@ -91,6 +94,8 @@ private slots:
     void anExitOfTheApplicationDoesNotCutTheWaitShort();
     void workThatThrowsLetsTheRestGoOn_data();
     void workThatThrowsLetsTheRestGoOn();
+    void workThatThrowsIsThatPiecesFailure_data();
+    void workThatThrowsIsThatPiecesFailure();
     void aPreparationThatThrowsIsOnlyAHeadStartLost();
 };
 
@@ -353,6 +358,80 @@ void TestFinishingQueue::workThatThrowsLetsTheRestGoOn()
                                      : QStringList{"a started", "b started", "b done", "d started"};
     QCOMPARE(log, expected);
     queue.takeAll(); // thrown once
+    queue.post(slowWork(log, "e done", 0ms));
+    queue.takeAll();
+    QCOMPARE(log.last(), QStringLiteral("e done"));
+}
+
+void TestFinishingQueue::workThatThrowsIsThatPiecesFailure_data()
+{
+    QTest::addColumn<QString>("takenBy"); // what takes the broken piece's turn
+    QTest::addColumn<QString>("thrown");  // what its work throws
+    QTest::addColumn<QString>("reason");  // what its failure says
+    const QString unexpected = quivel::failureMessage(nullptr);
+    QTest::newRow("takeAll, a failure") << "takeAll"
+                                        << "failure"
+                                        << "the disk went away";
+    QTest::newRow("the event loop, a failure") << "event loop"
+                                               << "failure"
+                                               << "the disk went away";
+    QTest::newRow("post with no room left, a failure") << "post"
+                                                       << "failure"
+                                                       << "the disk went away";
+    QTest::newRow("takeAll, a standard exception") << "takeAll"
+                                                   << "standard"
+                                                   << "no memory for the name";
+    QTest::newRow("the event loop, not an exception") << "event loop"
+                                                      << "other" << unexpected;
+}
+
+// Posted with what its failure is, a piece whose work throws is answered in its own turn, on this thread,
+// with what it threw; what follows it comes after it, nothing is thrown at the end, and the queue goes on
+// working.
+void TestFinishingQueue::workThatThrowsIsThatPiecesFailure()
+{
+    QFETCH(QString, takenBy);
+    QFETCH(QString, thrown);
+    QFETCH(QString, reason);
+    QStringList log;
+    QThread *const ownThread = QThread::currentThread();
+    QThread *failedOn = nullptr;
+    FinishingQueue queue(2);
+    queue.announce(note(log, "a started"));
+    queue.post(
+        [thrown]() -> FinishingQueue::Outcome {
+            if (thrown == "failure")
+                throw quivel::Failure("the disk went away");
+            if (thrown == "standard")
+                throw std::runtime_error("no memory for the name");
+            throw 7;
+        },
+        {},
+        [&](std::exception_ptr failure) {
+            failedOn = QThread::currentThread();
+            log << "a failed: " + quivel::failureMessage(failure);
+        });
+    queue.announce(note(log, "b started"));
+    queue.post(slowWork(log, "b done", 0ms));
+    const QString aFailed = "a failed: " + reason;
+    if (takenBy == "event loop") {
+        QTRY_COMPARE_WITH_TIMEOUT(log, (QStringList{"a started", aFailed, "b started", "b done"}), 5000);
+    } else if (takenBy == "post") {
+        queue.post(slowWork(log, "c done", 0ms)); // two are out: takes the broken one first
+        QCOMPARE(log.mid(0, 3), (QStringList{"a started", aFailed, "b started"}));
+    }
+    queue.announce(note(log, "d started"));
+
+    try {
+        queue.takeAll();
+    } catch (...) {
+        QFAIL(qPrintable("takeAll threw: " + quivel::failureMessage(std::current_exception())));
+    }
+    const QStringList expected =
+        takenBy == "post" ? QStringList{"a started", aFailed, "b started", "b done", "c done", "d started"}
+                          : QStringList{"a started", aFailed, "b started", "b done", "d started"};
+    QCOMPARE(log, expected);
+    QCOMPARE(failedOn, ownThread);
     queue.post(slowWork(log, "e done", 0ms));
     queue.takeAll();
     QCOMPARE(log.last(), QStringLiteral("e done"));
