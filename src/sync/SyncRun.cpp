@@ -247,7 +247,12 @@ void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
             file->reset();
             return FinishingQueue::Outcome([this, finished] { finishedInBackground(finished); });
         },
-        [file] { startWriteback(**file); });
+        [file] { startWriteback(**file); },
+        // What escaped the work above (memory ran out) is still this file's failure, not the run's.
+        [this, nome, path = downloaded.path, fixedPath = downloaded.fixedPath,
+         bytes = downloaded.bytes](std::exception_ptr thrown) {
+            finishedInBackground({nome, path, fixedPath, bytes, failureMessage(thrown), {}});
+        });
 }
 
 void SyncRun::finishedInBackground(const Finished &finished)
