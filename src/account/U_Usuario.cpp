@@ -298,8 +298,8 @@ bool TUsuario::signIn()
     return active;
 }
 
-QStringList TUsuario::getAudios()
+QStringList TUsuario::getAudios(const quivel::FormatSettings &format)
 {
     fillEmptyStamp();
-    return m_service.listAudios(FEmail, FSenha, m_format.serviceStamp(FUltimaData)).names;
+    return m_service.listAudios(FEmail, FSenha, format.serviceStamp(FUltimaData)).names;
 }

@@ -70,9 +70,9 @@ public:
     // Signs in with the e-mail and password saved in cfg.ini, loading the whole profile from it first;
     // without a cfg.ini, with what the profile holds (nothing, on a new installation).
     bool signInFromSavedProfile();
-    // The names of the audio files the server lists as new since UltimaData, which goes to the server
-    // day first with a 24-hour time whatever the regional settings.
-    QStringList getAudios();
+    // The names of the audio files the server lists as new since UltimaData, read in format (the regional
+    // settings it was saved with) and sent day first with a 24-hour time whatever they are.
+    QStringList getAudios(const quivel::FormatSettings &format = quivel::FormatSettings::fromSystem());
     // Loads the saved profile as the silent sign-in does, without signing in. False when there is no
     // cfg.ini (the profile is then left as it was).
     bool carregarPerfil();
@@ -80,9 +80,6 @@ public:
     // Where the service is, when today is, and how long to wait: injected by tests and the companion.
     quivel::ServiceClient &service() { return m_service; }
     const quivel::ServiceClient &service() const { return m_service; }
-    // The regional settings UltimaData and Hora are written with.
-    void setFormatSettings(const quivel::FormatSettings &format) { m_format = format; }
-    const quivel::FormatSettings &formatSettings() const { return m_format; }
 
 private:
     // The keys of [Geral] in the order a new cfg.ini gets them, and the field each one holds; ID holds
@@ -118,5 +115,4 @@ private:
     std::optional<Values> m_onFile;
 
     quivel::ServiceClient m_service;
-    quivel::FormatSettings m_format = quivel::FormatSettings::fromSystem();
 };

@@ -1,5 +1,6 @@
 #include "account/U_Usuario.h"
 #include "cli/Commands.h"
+#include "cli/RunReport.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +15,7 @@ int runList(ProcessProfile &processProfile, const QStringList &arguments)
     TUsuario &profile = processProfile.open(ProfileUse::Reading);
     if (!loadSavedProfile(profile))
         return Failed;
-    for (const QString &name : profile.getAudios())
+    for (const QString &name : profile.getAudios(companionFormat()))
         printOut(name + u'\n');
     return Success;
 }

@@ -135,7 +135,6 @@ void TFrmPrincipal::applyFormat(const quivel::FormatSettings &format)
     m_schedule->setFormatSettings(format);
     if (m_status)
         m_status->setFormatSettings(format);
-    m_profile.setFormatSettings(format);
 }
 
 QSystemTrayIcon *TFrmPrincipal::trayIcon() const

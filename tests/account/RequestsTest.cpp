@@ -122,10 +122,9 @@ void RequestsTest::listStampGoesDayFirstWhateverTheSettings()
     QFETCH(QByteArray, u);
 
     Setup setup;
-    setup.profile.setFormatSettings(quivel::FormatSettings::fromLocale(locale));
     setup.server.route(listPath, HttpFixture::json("[]"));
     setup.profile.setUltimaData(ultimaData);
-    setup.profile.getAudios();
+    setup.profile.getAudios(quivel::FormatSettings::fromLocale(locale));
     QVERIFY(setup.server.requests().last().query.endsWith("&u=" + u));
     // cfg.ini keeps the regional text.
     QCOMPARE(setup.profile.UltimaData(), ultimaData);

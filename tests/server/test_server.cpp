@@ -446,12 +446,11 @@ void TestServer::clientSignsInAndListsThroughTheServer()
     perfil.setUltimaData("");
     QCOMPARE(perfil.getAudios().size(), 4);
     // A stamp written under month-first, 12-hour settings reaches the service in the form it reads.
-    perfil.setFormatSettings(
-        quivel::FormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+    const auto us = quivel::FormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     perfil.setUltimaData("7/25/22 8:07:05 PM");
-    QCOMPARE(perfil.getAudios(), (QStringList{"mid.MP3", "new.mp3"}));
+    QCOMPARE(perfil.getAudios(us), (QStringList{"mid.MP3", "new.mp3"}));
     perfil.setUltimaData("7/25/22 8:07:20 PM");
-    QCOMPARE(perfil.getAudios(), QStringList{"new.mp3"});
+    QCOMPARE(perfil.getAudios(us), QStringList{"new.mp3"});
 
     TUsuario inativo(profileDir.filePath("other.ini"));
     inativo.service().setServer(m_server.baseUrl());
