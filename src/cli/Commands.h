@@ -47,6 +47,10 @@ TUsuario &openProfile(const GlobalOptions &options, ProfileUse use = ProfileUse:
 // no account at all.
 bool loadSavedProfile(TUsuario &profile);
 
+// One line of standard input, without its line end: a password given without showing it on the
+// command line. Empty when there is none.
+QString lineFromStdin();
+
 // Text out in UTF-8, whatever the locale says.
 void printOut(const QString &text);
 void printErr(const QString &text);
