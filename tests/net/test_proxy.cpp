@@ -200,8 +200,12 @@ void TestProxy::requestTakesTheChosenRoute()
         const bool through = expect == Expect::ThroughProxy;
         QCOMPARE(request.peer, through ? TinyProxy::outgoingAddress() : QStringLiteral("127.0.0.1"));
         QCOMPARE(request.header("Via").contains("tinyproxy"), through);
-        QCOMPARE(proxy.log().contains("GET http://127.0.0.1:" + QByteArray::number(server.port()) + "/lista"),
-                 through);
+        // tinyproxy logs the request it forwards; a request straight leaves no line there.
+        const QByteArray forwarded = "GET http://127.0.0.1:" + QByteArray::number(server.port()) + "/lista";
+        if (through)
+            QVERIFY2(proxy.waitForLog(forwarded), proxy.log().constData());
+        else
+            QVERIFY2(!proxy.log().contains(forwarded), proxy.log().constData());
         // The proxy's password is the proxy's: it never goes on to the server.
         QVERIFY(request.header("Proxy-Authorization").isEmpty());
         break;

@@ -225,7 +225,7 @@ void TestTls::throughProxyTunnel()
     }
     QCOMPARE(perfil.Nome(), QStringLiteral("Rádio"));
     // The proxy made the tunnel to the service, which saw the sign-in come from the proxy's address.
-    QVERIFY2(proxy.log().contains("CONNECT 127.0.0.1:" + QByteArray::number(server.port())),
+    QVERIFY2(proxy.waitForLog("CONNECT 127.0.0.1:" + QByteArray::number(server.port())),
              proxy.log().constData());
     QVERIFY2(server.output().contains(" " + TinyProxy::outgoingAddress().toLatin1() + " \"GET /Get/"),
              server.output().constData());
