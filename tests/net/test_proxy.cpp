@@ -59,6 +59,7 @@ private slots:
     void keptConnectionIsNotTakenByAnotherRoute();
     void refusedCredentialsAreNamed_data();
     void settingThatIsNoneFailsTheRequest();
+    void plainRequestNamesTheWholeAddress();
     void refusedCredentialsAreNamed();
 
 private:
@@ -68,13 +69,6 @@ private:
 void TestProxy::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    if (TinyProxy::program().isEmpty()) {
-#ifdef Q_OS_WIN
-        QSKIP("tinyproxy, a Linux program, is not found from this Windows build");
-#else
-        QFAIL("tinyproxy is not installed: scripts/setup installs it for the tests");
-#endif
-    }
 }
 
 void TestProxy::requestTakesTheChosenRoute_data()
@@ -137,12 +131,16 @@ void TestProxy::requestTakesTheChosenRoute()
     QFETCH(bool, proxyAsks);
     QFETCH(QByteArray, environment);
     QFETCH(Expect, expect);
-
+    // A proxy that is down needs no tinyproxy: that row runs wherever the tests do.
     TinyProxy proxy;
-    QString error;
-    QVERIFY2(
-        proxy.start(&error, proxyAsks ? QStringLiteral("estudio") : QString(), QStringLiteral("s3nha.1")),
-        qPrintable(error));
+    if (setting.contains(QLatin1String("PROXY")) || environment.contains("PROXY")) {
+        if (const QString why = TinyProxy::whyUnusable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QString error;
+        QVERIFY2(
+            proxy.start(&error, proxyAsks ? QStringLiteral("estudio") : QString(), QStringLiteral("s3nha.1")),
+            qPrintable(error));
+    }
     const QString dead = QStringLiteral("127.0.0.1:%1").arg(unusedPort());
     setting.replace(QLatin1String("PROXY"), proxy.hostPort()).replace(QLatin1String("DEAD"), dead);
     std::list<EnvironmentVariable> variables;
@@ -234,6 +232,8 @@ void TestProxy::requestTakesTheChosenRoute()
 // same server straight on the same session opens a connection of its own, and the other way round.
 void TestProxy::keptConnectionIsNotTakenByAnotherRoute()
 {
+    if (const QString why = TinyProxy::whyUnusable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     TinyProxy proxy;
     QString error;
     QVERIFY2(proxy.start(&error), qPrintable(error));
@@ -337,6 +337,29 @@ void TestProxy::settingThatIsNoneFailsTheRequest()
         QVERIFY(!failure.isTransient());
     }
     QVERIFY(server.requests().isEmpty());
+}
+
+// Where tinyproxy cannot run (a Windows build), the fixture plays the proxy: the request reaches it in the
+// form a proxy forwards, for a server whose port nothing listens on.
+void TestProxy::plainRequestNamesTheWholeAddress()
+{
+    HttpFixture proxy;
+    proxy.setHandler(
+        [](const HttpFixture::Request &) { return HttpFixture::status(200, "ok", "text/plain"); });
+    quivel::http::Session session;
+    session.setProxy(quivel::http::ProxyChoice::fromText(QStringLiteral("127.0.0.1:%1").arg(proxy.port()),
+                                                         QStringLiteral("estudio"),
+                                                         QStringLiteral("s3nha.1")));
+    const quint16 closed = unusedPort();
+    QCOMPARE(
+        quivel::http::getText(session, QUrl(QStringLiteral("http://127.0.0.1:%1/lista?d=1").arg(closed))),
+        QStringLiteral("ok"));
+    QCOMPARE(proxy.requests().size(), 1);
+    const HttpFixture::Request &request = proxy.requests().first();
+    QCOMPARE(request.requestLine,
+             "GET http://127.0.0.1:" + QByteArray::number(closed) + "/lista?d=1 HTTP/1.1");
+    QCOMPARE(request.header("Host"), "127.0.0.1:" + QByteArray::number(closed));
+    QCOMPARE(request.header("Proxy-Authorization"), "Basic " + QByteArray("estudio:s3nha.1").toBase64());
 }
 
 QTEST_GUILESS_MAIN(TestProxy)

@@ -191,13 +191,8 @@ void TestTls::throughProxyTunnel()
     QFETCH(bool, proxyAsks);
     QFETCH(bool, proxyUp);
     QFETCH(QString, refusal);
-    if (TinyProxy::program().isEmpty()) {
-#ifdef Q_OS_WIN
-        QSKIP("tinyproxy, a Linux program, is not found from this Windows build");
-#else
-        QFAIL("tinyproxy is not installed: scripts/setup installs it for the tests");
-#endif
-    }
+    if (const QString why = TinyProxy::whyUnusable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     TinyProxy proxy;
     QString error;
     QVERIFY2(
