@@ -398,10 +398,6 @@
         <source>off (the day change clears the folder)</source>
         <translation>off (a virada do dia limpa a pasta)</translation>
     </message>
-    <message>
-        <source>Sets the destination folder (it must exist and take files), the daily time (a start at or after it synchronises at once) and whether yesterday&apos;s DORVENTILA.MP3 stays on air until today&apos;s first file is published (on) or the day change clears the folder&apos;s audio (off, the default), as the settings window does; without options, prints the settings.</source>
-        <translation>Define a pasta de destino (deve existir e aceitar arquivos), o horário diário (ao iniciar nesse horário ou depois, sincroniza logo) e se o DORVENTILA.MP3 de ontem fica no ar até o primeiro arquivo de hoje ser publicado (on) ou se a virada do dia limpa os áudios da pasta (off, o padrão), como a janela de configurações; sem opções, mostra as configurações.</translation>
-    </message>
     <message numerus="yes">
         <source>synchronisation ended: %n saved</source>
         <translation>
@@ -420,6 +416,38 @@
     <message>
         <source>Not saved: %1 (%2)</source>
         <translation>Não salvo: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>config: --proxy takes system, none or HOST:PORT, not &quot;%1&quot;</source>
+        <translation>config: --proxy aceita system, none ou HOST:PORTA, não &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>the system&apos;s</source>
+        <translation>o do sistema</translation>
+    </message>
+    <message>
+        <source>none (straight to the service)</source>
+        <translation>nenhum (direto ao serviço)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;, which is not valid</source>
+        <translation>&quot;%1&quot;, que não é válido</translation>
+    </message>
+    <message>
+        <source>proxy: %1
+</source>
+        <translation>proxy: %1
+</translation>
+    </message>
+    <message>
+        <source>proxy user: %1
+</source>
+        <translation>usuário do proxy: %1
+</translation>
+    </message>
+    <message>
+        <source>Sets the destination folder (it must exist and take files), the daily time (a start at or after it synchronises at once) and whether yesterday&apos;s DORVENTILA.MP3 stays on air until today&apos;s first file is published (on) or the day change clears the folder&apos;s audio (off, the default), as the settings window does; the proxy the service is reached through (system: the system&apos;s, the default; none; or HOST:PORT) and the user name and password (one line of standard input) a proxy asks for; without options, prints the settings.</source>
+        <translation>Define a pasta de destino (deve existir e aceitar arquivos), o horário diário (ao iniciar nesse horário ou depois, sincroniza logo) e se o DORVENTILA.MP3 de ontem fica no ar até o primeiro arquivo de hoje ser publicado (on) ou se a virada do dia limpa os áudios da pasta (off, o padrão), como a janela de configurações; o proxy pelo qual o serviço é alcançado (system: o do sistema, o padrão; none; ou HOST:PORTA) e o usuário e a senha (uma linha da entrada padrão) que um proxy pede; sem opções, mostra as configurações.</translation>
     </message>
 </context>
 <context>
@@ -594,6 +622,30 @@
         <source>Could not connect to the server %1: it refused the connection. The network reached it, but the service is not running at that address: check the server&apos;s address, or wait for the service.</source>
         <translation>Sem conexão com o servidor %1: ele recusou a conexão. A rede chegou até ele, mas o serviço não está no ar nesse endereço: confira o endereço do servidor ou aguarde o serviço.</translation>
     </message>
+    <message>
+        <source>The proxy %1 did not open the way to the server %2: %3.</source>
+        <translation>O proxy %1 não abriu o caminho até o servidor %2: %3.</translation>
+    </message>
+    <message>
+        <source>The proxy setting &quot;%1&quot; is not valid: it must be &quot;sistema&quot;, &quot;nenhum&quot; or host:port.</source>
+        <translation>A configuração de proxy &quot;%1&quot; não é válida: deve ser &quot;sistema&quot;, &quot;nenhum&quot; ou host:porta.</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection: it asks for a user name and password (HTTP 407). Set them as ProxyUsuario and ProxySenha in cfg.ini.</source>
+        <translation>O proxy %1 recusou a conexão: ele pede usuário e senha (HTTP 407). Informe-os como ProxyUsuario e ProxySenha no cfg.ini.</translation>
+    </message>
+    <message>
+        <source>The proxy %1 refused the connection: it did not accept the user name %2 and its password (HTTP 407). Check ProxyUsuario and ProxySenha in cfg.ini.</source>
+        <translation>O proxy %1 recusou a conexão: ele não aceitou o usuário %2 e sua senha (HTTP 407). Confira ProxyUsuario e ProxySenha no cfg.ini.</translation>
+    </message>
+    <message>
+        <source>Could not reach the proxy %1 on the way to the server %2: it refused the connection. Check the proxy (Proxy in cfg.ini, or the system&apos;s settings) and whether it is running.</source>
+        <translation>Não foi possível alcançar o proxy %1 no caminho até o servidor %2: ele recusou a conexão. Confira o proxy (Proxy no cfg.ini, ou as configurações do sistema) e se ele está funcionando.</translation>
+    </message>
+    <message>
+        <source>Could not reach the proxy %1 on the way to the server %2: host not found. Check the proxy (Proxy in cfg.ini, or the system&apos;s settings).</source>
+        <translation>Não foi possível alcançar o proxy %1 no caminho até o servidor %2: host não encontrado. Confira o proxy (Proxy no cfg.ini, ou as configurações do sistema).</translation>
+    </message>
 </context>
 <context>
     <name>Instance</name>
@@ -756,6 +808,22 @@
     <message>
         <source>The password cannot be saved in cfg.ini: scrambled as the file keeps it, it gives a line break or NUL, which would cut its line. Choose another password.</source>
         <translation>A senha não pode ser salva no cfg.ini: embaralhada como o arquivo a guarda, ela gera uma quebra de linha ou um NUL, que cortaria a sua linha. Escolha outra senha.</translation>
+    </message>
+    <message>
+        <source>The proxy %1 cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%2).</source>
+        <translation>O proxy %1 não pode ser salvo no cfg.ini: contém caracteres fora do Windows-1252 (%2).</translation>
+    </message>
+    <message>
+        <source>The proxy&apos;s user name %1 cannot be saved in cfg.ini: it holds characters outside Windows-1252 (%2).</source>
+        <translation>O usuário do proxy %1 não pode ser salvo no cfg.ini: contém caracteres fora do Windows-1252 (%2).</translation>
+    </message>
+    <message>
+        <source>The proxy&apos;s password cannot be saved in cfg.ini: it holds characters outside Windows-1252.</source>
+        <translation>A senha do proxy não pode ser salva no cfg.ini: contém caracteres fora do Windows-1252.</translation>
+    </message>
+    <message>
+        <source>The proxy&apos;s password cannot be saved in cfg.ini: scrambled as the file keeps it, it gives a line break or NUL, which would cut its line.</source>
+        <translation>A senha do proxy não pode ser salva no cfg.ini: embaralhada como o arquivo a guarda, ela gera uma quebra de linha ou NUL, que cortaria sua linha.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "account/IniFile.h"
 #include "base/Failure.h"
+#include "net/Session.h"
 #include "net/TextCodec.h"
 
 #include <QCoreApplication>
@@ -88,7 +89,7 @@ QByteArray TUsuario::EmbaralharSenha(const QByteArray &data)
 // The names and the city come from the service and are only shown: one cfg.ini cannot carry is kept with
 // "?" for the characters it lacks, for refusing it would lock the station out for how the service spells
 // its city, and the user could not mend it.
-const std::array<TUsuario::Field, 9> TUsuario::fields{{
+const std::array<TUsuario::Field, 12> TUsuario::fields{{
     {"Nome", &TUsuario::FNome, nullptr},
     {"Sobrenome", &TUsuario::FSobrenome, nullptr},
     {"Email", &TUsuario::FEmail,
@@ -107,10 +108,59 @@ const std::array<TUsuario::Field, 9> TUsuario::fields{{
     // The password is never shown: its message names neither it nor its characters.
     {"ID", &TUsuario::FSenha,
      QT_TRANSLATE_NOOP("Profile", "The password cannot be saved in cfg.ini: it holds characters outside "
-                                  "Windows-1252.")},
+                                  "Windows-1252."),
+     false, true},
     // Written as 0 or 1 here; a file edited by hand may say otherwise.
     {"ManterAnterior", &TUsuario::FManterAnterior, nullptr, true},
+    {"Proxy", &TUsuario::FProxy,
+     QT_TRANSLATE_NOOP("Profile", "The proxy %1 cannot be saved in cfg.ini: it holds characters outside "
+                                  "Windows-1252 (%2)."),
+     true},
+    {"ProxyUsuario", &TUsuario::FProxyUsuario,
+     QT_TRANSLATE_NOOP("Profile", "The proxy's user name %1 cannot be saved in cfg.ini: it holds characters "
+                                  "outside Windows-1252 (%2)."),
+     true},
+    // Scrambled like ID, so that it is not read at a glance over the operator's shoulder; like ID, that is
+    // no encryption, and the file is kept to its owner on POSIX.
+    {"ProxySenha", &TUsuario::FProxySenha,
+     QT_TRANSLATE_NOOP("Profile",
+                       "The proxy's password cannot be saved in cfg.ini: it holds characters outside "
+                       "Windows-1252."),
+     true, true},
 }};
+
+QString TUsuario::scrambled(const QString &value)
+{
+    return quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(value)));
+}
+
+void TUsuario::setProxy(const QString &v)
+{
+    using Mode = quivel::http::ProxyChoice::Mode;
+    // The system's proxy chosen again is no change: a file without the key keeps saying it by its absence.
+    if (quivel::http::ProxyChoice::fromText(FProxy).mode == Mode::System &&
+        quivel::http::ProxyChoice::fromText(v).mode == Mode::System)
+        return;
+    FProxy = v;
+    applyProxy();
+}
+
+void TUsuario::setProxyUsuario(const QString &v)
+{
+    FProxyUsuario = v;
+    applyProxy();
+}
+
+void TUsuario::setProxySenha(const QString &v)
+{
+    FProxySenha = v;
+    applyProxy();
+}
+
+void TUsuario::applyProxy()
+{
+    m_service.session().setProxy(quivel::http::ProxyChoice::fromText(FProxy, FProxyUsuario, FProxySenha));
+}
 
 bool TUsuario::ManterAnterior() const
 {
@@ -138,7 +188,7 @@ void TUsuario::refuseIfNotCarried(const quivel::IniFile &ini, const Field &field
 {
     if (!field.notCarried)
         return;
-    if (field.value != &TUsuario::FSenha) {
+    if (!field.scrambled) {
         if (!ini.carries(value))
             throw quivel::Failure(
                 QCoreApplication::translate("Profile", field.notCarried)
@@ -152,11 +202,18 @@ void TUsuario::refuseIfNotCarried(const quivel::IniFile &ini, const Field &field
         throw quivel::Failure(QCoreApplication::translate("Profile", field.notCarried));
     // Scrambled, some passwords give a line break or NUL, which would cut the line: stored, they would
     // read back as another password.
-    const QString id = quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(value)));
+    const QString id = scrambled(value);
     if (!carriable(id) || quivel::IniFile::valueAsRead(stored(id)) != id)
-        throw quivel::Failure(QCoreApplication::translate(
-            "Profile", "The password cannot be saved in cfg.ini: scrambled as the file keeps it, it gives a "
-                       "line break or NUL, which would cut its line. Choose another password."));
+        throw quivel::Failure(
+            field.value == &TUsuario::FSenha
+                ? QCoreApplication::translate(
+                      "Profile",
+                      "The password cannot be saved in cfg.ini: scrambled as the file keeps it, it "
+                      "gives a line break or NUL, which would cut its line. Choose another password.")
+                : QCoreApplication::translate(
+                      "Profile",
+                      "The proxy's password cannot be saved in cfg.ini: scrambled as the file keeps "
+                      "it, it gives a line break or NUL, which would cut its line."));
 }
 
 std::optional<TUsuario::Values> TUsuario::readSaved() const
@@ -173,9 +230,8 @@ std::optional<TUsuario::Values> TUsuario::readSaved() const
             saved[i] = !value             ? QStringLiteral("01/01/2000 00:00:00")
                        : value->isEmpty() ? QStringLiteral("01/01/2000")
                                           : *value;
-        else if (field.value == &TUsuario::FSenha)
-            saved[i] =
-                quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(value.value_or(QString()))));
+        else if (field.scrambled)
+            saved[i] = scrambled(value.value_or(QString()));
         else
             saved[i] = value.value_or(QString());
     }
@@ -197,6 +253,7 @@ void TUsuario::carregar()
     for (size_t i = 0; i < fields.size(); ++i)
         this->*fields[i].value = loaded[i];
     m_onFile = saved;
+    applyProxy();
 }
 
 void TUsuario::reloadSaved()
@@ -211,6 +268,7 @@ void TUsuario::reloadSaved()
             field = (*saved)[i];
     }
     m_onFile = saved;
+    applyProxy();
 }
 
 void TUsuario::fillEmptyStamp()
@@ -229,9 +287,9 @@ bool TUsuario::carregarPerfil()
 
 QString TUsuario::storedForm(const Field &field) const
 {
-    if (field.value != &TUsuario::FSenha)
+    if (!field.scrambled)
         return stored(this->*field.value);
-    return stored(quivel::text::fromCp1252(EmbaralharSenha(quivel::text::toCp1252(FSenha))));
+    return stored(scrambled(this->*field.value));
 }
 
 void TUsuario::SalvarArquivoIni()
@@ -243,8 +301,10 @@ void TUsuario::SalvarArquivoIni()
         const Field &field = fields[i];
         const QString key = QLatin1String(field.key);
         const bool changed = !m_onFile || this->*field.value != (*m_onFile)[i];
-        const bool wanted = field.onlyWhenSet ? changed && !(this->*field.value).isEmpty()
-                                              : changed || !ini.value(section, key);
+        // A key written only when set is written again when emptied, once the file has it.
+        const bool wanted = field.onlyWhenSet
+                                ? changed && (!(this->*field.value).isEmpty() || ini.value(section, key))
+                                : changed || !ini.value(section, key);
         if (wanted) {
             // Every key is looked at before the first is written: a value stored mangled would be taken
             // for the user's own at the next start (a folder that "no longer exists", a refused password).
@@ -253,7 +313,7 @@ void TUsuario::SalvarArquivoIni()
         }
     }
     // Before the write, which keeps the file's modes: the new password never lands in an open file.
-    if (!FSenha.isEmpty())
+    if (!FSenha.isEmpty() || !FProxySenha.isEmpty())
         keepToTheOwner(sEnderecoIni);
     if (!keys.isEmpty())
         ini.writeStrings(section, keys);

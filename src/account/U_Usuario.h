@@ -44,12 +44,23 @@ public:
     // Changes the text only when the choice changes, so an unchanged choice is never written back.
     void setManterAnterior(bool on);
 
+    // The proxy the service is reached through: "sistema" (the system's, also when cfg.ini has no Proxy),
+    // "nenhum", or "host:port"; and the user name and password a proxy asking for them gets. Each setter
+    // hands the choice to the service's session at once, as loading the profile does.
+    QString Proxy() const { return FProxy; }
+    void setProxy(const QString &v);
+    QString ProxyUsuario() const { return FProxyUsuario; }
+    void setProxyUsuario(const QString &v);
+    QString ProxySenha() const { return FProxySenha; }
+    void setProxySenha(const QString &v);
+
     const QString &enderecoIni() const { return sEnderecoIni; }
 
     // Writes the keys of [Geral] changed since this profile last read or wrote cfg.ini, and any of the
     // eight the file lacks (a new file gets all eight, in order): what another program saved meanwhile in
     // the other keys stands. ManterAnterior, which older files lack, is written only once it was set here
-    // and differs from the file's, so a save adds nothing to a file that never had it. A value the user gave
+    // and differs from the file's, so a save adds nothing to a file that never had it; so are Proxy,
+    // ProxyUsuario and ProxySenha (scrambled as ID is). A value the user gave
     // that the file cannot carry as it is (a text outside Windows-1252 in an 8-bit file, a password whose
     // scrambled form would not read back) fails the save, naming the value, before anything is written; the
     // service's names are kept with "?" instead. Throws "Unable to write to <path>" when the write fails. On
@@ -82,8 +93,9 @@ public:
     const quivel::ServiceClient &service() const { return m_service; }
 
 private:
-    // The keys of [Geral] in the order a new cfg.ini gets them, and the field each one holds; ID holds
-    // the password scrambled. The eight first ones every file gets; the later ones only when set.
+    // The keys of [Geral] in the order a new cfg.ini gets them, and the field each one holds; ID and
+    // ProxySenha hold their passwords scrambled. The eight first ones every file gets; the later ones only
+    // when set.
     struct Field {
         const char *key;
         QString TUsuario::*value;
@@ -92,9 +104,11 @@ private:
         const char *notCarried;
         // Written only when set here: absent, the key reads as the empty text, its default.
         bool onlyWhenSet = false;
+        // Kept scrambled with EmbaralharSenha, as the password is.
+        bool scrambled = false;
     };
-    static const std::array<Field, 9> fields;
-    using Values = std::array<QString, 9>;
+    static const std::array<Field, 12> fields;
+    using Values = std::array<QString, 12>;
     // Every field as cfg.ini holds it now, with the defaults of a missing key; nothing when it cannot be
     // read.
     std::optional<Values> readSaved() const;
@@ -107,10 +121,14 @@ private:
     void carregar(); // loads the keys of [Geral] from cfg.ini
     bool signIn();   // the sign-in request with FEmail and FSenha
     static QByteArray EmbaralharSenha(const QByteArray &data);
+    static QString scrambled(const QString &value);
+    // Hands the proxy fields to the service's session.
+    void applyProxy();
 
     QString sEnderecoIni;
     QString FNome, FSobrenome, FEmail, FCidade, FSenha, FUltimaData, FHora, FPasta;
     QString FManterAnterior; // the text of cfg.ini's ManterAnterior; empty when the file has none
+    QString FProxy, FProxyUsuario, FProxySenha; // empty when the file has none: the system's proxy
     // What cfg.ini held when this profile last read or wrote it; nothing before it did either.
     std::optional<Values> m_onFile;
 

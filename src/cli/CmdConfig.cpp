@@ -3,6 +3,7 @@
 #include "base/ProductTexts.h"
 #include "cli/Commands.h"
 #include "cli/RunReport.h"
+#include "net/ProxyRoute.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,36 @@ bool checkedSwitch(const QString &given)
             .arg(given)};
 }
 
+// cfg.ini's Proxy for --proxy: system, none, or HOST:PORT.
+QString checkedProxy(const QString &given)
+{
+    if (given == QLatin1String("system"))
+        return QStringLiteral("sistema");
+    if (given == QLatin1String("none"))
+        return QStringLiteral("nenhum");
+    if (http::ProxyChoice::fromText(given).mode != http::ProxyChoice::Mode::Explicit)
+        throw UsageError{
+            QCoreApplication::translate("Cli", "config: --proxy takes system, none or HOST:PORT, not \"%1\"")
+                .arg(given)};
+    return given.trimmed();
+}
+
+QString proxyText(const TUsuario &profile)
+{
+    const http::ProxyChoice choice = http::ProxyChoice::fromText(profile.Proxy());
+    switch (choice.mode) {
+    case http::ProxyChoice::Mode::System:
+        return QCoreApplication::translate("Cli", "the system's");
+    case http::ProxyChoice::Mode::None:
+        return QCoreApplication::translate("Cli", "none (straight to the service)");
+    case http::ProxyChoice::Mode::Explicit:
+        return choice.text;
+    case http::ProxyChoice::Mode::Invalid:
+        break;
+    }
+    return QCoreApplication::translate("Cli", "\"%1\", which is not valid").arg(choice.text);
+}
+
 } // namespace
 
 int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
@@ -53,6 +84,8 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
     std::optional<QString> folder;
     std::optional<QTime> time;
     std::optional<bool> keepYesterday;
+    std::optional<QString> proxy, proxyUser;
+    bool proxyPasswordFromStdin = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -62,6 +95,12 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
             time = checkedTime(arguments[++i]);
         else if (argument == QLatin1String("--keep-yesterday") && hasValue)
             keepYesterday = checkedSwitch(arguments[++i]);
+        else if (argument == QLatin1String("--proxy") && hasValue)
+            proxy = checkedProxy(arguments[++i]);
+        else if (argument == QLatin1String("--proxy-user") && hasValue)
+            proxyUser = arguments[++i];
+        else if (argument == QLatin1String("--proxy-password-stdin"))
+            proxyPasswordFromStdin = true;
         else
             throw UsageError{
                 QCoreApplication::translate("Cli", "config: unexpected or incomplete argument \"%1\"")
@@ -72,7 +111,7 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
     if (!loadSavedProfile(profile))
         return Failed;
     const FormatSettings format = companionFormat();
-    if (folder || time || keepYesterday) {
+    if (folder || time || keepYesterday || proxy || proxyUser || proxyPasswordFromStdin) {
         if (folder)
             profile.setPasta(checkedFolder(*folder));
         // Saved as the settings window saves it: the regional time text, which the schedule reads.
@@ -80,6 +119,12 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
             profile.setHora(format.timeText(*time));
         if (keepYesterday)
             profile.setManterAnterior(*keepYesterday);
+        if (proxy)
+            profile.setProxy(*proxy);
+        if (proxyUser)
+            profile.setProxyUsuario(*proxyUser);
+        if (proxyPasswordFromStdin)
+            profile.setProxySenha(lineFromStdin());
         profile.SalvarArquivoIni();
     }
 
@@ -94,6 +139,9 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
                           ? QCoreApplication::translate("Cli", "on (yesterday's audio stays on air until "
                                                                "today's first file)")
                           : QCoreApplication::translate("Cli", "off (the day change clears the folder)")));
+    printOut(QCoreApplication::translate("Cli", "proxy: %1\n").arg(proxyText(profile)));
+    if (!profile.ProxyUsuario().isEmpty())
+        printOut(QCoreApplication::translate("Cli", "proxy user: %1\n").arg(profile.ProxyUsuario()));
     printOut(QCoreApplication::translate("Cli", "last synchronisation: %1\n").arg(profile.UltimaData()));
     return Success;
 }

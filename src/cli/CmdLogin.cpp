@@ -10,17 +10,6 @@
 namespace quivel::cli {
 namespace {
 
-QString passwordFromStdin()
-{
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return {};
-    QByteArray line = input.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
-}
-
 QString whoSignedIn(const TUsuario &profile)
 {
     QStringList names;
@@ -88,7 +77,7 @@ int runLogin(ProcessProfile &processProfile, const QStringList &arguments)
         throw UsageError{
             QCoreApplication::translate("Cli", "login: --password and --password-stdin exclude each other")};
     if (readStdin)
-        password = passwordFromStdin();
+        password = lineFromStdin();
     // An empty line, or none at all, is a pipe that carried nothing: no sign-in goes out without a password.
     if (readStdin && password.isEmpty())
         throw UsageError{

@@ -65,6 +65,10 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments);
 // no account at all.
 bool loadSavedProfile(TUsuario &profile);
 
+// One line of standard input, without its line end: a password given without showing it on the
+// command line. Empty when there is none.
+QString lineFromStdin();
+
 // Text out in UTF-8, whatever the locale says.
 void printOut(const QString &text);
 void printErr(const QString &text);

@@ -68,6 +68,17 @@ bool loadSavedProfile(TUsuario &profile)
 }
 
 // Texts from the service and the system reach the terminal as text, never as commands to it.
+QString lineFromStdin()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return {};
+    QByteArray line = input.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
 void printOut(const QString &text)
 {
     writeText(stdout, terminalSafe(text));

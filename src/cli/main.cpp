@@ -25,12 +25,16 @@ const Command commands[] = {
                        "Signs in and saves the profile; without --email, signs in again with the saved "
                        "one. Without --password or --password-stdin the password is asked for on the "
                        "terminal. A refused sign-in saves nothing.")},
-    {"config", runConfig, "config [--folder DIR] [--time HH:MM] [--keep-yesterday on|off]",
+    {"config", runConfig,
+     "config [--folder DIR] [--time HH:MM] [--keep-yesterday on|off] [--proxy system|none|HOST:PORT] "
+     "[--proxy-user USER] [--proxy-password-stdin]",
      QT_TRANSLATE_NOOP("Cli", "Sets the destination folder (it must exist and take files), the daily time "
                               "(a start at or after it synchronises at once) and whether yesterday's "
                               "DORVENTILA.MP3 stays on air until today's first file is published (on) or the "
                               "day change clears the folder's audio (off, the default), as the settings "
-                              "window does; without options, prints the settings.")},
+                              "window does; the proxy the service is reached through (system: the system's, "
+                              "the default; none; or HOST:PORT) and the user name and password (one line "
+                              "of standard input) a proxy asks for; without options, prints the settings.")},
     {"list", runList, "list", QT_TRANSLATE_NOOP("Cli", "Prints the names the service lists as new.")},
     {"sync", runSync, "sync [--network-wait SECONDS]",
      QT_TRANSLATE_NOOP("Cli",

@@ -28,7 +28,8 @@ QString printable(const QByteArray &bytes)
 
 } // namespace
 
-QByteArray requestBytes(const Session &session, const Address &address, const QByteArray &extraHeaders)
+QByteArray requestBytes(const Session &session, const Address &address, const Route &route,
+                        const QByteArray &extraHeaders)
 {
     const QUrl &url = address.url;
     QByteArray target = address.target;
@@ -39,8 +40,13 @@ QByteArray requestBytes(const Session &session, const Address &address, const QB
         host = '[' + host + ']';
     if (url.port(defaultPort(url)) != defaultPort(url))
         host += ':' + QByteArray::number(url.port());
+    const bool forwarded = route.forwardsRequestsFor(url);
+    if (forwarded)
+        target.prepend("http://" + host);
     QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nAccept: " + acceptHeader +
                          "\r\nUser-Agent: " + userAgentHeader + "\r\n";
+    if (forwarded)
+        request += route.authorizationLine();
     if (const QByteArray cookies = session.cookieHeader(url); !cookies.isEmpty())
         request += "Cookie: " + cookies + "\r\n";
     return request + extraHeaders + "\r\n";
@@ -56,8 +62,9 @@ QString placeOf(const QUrl &url)
     return serverOf(url) + url.path(QUrl::FullyEncoded);
 }
 
-HttpExchange::HttpExchange(Session &session, Address address, BodyHooks hooks, QByteArray extraHeaders)
-    : m_session(session), m_address(std::move(address)), m_hooks(std::move(hooks)),
+HttpExchange::HttpExchange(Session &session, Address address, Route route, BodyHooks hooks,
+                           QByteArray extraHeaders)
+    : m_session(session), m_address(std::move(address)), m_route(std::move(route)), m_hooks(std::move(hooks)),
       m_extraHeaders(std::move(extraHeaders))
 {
 }
@@ -74,7 +81,7 @@ void HttpExchange::reset()
 
 QByteArray HttpExchange::request() const
 {
-    return requestBytes(m_session, m_address, m_extraHeaders);
+    return requestBytes(m_session, m_address, m_route, m_extraHeaders);
 }
 
 void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *context)
@@ -90,7 +97,7 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
         m_connecting = false;
         if (onActivity)
             onActivity();
-        m_socket->write(requestBytes(m_session, m_address, m_extraHeaders));
+        m_socket->write(requestBytes(m_session, m_address, m_route, m_extraHeaders));
     };
     if (auto *tls = qobject_cast<QSslSocket *>(&socket)) {
         // Sent once the handshake has verified the server; until then the connection is still being made.
@@ -111,7 +118,7 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
 
     switch (connection) {
     case Connection::New:
-        connectSocket(socket, m_address.url);
+        connectSocket(socket, m_address.url, m_route);
         break;
     case Connection::Kept:
         send();
@@ -241,6 +248,10 @@ void HttpExchange::takeHead(const ResponseReader::Head &head)
     m_response.contentRange = head.contentRange;
     m_response.date = head.date;
     m_session.keepCookies(m_address.url, head.setCookies);
+    if (head.status == 407 && m_route.forwardsRequestsFor(m_address.url)) {
+        fail(proxyRefusal());
+        return;
+    }
     if (head.status < 200 || head.status > 299) {
         // The status line says it all; where the request went is the caller's to tell.
         fail(HttpFailure(Kind::Status, head.status, printable(head.statusLine)));
@@ -254,6 +265,10 @@ void HttpExchange::socketFailed(int socketError)
 {
     if (m_over)
         return;
+    if (std::optional<HttpFailure> failure = proxyFailure(socketError)) {
+        fail(std::move(*failure));
+        return;
+    }
     const QString server = serverOf(m_address.url);
     switch (QAbstractSocket::SocketError(socketError)) {
     case QAbstractSocket::RemoteHostClosedError:
@@ -309,6 +324,74 @@ void HttpExchange::socketFailed(int socketError)
                       .arg(server, placeOf(m_address.url), m_socket->errorString()),
             true));
         return;
+    }
+}
+
+HttpFailure HttpExchange::proxyRefusal() const
+{
+    const QString proxy = m_route.proxyName();
+    return HttpFailure(
+        Kind::Status, 407,
+        m_route.proxy.user().isEmpty()
+            ? QCoreApplication::translate(
+                  "Http", "The proxy %1 refused the connection: it asks for a user name "
+                          "and password (HTTP 407). Set them as ProxyUsuario and ProxySenha in cfg.ini.")
+                  .arg(proxy)
+            : QCoreApplication::translate("Http",
+                                          "The proxy %1 refused the connection: it did not accept the "
+                                          "user name %2 and its password (HTTP 407). Check ProxyUsuario and "
+                                          "ProxySenha in cfg.ini.")
+                  .arg(proxy, m_route.proxy.user()));
+}
+
+std::optional<HttpFailure> HttpExchange::proxyFailure(int socketError) const
+{
+    if (!m_route.viaProxy())
+        return std::nullopt;
+    // A forwarded request's socket is connected to the proxy itself: until the request goes out, its
+    // errors are the proxy's.
+    const bool toTheProxy = m_route.forwardsRequestsFor(m_address.url) && m_connecting;
+    const QString proxy = m_route.proxyName();
+    const QString server = serverOf(m_address.url);
+    switch (QAbstractSocket::SocketError(socketError)) {
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return proxyRefusal();
+    case QAbstractSocket::ConnectionRefusedError:
+        if (!toTheProxy)
+            return std::nullopt;
+        [[fallthrough]];
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return HttpFailure(Kind::Network, 0,
+                           QCoreApplication::translate(
+                               "Http",
+                               "Could not reach the proxy %1 on the way to the server %2: it refused the "
+                               "connection. Check the proxy (Proxy in cfg.ini, or the system's settings) and "
+                               "whether it is running.")
+                               .arg(proxy, server),
+                           true);
+    case QAbstractSocket::HostNotFoundError:
+        if (!toTheProxy)
+            return std::nullopt;
+        [[fallthrough]];
+    case QAbstractSocket::ProxyNotFoundError:
+        return HttpFailure(Kind::Network, 0,
+                           QCoreApplication::translate(
+                               "Http", "Could not reach the proxy %1 on the way to the server %2: host not "
+                                       "found. Check the proxy (Proxy in cfg.ini, or the system's settings).")
+                               .arg(proxy, server),
+                           false);
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyProtocolError:
+    case QAbstractSocket::SocketAccessError:
+        return HttpFailure(Kind::Network, 0,
+                           QCoreApplication::translate("Http",
+                                                       "The proxy %1 did not open the way to the server "
+                                                       "%2: %3.")
+                               .arg(proxy, server, m_socket->errorString()),
+                           true);
+    default:
+        return std::nullopt;
     }
 }
 

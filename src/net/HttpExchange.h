@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/ProxyRoute.h"
 #include "net/ResponseReader.h"
 #include "net/WaitingGet.h"
 
@@ -24,9 +25,11 @@ class Session;
 QString serverOf(const QUrl &url);
 QString placeOf(const QUrl &url);
 
-// The bytes of a GET of address in session (its cookies), with extraHeaders (each ending in CRLF) after the
-// usual ones.
-QByteArray requestBytes(const Session &session, const Address &address, const QByteArray &extraHeaders);
+// The bytes of a GET of address in session (its cookies) on route, with extraHeaders (each ending in CRLF)
+// after the usual ones. A request a proxy forwards names the whole address and carries the proxy's
+// credentials.
+QByteArray requestBytes(const Session &session, const Address &address, const Route &route,
+                        const QByteArray &extraHeaders);
 
 // What a caller does with an answer. Either hook may throw; the exchange then ends and the exception
 // reaches the caller of run() unchanged.
@@ -41,7 +44,7 @@ struct BodyHooks {
 // of the end through onOver, and may end it early with fail().
 class HttpExchange {
 public:
-    HttpExchange(Session &session, Address address, BodyHooks hooks, QByteArray extraHeaders);
+    HttpExchange(Session &session, Address address, Route route, BodyHooks hooks, QByteArray extraHeaders);
 
     std::function<void()> onActivity; // the request went out, or bytes of the answer came in
     std::function<void()> onOver;     // the answer is complete, or the exchange failed
@@ -79,11 +82,16 @@ private:
     HttpFailure readerFailure() const;
     void takeHead(const ResponseReader::Head &head);
     void socketFailed(int error);
+    // The failure of a socket error that concerns the proxy, or nothing when it concerns the server.
+    std::optional<HttpFailure> proxyFailure(int socketError) const;
+    // The proxy asked for credentials, or refused the ones given (407).
+    HttpFailure proxyRefusal() const;
     template <typename Step> void guarded(Step step);
     void end();
 
     Session &m_session; // its cookies go out with the request, and those of the answer go back to it
     const Address m_address;
+    const Route m_route;
     const BodyHooks m_hooks;
     const QByteArray m_extraHeaders;
     ResponseReader m_reader;

@@ -24,15 +24,17 @@ int defaultPort(const QUrl &url)
     return usesTls(url) ? 443 : 80;
 }
 
-std::unique_ptr<QTcpSocket> socketFor(const QUrl &url)
+std::unique_ptr<QTcpSocket> socketFor(const QUrl &url, const Route &route)
 {
+    // Never Qt's own choice (DefaultProxy): the route is the one proxy a request may take.
+    const QNetworkProxy proxy = route.forwardsRequestsFor(url) ? QNetworkProxy::NoProxy : route.proxy;
     if (!usesTls(url)) {
         auto socket = std::make_unique<QTcpSocket>();
-        socket->setProxy(QNetworkProxy::NoProxy);
+        socket->setProxy(proxy);
         return socket;
     }
     auto socket = std::make_unique<QSslSocket>();
-    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setProxy(proxy);
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     configuration.setProtocol(QSsl::SecureProtocols);
@@ -40,11 +42,17 @@ std::unique_ptr<QTcpSocket> socketFor(const QUrl &url)
     return socket;
 }
 
-void connectSocket(QTcpSocket &socket, const QUrl &url)
+void connectSocket(QTcpSocket &socket, const QUrl &url, const Route &route)
 {
+    if (route.forwardsRequestsFor(url)) {
+        socket.connectToHost(route.proxy.hostName(), route.proxy.port());
+        return;
+    }
     const quint16 port = quint16(url.port(defaultPort(url)));
     if (auto *tls = qobject_cast<QSslSocket *>(&socket))
-        tls->connectToHostEncrypted(url.host(), port); // the host name is the name verified
+        // The host name is the name verified; behind a proxy the socket first asks it for a tunnel to
+        // host:port (CONNECT) and shakes hands with the server inside it.
+        tls->connectToHostEncrypted(url.host(), port);
     else
         socket.connectToHost(url.host(), port);
 }

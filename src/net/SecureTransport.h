@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ProxyRoute.h"
+
 #include <QList>
 #include <QSslCertificate>
 #include <QSslError>
@@ -19,11 +21,12 @@ bool isRequestableScheme(const QUrl &url); // http or https
 int defaultPort(const QUrl &url);          // 443 for https, 80 otherwise
 bool usesTls(const QUrl &url);
 
-// A socket for url, without a proxy, not yet connected.
-std::unique_ptr<QTcpSocket> socketFor(const QUrl &url);
-// Connects it (with the TLS handshake for https): the request can be sent on connected() for plain
-// sockets and on QSslSocket::encrypted() for TLS ones.
-void connectSocket(QTcpSocket &socket, const QUrl &url);
+// A socket for url on route, not yet connected: one that tunnels through the route's proxy, or, where the
+// request itself goes to the proxy, a plain one without any.
+std::unique_ptr<QTcpSocket> socketFor(const QUrl &url, const Route &route);
+// Connects it (with the TLS handshake for https, inside the tunnel when there is one): the request can be
+// sent on connected() for plain sockets and on QSslSocket::encrypted() for TLS ones.
+void connectSocket(QTcpSocket &socket, const QUrl &url, const Route &route);
 
 // Trusts these authorities too, beside the system's, for every later TLS connection of the process
 // (a service with a certificate from a private authority).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/IdleConnection.h"
+#include "net/ProxyRoute.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +22,11 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
+    // The proxy its requests go through; the system's until told otherwise. Each request asks it for its
+    // route, so a change applies from the next request on.
+    const ProxyChoice &proxy() const { return m_proxy; }
+    void setProxy(const ProxyChoice &proxy) { m_proxy = proxy; }
+
     IdleConnection &idleConnection() { return m_idle; }
     const IdleConnection &idleConnection() const { return m_idle; }
 
@@ -31,6 +37,7 @@ public:
     void keepCookies(const QUrl &url, const QList<QByteArray> &setCookies);
 
 private:
+    ProxyChoice m_proxy;
     IdleConnection m_idle;
     QNetworkCookieJar m_cookies;
 };

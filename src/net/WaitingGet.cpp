@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace quivel::http {
 
@@ -52,15 +53,16 @@ QString seconds(std::chrono::milliseconds duration)
     return QString::number(double(duration.count()) / 1000.0, 'g', 3);
 }
 
-// The scheme belongs to the key: a plain connection never carries a request meant for TLS.
-QString connectionKey(const QUrl &url)
+// The scheme belongs to the key: a plain connection never carries a request meant for TLS; so does the
+// route: a connection made straight is never taken for one through a proxy, nor one proxy's for another's.
+QString connectionKey(const QUrl &url, const Route &route)
 {
-    return url.scheme() + QLatin1String("://") + serverOf(url);
+    return url.scheme() + QLatin1String("://") + serverOf(url) + route.key();
 }
 
-std::unique_ptr<QTcpSocket> newSocket(const QUrl &url)
+std::unique_ptr<QTcpSocket> newSocket(const QUrl &url, const Route &route)
 {
-    std::unique_ptr<QTcpSocket> socket = socketFor(url);
+    std::unique_ptr<QTcpSocket> socket = socketFor(url, route);
     socket->setReadBufferSize(socketBufferSize);
     return socket;
 }
@@ -73,7 +75,8 @@ public:
     WaitedGet(Session &session, const Address &address, const Timeouts &timeouts, BodyHooks hooks,
               QByteArray extraHeaders = {})
         : m_session(session), m_url(address.url), m_timeouts(timeouts),
-          m_exchange(session, address, std::move(hooks), std::move(extraHeaders))
+          m_route(routeOf(session, address.url)),
+          m_exchange(session, address, m_route.route, std::move(hooks), std::move(extraHeaders))
     {
     }
 
@@ -93,7 +96,9 @@ public:
                     "Http", "The request to the server %1 was not sent: the application is closing.")
                     .arg(serverOf(m_url)));
 
-        const QString server = connectionKey(m_url);
+        if (m_route.failure)
+            throw *m_route.failure;
+        const QString server = connectionKey(m_url, m_route.route);
         IdleConnection::Taken kept = m_session.idleConnection().take(server, m_exchange.request());
         std::unique_ptr<QTcpSocket> socket = std::move(kept.socket);
         using Connection = HttpExchange::Connection;
@@ -102,7 +107,7 @@ public:
                                                    : Connection::Kept;
         for (;;) {
             if (!socket)
-                socket = newSocket(m_url);
+                socket = newSocket(m_url, m_route.route);
             wait(*socket, connection);
             // A kept connection the server has closed meanwhile fails before any byte comes back; the
             // request then goes once more, on a new connection.
@@ -185,9 +190,27 @@ private:
                                   .arg(serverOf(m_url), seconds(m_timeouts.stall), placeOf(m_url))));
     }
 
+    // The route is chosen once, before the exchange that needs it is made; a setting it cannot be read from
+    // fails the request when it runs.
+    struct ChosenRoute {
+        Route route;
+        std::optional<HttpFailure> failure;
+    };
+    static ChosenRoute routeOf(const Session &session, const QUrl &url)
+    {
+        if (!isRequestableScheme(url))
+            return {};
+        try {
+            return {routeFor(session.proxy(), url), std::nullopt};
+        } catch (const HttpFailure &failure) {
+            return {Route(), failure};
+        }
+    }
+
     Session &m_session;
     const QUrl m_url;
     const Timeouts m_timeouts;
+    const ChosenRoute m_route;
     HttpExchange m_exchange;
 };
 
@@ -273,8 +296,16 @@ Response streamInto(Session &session, const Address &address, QIODevice &sink,
 
 void sendAhead(Session &session, const Address &address)
 {
-    if (isRequestableScheme(address.url) && !QuitRequest::instance().isRequested())
-        session.idleConnection().sendAhead(connectionKey(address.url), requestBytes(session, address, {}));
+    if (!isRequestableScheme(address.url) || QuitRequest::instance().isRequested())
+        return;
+    Route route;
+    try {
+        route = routeFor(session.proxy(), address.url);
+    } catch (const HttpFailure &) {
+        return; // the request itself will say why
+    }
+    session.idleConnection().sendAhead(connectionKey(address.url, route),
+                                       requestBytes(session, address, route, {}));
 }
 
 Response getInto(Session &session, const Address &address, QIODevice &sink, const TransferObserver &observer,

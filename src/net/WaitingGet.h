@@ -79,11 +79,11 @@ struct Response {
     bool endKnown = true;
 };
 
-// The one GET of the system. It waits with the thread's event loop running, so windows, timers and the
-// tray icon are served meanwhile. It follows no redirect, fails on any status outside 200..299 and
-// throws HttpFailure with a message that names the server and what went wrong. It goes on the connection
-// session's last request left open when there is one, and carries session's cookies; no other session
-// ever takes that connection or reads an answer on it.
+// The one GET of the system. It goes through the proxy session chooses (ProxyRoute.h). It waits with the
+// thread's event loop running, so windows, timers and the tray icon are served meanwhile. It follows no
+// redirect, fails on any status outside 200..299 and throws HttpFailure with a message that names the server
+// and what went wrong. It goes on the connection session's last request left open when there is one, and
+// carries session's cookies; no other session ever takes that connection or reads an answer on it.
 
 // Fetches a text answer and decodes it by its declared charset. Answers above maxBytes are refused.
 QString getText(Session &session, const Address &address, const Timeouts &timeouts = {},

@@ -816,3 +816,53 @@ void ProfileTest::keepYesterdaySavedByTheOtherProgramIsTakenUp()
     profile.reloadSaved();
     QVERIFY(!profile.ManterAnterior());
 }
+
+void ProfileTest::proxyKeysAreWrittenOnlyWhenSet_data()
+{
+    QTest::addColumn<QByteArray>("before");  // the file before
+    QTest::addColumn<QStringList>("choice"); // Proxy, ProxyUsuario, ProxySenha set here; empty: none set
+    QTest::addColumn<QByteArray>("after");   // the file after a save that also moves the stamp
+    const QByteArray stamped = QByteArray(sharedIni).replace("20:07:05", "06:00:00");
+    QByteArray scrambledAbc;
+    for (qsizetype i = 0; i < 3; ++i)
+        scrambledAbc += char(scrambled(i + 1, "abc"[i]));
+    QTest::newRow("older file, untouched: as it was but the stamp") << sharedIni << QStringList() << stamped;
+    QTest::newRow("older file, the system's proxy as before: nothing added")
+        << sharedIni << QStringList{"", "", ""} << stamped;
+    QTest::newRow("older file, a proxy with password: after the last key, the password scrambled as ID")
+        << sharedIni << QStringList{"10.0.0.1:3128", "estudio", "abc"}
+        << stamped + "Proxy=10.0.0.1:3128\r\nProxyUsuario=estudio\r\nProxySenha=" + scrambledAbc + "\r\n";
+    QTest::newRow("user and password taken away: written empty in place")
+        << sharedIni + "Proxy=10.0.0.1:3128\r\nProxyUsuario=estudio\r\nProxySenha=" + scrambledAbc + "\r\n"
+        << QStringList{"nenhum", "", ""} << stamped + "Proxy=nenhum\r\nProxyUsuario=\r\nProxySenha=\r\n";
+}
+
+void ProfileTest::proxyKeysAreWrittenOnlyWhenSet()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, choice);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, before));
+    TUsuario profile(path);
+    QVERIFY(profile.carregarPerfil());
+    profile.SalvarArquivoIni();
+    QCOMPARE(readAll(path), before);
+
+    if (!choice.isEmpty()) {
+        profile.setProxy(choice.at(0));
+        profile.setProxyUsuario(choice.at(1));
+        profile.setProxySenha(choice.at(2));
+    }
+    profile.setUltimaData(QStringLiteral("25/07/2022 06:00:00"));
+    profile.SalvarArquivoIni();
+    QCOMPARE(readAll(path), after);
+    if (!choice.isEmpty()) {
+        const TUsuario again = loaded(path);
+        QCOMPARE(again.Proxy(), choice.at(0));
+        QCOMPARE(again.ProxyUsuario(), choice.at(1));
+        QCOMPARE(again.ProxySenha(), choice.at(2));
+        QCOMPARE(again.Senha(), QStringLiteral("abc"));
+    }
+}

@@ -37,4 +37,6 @@ private slots:
     void keepYesterdayIsWrittenOnlyWhenChanged_data();
     void keepYesterdayIsWrittenOnlyWhenChanged();
     void keepYesterdaySavedByTheOtherProgramIsTakenUp();
+    void proxyKeysAreWrittenOnlyWhenSet_data();
+    void proxyKeysAreWrittenOnlyWhenSet();
 };

@@ -63,7 +63,9 @@ private slots:
             "[--password P | --password-stdin]\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] list\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] config "
-                                     "[--folder DIR] [--time HH:MM] [--keep-yesterday on|off]\n"));
+                                     "[--folder DIR] [--time HH:MM] [--keep-yesterday on|off] "
+                                     "[--proxy system|none|HOST:PORT] [--proxy-user USER] "
+                                     "[--proxy-password-stdin]\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] sync "
                                      "[--network-wait SECONDS]\n"));
         QVERIFY(outcome.out.contains("up to --network-wait seconds (default 120; 0: fails at once)"));
@@ -301,6 +303,7 @@ private slots:
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.out, QByteArray("e-mail: a@b\nfolder: /srv/quivel\ntime: 08:00:00\n"
                                          "keep yesterday: off (the day change clears the folder)\n"
+                                         "proxy: the system's\n"
                                          "last synchronisation: 25/07/2022 20:07:05\n"));
         QCOMPARE(readAll(m_ini), before);
     }
@@ -343,6 +346,77 @@ private slots:
         QCOMPARE(shown.exitCode, 0);
         QVERIFY2(shown.out.contains(printed), shown.out.constData());
         QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void configProxySavesAndPrints_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // cfg.ini's proxy lines, empty for none
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input"); // standard input
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::newRow("host:port, user, password from stdin: scrambled as ID")
+            << QByteArray()
+            << QStringList{"--proxy", "10.0.0.1:3128", "--proxy-user", "estudio", "--proxy-password-stdin"}
+            << QByteArray("abc\n")
+            << QByteArray("Proxy=10.0.0.1:3128\r\nProxyUsuario=estudio\r\nProxySenha=\xB4\xAA\xAF\r\n")
+            << QByteArray("proxy: 10.0.0.1:3128\nproxy user: estudio\n");
+        QTest::newRow("none") << QByteArray() << QStringList{"--proxy", "none"} << QByteArray()
+                              << QByteArray("Proxy=nenhum\r\n")
+                              << QByteArray("proxy: none (straight to the service)\n");
+        QTest::newRow("an older file, system: nothing to add")
+            << QByteArray() << QStringList{"--proxy", "system"} << QByteArray() << QByteArray()
+            << QByteArray("proxy: the system's\n");
+        QTest::newRow("back to the system's, the user taken away")
+            << QByteArray("Proxy=10.0.0.1:3128\r\nProxyUsuario=estudio\r\n")
+            << QStringList{"--proxy", "system", "--proxy-user", ""} << QByteArray()
+            << QByteArray("Proxy=sistema\r\nProxyUsuario=\r\n") << QByteArray("proxy: the system's\n");
+    }
+
+    void configProxySavesAndPrints()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, printed);
+        const QByteArray rest("[Geral]\r\nNome=\r\nSobrenome=\r\nEmail=a@b\r\nCidade=\r\n"
+                              "Data=25/07/2022 20:07:05\r\nHora=08:00:00\r\nPasta=/srv/quivel\r\nID=\r\n");
+        QVERIFY(writeAll(m_ini, rest + before));
+
+        const Outcome set = run(global() + QStringList{"config"} + arguments, input);
+        QCOMPARE(set.exitCode, 0);
+        QVERIFY2(set.out.contains(printed), set.out.constData());
+        QCOMPARE(readAll(m_ini), rest + after);
+
+        const Outcome shown = run(global() + QStringList{"config"});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.contains(printed), shown.out.constData());
+        QCOMPARE(shown.out.contains("proxy user:"), printed.contains("proxy user:"));
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void configRefusesAProxyThatIsNone_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no port") << "proxy.local";
+        QTest::newRow("an address") << "http://proxy.local:3128";
+        QTest::newRow("port 0") << "proxy.local:0";
+        QTest::newRow("empty") << "";
+    }
+
+    void configRefusesAProxyThatIsNone()
+    {
+        QFETCH(QString, value);
+        const QByteArray before("[Geral]\r\nEmail=a@b\r\nPasta=/old\r\n");
+        QVERIFY(writeAll(m_ini, before));
+        const Outcome outcome = run(global() + QStringList{"config", "--time", "07:00", "--proxy", value});
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY2(outcome.err.contains("config: --proxy takes system, none or HOST:PORT, not \"" +
+                                      value.toUtf8() + "\""),
+                 outcome.err.constData());
+        QCOMPARE(readAll(m_ini), before);
     }
 
     void configRefusesAKeepYesterdayThatIsNone_data()

@@ -3,6 +3,7 @@
 #include "ServerProcess.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
+#include "TinyProxy.h"
 #include "account/U_Usuario.h"
 #include "net/SecureTransport.h"
 #include "net/Session.h"
@@ -42,6 +43,8 @@ private slots:
     void refusesCertificate_data();
     void refusesCertificate();
     void plainHttpToTheTlsPortFails();
+    void throughProxyTunnel_data();
+    void throughProxyTunnel();
 
 private:
     bool startServer(ServerProcess &server, const TestCertificates::Pair &pair)
@@ -162,6 +165,65 @@ void TestTls::plainHttpToTheTlsPortFails()
     quivel::http::Timeouts timeouts;
     timeouts.connect = timeouts.stall = std::chrono::seconds(5);
     QVERIFY_THROWS_EXCEPTION(HttpFailure, quivel::http::getText(session, url, timeouts));
+}
+
+void TestTls::throughProxyTunnel_data()
+{
+    QTest::addColumn<QString>("user");    // the settings' proxy user name; its password is "s3nha.1"
+    QTest::addColumn<bool>("proxyAsks");  // tinyproxy wants user "estudio", password "s3nha.1"
+    QTest::addColumn<bool>("proxyUp");    // false: the proxy's port is closed
+    QTest::addColumn<QString>("refusal"); // the failure's text, after the proxy's "host:port"; empty: works
+    QTest::newRow("tunnel") << "" << false << true << "";
+    QTest::newRow("tunnel with user and password") << "estudio" << true << true << "";
+    QTest::newRow("asked, none given")
+        << "" << true << true << " refused the connection: it asks for a user name and password (HTTP 407)";
+    // tinyproxy 1.11 answers a tunnel's wrong credentials with 401, which no proxy should: only its
+    // proxy is named (test_proxy has the 407 a proxy answers them with).
+    QTest::newRow("wrong user") << "outro" << true << true << " did not open the way to the server";
+    QTest::newRow("proxy down") << "" << false << false << " on the way to the server";
+}
+
+// The request goes through the proxy's tunnel (CONNECT); the handshake inside it verifies the service's
+// certificate as a straight connection does.
+void TestTls::throughProxyTunnel()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, proxyAsks);
+    QFETCH(bool, proxyUp);
+    QFETCH(QString, refusal);
+    if (const QString why = TinyProxy::whyUnusable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TinyProxy proxy;
+    QString error;
+    QVERIFY2(
+        proxy.start(&error, proxyAsks ? QStringLiteral("estudio") : QString(), QStringLiteral("s3nha.1")),
+        qPrintable(error));
+    const QString proxyName = proxyUp ? proxy.hostPort() : QStringLiteral("127.0.0.1:%1").arg(unusedPort());
+    ServerProcess server;
+    QVERIFY2(startServer(server, m_certificates.server()), server.output().constData());
+
+    QTemporaryDir folder;
+    TUsuario perfil(folder.filePath("cfg.ini"));
+    perfil.service().setServer(server.baseUrl());
+    perfil.setProxy(proxyName);
+    perfil.setProxyUsuario(user);
+    perfil.setProxySenha(QStringLiteral("s3nha.1"));
+    try {
+        QVERIFY(perfil.Login(QStringLiteral("radio@example.com"), QStringLiteral("p&ss #1")));
+        QVERIFY2(refusal.isEmpty(), "the sign-in went through a proxy that should have refused it");
+    } catch (const HttpFailure &failure) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(failure.message()));
+        QVERIFY2(failure.message().contains(QStringLiteral("proxy ") + proxyName + refusal),
+                 qPrintable(failure.message()));
+        QVERIFY(!server.output().contains("GET "));
+        return;
+    }
+    QCOMPARE(perfil.Nome(), QStringLiteral("Rádio"));
+    // The proxy made the tunnel to the service, which saw the sign-in come from the proxy's address.
+    QVERIFY2(proxy.waitForLog("CONNECT 127.0.0.1:" + QByteArray::number(server.port())),
+             proxy.log().constData());
+    QVERIFY2(server.output().contains(" " + TinyProxy::outgoingAddress().toLatin1() + " \"GET /Get/"),
+             server.output().constData());
 }
 
 QTEST_GUILESS_MAIN(TestTls)
