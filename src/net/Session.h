@@ -27,6 +27,11 @@ public:
     const ProxyChoice &proxy() const { return m_proxy; }
     void setProxy(const ProxyChoice &proxy) { m_proxy = proxy; }
 
+    // The most its answers may bring in, in kbit/s, for all of its requests together; 0 for no cap. A
+    // station's downloads share its line with its live stream.
+    qint64 rateCap() const { return m_rateCapKbps; }
+    void setRateCap(qint64 kbitPerSecond) { m_rateCapKbps = qMax<qint64>(0, kbitPerSecond); }
+
     IdleConnection &idleConnection() { return m_idle; }
     const IdleConnection &idleConnection() const { return m_idle; }
 
@@ -38,6 +43,7 @@ public:
 
 private:
     ProxyChoice m_proxy;
+    qint64 m_rateCapKbps = 0;
     IdleConnection m_idle;
     QNetworkCookieJar m_cookies;
 };
