@@ -1,5 +1,6 @@
 #include "net/HttpExchange.h"
 
+#include "net/RateLimiter.h"
 #include "net/SecureTransport.h"
 #include "net/Session.h"
 
@@ -12,6 +13,14 @@ namespace quivel::http {
 using Kind = HttpFailure::Kind;
 
 namespace {
+
+// A few requests ahead keep the line busy even when each answer takes less than a round trip (a spot of
+// 256 KiB on a 40 Mbit/s line 80 ms away), and cost little when the connection is lost: they are asked
+// again on the next one.
+constexpr qsizetype requestsAheadAtMost = 4;
+
+// The largest error page read through rather than ending its connection.
+constexpr qint64 errorBodyReadThrough = 64 * 1024;
 
 constexpr qint64 readChunk = 64 * 1024;
 
@@ -73,7 +82,11 @@ void HttpExchange::reset()
 {
     m_reader = ResponseReader();
     m_connecting = true;
-    m_over = m_reading = m_readAgain = m_closePending = m_anyByte = false;
+    m_over = m_reading = m_readAgain = m_closePending = m_anyByte = m_aheadBroken = m_errorBodyRead = false;
+    m_failureAfterBody.reset();
+    m_ahead.clear();
+    m_capWait.stop();
+    m_closedUnderCap = false;
     m_response = Response();
     m_failure.reset();
     m_tlsErrors.clear();
@@ -84,12 +97,14 @@ QByteArray HttpExchange::request() const
     return requestBytes(m_session, m_address, m_route, m_extraHeaders);
 }
 
-void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *context)
+void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *context, QList<QByteArray> ahead,
+                         QByteArray surplus)
 {
     m_socket = &socket;
+    m_ahead = std::move(ahead);
     m_reader.onHead = [this](const ResponseReader::Head &head) { takeHead(head); };
     m_reader.onBody = [this](const char *data, qint64 n) {
-        if (m_hooks.body)
+        if (m_hooks.body && !m_failureAfterBody)
             m_hooks.body(data, n);
     };
 
@@ -115,6 +130,12 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
     QObject::connect(&socket, &QTcpSocket::errorOccurred, context,
                      [this](QAbstractSocket::SocketError error) { socketFailed(error); });
     QObject::connect(&socket, &QTcpSocket::disconnected, context, [this] { connectionClosed(); });
+    m_capWait.setSingleShot(true);
+    m_capWait.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_capWait, &QTimer::timeout, context, [this] { readAvailable(); });
+    // Under a cap, what waits in this side's buffers has already crossed the line: a few slices at most.
+    socket.setReadBufferSize(m_session.limiter().isLimited() ? m_session.limiter().bufferBytes()
+                                                             : socketBufferSize);
 
     switch (connection) {
     case Connection::New:
@@ -127,8 +148,11 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
         m_connecting = false;
         if (onActivity)
             onActivity();
-        // What came while nobody read is in the socket's buffer; the rest is announced as usual.
-        if (socket.bytesAvailable() > 0)
+        // What came while nobody read was read with the answer before, or is in the socket's buffer; the
+        // rest is announced as usual.
+        if (!surplus.isEmpty())
+            consume(surplus.constData(), surplus.size());
+        if (!m_over && socket.bytesAvailable() > 0)
             readAvailable();
         break;
     }
@@ -136,8 +160,10 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
 
 bool HttpExchange::leavesConnectionReusable() const
 {
-    return !m_failure && !m_hookException && m_reader.connectionReusable() && m_socket &&
-           m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+    if ((m_failure && !m_errorBodyRead) || m_hookException || m_aheadBroken ||
+        !m_reader.connectionReusable() || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return !m_ahead.isEmpty() || (m_reader.surplus().isEmpty() && m_socket->bytesAvailable() == 0);
 }
 
 Response HttpExchange::response() const
@@ -158,22 +184,42 @@ void HttpExchange::readAvailable()
     }
     m_reading = true;
     m_buffer.resize(readChunk);
+    RateLimiter &limiter = m_session.limiter();
     do {
         m_readAgain = false;
         while (!m_over && m_socket->bytesAvailable() > 0) {
-            const qint64 n = m_socket->read(m_buffer.data(), m_buffer.size());
+            const qint64 room = limiter.room();
+            if (room <= 0) {
+                if (!m_capWait.isActive())
+                    m_capWait.start(limiter.untilRoom());
+                break;
+            }
+            const qint64 n = m_socket->read(m_buffer.data(), std::min<qint64>(m_buffer.size(), room));
             if (n <= 0)
                 break;
-            m_anyByte = true;
-            guarded([&] { m_reader.feed(m_buffer.constData(), n); });
-            checkReader();
+            limiter.spend(n);
+            // Under a cap, bytes are taken as time passes rather than as they come.
+            if (limiter.isLimited() && onActivity)
+                onActivity();
+            consume(m_buffer.constData(), n);
         }
     } while (m_readAgain && !m_over);
     m_reading = false;
+    if (m_closedUnderCap && !m_over && m_socket->bytesAvailable() == 0) {
+        m_closedUnderCap = false;
+        m_closePending = true;
+    }
     if (m_closePending) {
         m_closePending = false;
         connectionClosed();
     }
+}
+
+void HttpExchange::consume(const char *data, qint64 n)
+{
+    m_anyByte = true;
+    guarded([&] { m_reader.feed(data, n); });
+    checkReader();
 }
 
 void HttpExchange::connectionClosed()
@@ -185,6 +231,11 @@ void HttpExchange::connectionClosed()
     readAvailable();
     if (m_over)
         return;
+    // What came before the close is still the answer's: it is read as the cap allows, then the close.
+    if (m_socket->bytesAvailable() > 0) {
+        m_closedUnderCap = true;
+        return;
+    }
     m_reader.closed();
     checkReader();
 }
@@ -195,6 +246,11 @@ void HttpExchange::checkReader()
         return;
     switch (m_reader.state()) {
     case ResponseReader::State::Done:
+        if (m_failureAfterBody) {
+            m_errorBodyRead = true;
+            fail(*m_failureAfterBody);
+            break;
+        }
         end();
         break;
     case ResponseReader::State::Failed:
@@ -254,11 +310,44 @@ void HttpExchange::takeHead(const ResponseReader::Head &head)
     }
     if (head.status < 200 || head.status > 299) {
         // The status line says it all; where the request went is the caller's to tell.
-        fail(HttpFailure(Kind::Status, head.status, printable(head.statusLine)));
+        HttpFailure failure(Kind::Status, head.status, printable(head.statusLine));
+        // A short error page is read to its end and dropped, so that the connection, and the requests sent
+        // ahead on it, go on: one missing file costs the others nothing.
+        if (!head.closes && head.length >= 0 && head.length <= errorBodyReadThrough) {
+            m_failureAfterBody = std::move(failure);
+            return;
+        }
+        fail(std::move(failure));
         return;
     }
     if (m_hooks.headers)
         m_hooks.headers(m_response);
+    if (!head.closes)
+        sendPlanned();
+}
+
+void HttpExchange::sendPlanned()
+{
+    const QList<Address> &plan = m_session.plannedRequests();
+    for (qsizetype i = 0; i < requestsAheadAtMost && i < plan.size(); ++i) {
+        const Address &next = plan.at(i);
+        // Only for the same server; the route of one server is the route of this connection.
+        if (next.url.scheme() != m_address.url.scheme() || next.url.host() != m_address.url.host() ||
+            next.url.port() != m_address.url.port())
+            return;
+        const QByteArray request = requestBytes(m_session, next, m_route, {});
+        if (i < m_ahead.size()) {
+            // Already out; a plan that no longer matches what went out stops here.
+            if (m_ahead.at(i) != request)
+                return;
+            continue;
+        }
+        if (m_socket->write(request) != request.size()) {
+            m_aheadBroken = true;
+            return;
+        }
+        m_ahead.append(request);
+    }
 }
 
 void HttpExchange::socketFailed(int socketError)
@@ -419,6 +508,7 @@ void HttpExchange::fail(HttpFailure failure)
 void HttpExchange::end()
 {
     m_over = true;
+    m_capWait.stop();
     m_reader.stop();
     if (onOver)
         onOver();

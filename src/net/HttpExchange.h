@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSslError>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 #include <functional>
@@ -19,6 +20,9 @@ class QTcpSocket;
 namespace quivel::http {
 
 class Session;
+
+// How much of an answer a socket holds for its reader: a large file is not copied into memory at once.
+inline constexpr qint64 socketBufferSize = 256 * 1024;
 
 // Where a request goes, for messages: "host:port", and with the path. Never the query, which carries
 // the password.
@@ -55,8 +59,11 @@ public:
         Kept,       // connected by an earlier exchange
         RequestSent // kept, and this exchange's request already went out on it
     };
-    // Begins on socket, whose signals are connected with context as receiver.
-    void start(QTcpSocket &socket, Connection connection, QObject *context);
+    // Begins on socket, whose signals are connected with context as receiver. On a kept connection, ahead
+    // are the requests that went out on it after this one's, and surplus what was already read of this
+    // one's answer.
+    void start(QTcpSocket &socket, Connection connection, QObject *context, QList<QByteArray> ahead = {},
+               QByteArray surplus = {});
     // The request's bytes, as they go out.
     QByteArray request() const;
     // Ends the exchange with failure, unless it is already over.
@@ -70,13 +77,21 @@ public:
     int status() const { return m_response.status; }
     const std::optional<HttpFailure> &failure() const { return m_failure; }
     std::exception_ptr hookException() const { return m_hookException; }
-    // The connection may carry the next request: the answer was read whole and nothing else came.
+    // The connection may carry the next request: the answer was read whole, and nothing else came but
+    // answers to the requests sent ahead.
     bool leavesConnectionReusable() const;
+    // The requests that went out on the connection after this one's and are still to be answered, in order.
+    const QList<QByteArray> &requestsAhead() const { return m_ahead; }
+    // What was read past this answer: the beginning of the answer to the first request ahead.
+    const QByteArray &surplus() const { return m_reader.surplus(); }
     // The answer, with the count of body bytes received.
     Response response() const;
 
 private:
     void readAvailable();
+    void consume(const char *data, qint64 n);
+    // Sends the session's next planned requests on this connection, up to a few ahead of their turn.
+    void sendPlanned();
     void connectionClosed();
     void checkReader();
     HttpFailure readerFailure() const;
@@ -104,8 +119,14 @@ private:
     bool m_closePending = false;
     bool m_anyByte = false; // a byte of the answer came on this connection
     QByteArray m_buffer;
+    QList<QByteArray> m_ahead;
+    bool m_aheadBroken = false;    // a request ahead went out only in part: the connection is spoilt
+    QTimer m_capWait;              // until the session's rate cap lets the next bytes in
+    bool m_closedUnderCap = false; // the connection closed with bytes the cap has not let in yet
     Response m_response;
     std::optional<HttpFailure> m_failure;
+    std::optional<HttpFailure> m_failureAfterBody; // an error answer whose short body is read through first
+    bool m_errorBodyRead = false;                  // that body was read whole: the connection goes on
     std::exception_ptr m_hookException;
 };
 

@@ -40,12 +40,12 @@ void ResponseReader::feed(const char *data, qint64 n)
         n -= used;
     }
     if (n > 0 && m_state == State::Done)
-        m_bytesAfterAnswer = true;
+        m_surplus.append(data, n);
 }
 
 bool ResponseReader::connectionReusable() const
 {
-    return m_state == State::Done && !m_bytesAfterAnswer && !m_head.closes && m_framing != Framing::Close;
+    return m_state == State::Done && !m_head.closes && m_framing != Framing::Close;
 }
 
 void ResponseReader::closed()

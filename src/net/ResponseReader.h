@@ -43,9 +43,12 @@ public:
     qint64 bodyExpected() const { return m_head.length; }
     // Only the closing of the connection ends the body: neither a length nor chunks frame it.
     bool endsWithConnection() const { return m_framing == Framing::Close; }
-    // The answer is complete, its end did not depend on the connection closing, the server keeps the
-    // connection, and no byte followed it: the connection can carry the next request.
+    // The answer is complete, its end did not depend on the connection closing, and the server keeps the
+    // connection: it can carry the next request.
     bool connectionReusable() const;
+    // What came after the end of the answer: the beginning of the next answer on the connection when
+    // requests went ahead on it, else bytes nobody asked for.
+    const QByteArray &surplus() const { return m_surplus; }
 
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
     static constexpr qsizetype maxLineBytes = 8 * 1024;
@@ -75,7 +78,7 @@ private:
     qint64 m_bodyReceived = 0;
     bool m_stopped = false;
     bool m_closedEarly = false;
-    bool m_bytesAfterAnswer = false;
+    QByteArray m_surplus;
     QString m_fault;
 };
 

@@ -13,6 +13,17 @@ QByteArray Session::cookieHeader(const QUrl &url) const
     return header;
 }
 
+void Session::planReached(const Address &address)
+{
+    for (qsizetype i = 0; i < m_plan.size(); ++i) {
+        const Address &planned = m_plan.at(i);
+        if (planned.url == address.url && planned.target == address.target) {
+            m_plan.remove(0, i + 1);
+            return;
+        }
+    }
+}
+
 void Session::keepCookies(const QUrl &url, const QList<QByteArray> &setCookies)
 {
     QList<QNetworkCookie> cookies;

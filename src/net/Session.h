@@ -2,6 +2,8 @@
 
 #include "net/IdleConnection.h"
 #include "net/ProxyRoute.h"
+#include "net/RateLimiter.h"
+#include "net/WaitingGet.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,8 +31,18 @@ public:
 
     // The most its answers may bring in, in kbit/s, for all of its requests together; 0 for no cap. A
     // station's downloads share its line with its live stream.
-    qint64 rateCap() const { return m_rateCapKbps; }
-    void setRateCap(qint64 kbitPerSecond) { m_rateCapKbps = qMax<qint64>(0, kbitPerSecond); }
+    qint64 rateCap() const { return m_limiter.kbitPerSecond(); }
+    void setRateCap(qint64 kbitPerSecond) { m_limiter.setRate(kbitPerSecond); }
+    RateLimiter &limiter() { return m_limiter; }
+
+    // The GETs its requester makes next, in this order (a run's files, once the list is known). While an
+    // answer on a kept connection arrives, the next few of them go out on the same connection, so that the
+    // server starts each answer while the one before is still on its way: no round trip of idle line
+    // between two files. A request drops the plan up to itself; a new plan, or an empty one, replaces it.
+    void planRequests(QList<Address> next) { m_plan = std::move(next); }
+    const QList<Address> &plannedRequests() const { return m_plan; }
+    // A request for address is being made: the planned ones up to it are behind us.
+    void planReached(const Address &address);
 
     IdleConnection &idleConnection() { return m_idle; }
     const IdleConnection &idleConnection() const { return m_idle; }
@@ -43,7 +55,8 @@ public:
 
 private:
     ProxyChoice m_proxy;
-    qint64 m_rateCapKbps = 0;
+    RateLimiter m_limiter;
+    QList<Address> m_plan;
     IdleConnection m_idle;
     QNetworkCookieJar m_cookies;
 };

@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quivel::http {
 
@@ -46,8 +47,6 @@ namespace {
 
 using Kind = HttpFailure::Kind;
 
-constexpr qint64 socketBufferSize = 256 * 1024;
-
 QString seconds(std::chrono::milliseconds duration)
 {
     return QString::number(double(duration.count()) / 1000.0, 'g', 3);
@@ -60,13 +59,6 @@ QString connectionKey(const QUrl &url, const Route &route)
     return url.scheme() + QLatin1String("://") + serverOf(url) + route.key();
 }
 
-std::unique_ptr<QTcpSocket> newSocket(const QUrl &url, const Route &route)
-{
-    std::unique_ptr<QTcpSocket> socket = socketFor(url, route);
-    socket->setReadBufferSize(socketBufferSize);
-    return socket;
-}
-
 // Waits for one HttpExchange with a local event loop: the connect and stall time-outs, and the
 // application's quit, end it early. The request goes on the connection the session's previous request
 // left open when there is one, else on a new one.
@@ -74,7 +66,7 @@ class WaitedGet {
 public:
     WaitedGet(Session &session, const Address &address, const Timeouts &timeouts, BodyHooks hooks,
               QByteArray extraHeaders = {})
-        : m_session(session), m_url(address.url), m_timeouts(timeouts),
+        : m_session(session), m_address(address), m_url(address.url), m_timeouts(timeouts),
           m_route(routeOf(session, address.url)),
           m_exchange(session, address, m_route.route, std::move(hooks), std::move(extraHeaders))
     {
@@ -98,6 +90,7 @@ public:
 
         if (m_route.failure)
             throw *m_route.failure;
+        m_session.planReached(m_address);
         const QString server = connectionKey(m_url, m_route.route);
         IdleConnection::Taken kept = m_session.idleConnection().take(server, m_exchange.request());
         std::unique_ptr<QTcpSocket> socket = std::move(kept.socket);
@@ -107,8 +100,8 @@ public:
                                                    : Connection::Kept;
         for (;;) {
             if (!socket)
-                socket = newSocket(m_url, m_route.route);
-            wait(*socket, connection);
+                socket = socketFor(m_url, m_route.route);
+            wait(*socket, connection, std::exchange(kept.stillAhead, {}), std::exchange(kept.surplus, {}));
             // A kept connection the server has closed meanwhile fails before any byte comes back; the
             // request then goes once more, on a new connection.
             const bool closedWhileIdle = connection != Connection::New && m_exchange.failure() &&
@@ -123,7 +116,8 @@ public:
         }
 
         if (m_exchange.leavesConnectionReusable())
-            m_session.idleConnection().keep(server, std::move(socket));
+            m_session.idleConnection().keep(server, std::move(socket), m_exchange.requestsAhead(),
+                                            m_exchange.surplus());
         else
             socket->abort();
 
@@ -135,7 +129,8 @@ public:
     }
 
 private:
-    void wait(QTcpSocket &socket, HttpExchange::Connection connection)
+    void wait(QTcpSocket &socket, HttpExchange::Connection connection, QList<QByteArray> ahead,
+              QByteArray surplus)
     {
         QEventLoop loop;
         QTimer deadline;
@@ -153,7 +148,7 @@ private:
 
         if (connection == HttpExchange::Connection::New)
             deadline.start(m_timeouts.connect);
-        m_exchange.start(socket, connection, &loop);
+        m_exchange.start(socket, connection, &loop, std::move(ahead), std::move(surplus));
         if (!m_exchange.isOver())
             loop.exec();
         deadline.stop();
@@ -208,6 +203,7 @@ private:
     }
 
     Session &m_session;
+    const Address m_address;
     const QUrl m_url;
     const Timeouts m_timeouts;
     const ChosenRoute m_route;
@@ -293,20 +289,6 @@ Response streamInto(Session &session, const Address &address, QIODevice &sink,
 }
 
 } // namespace
-
-void sendAhead(Session &session, const Address &address)
-{
-    if (!isRequestableScheme(address.url) || QuitRequest::instance().isRequested())
-        return;
-    Route route;
-    try {
-        route = routeFor(session.proxy(), address.url);
-    } catch (const HttpFailure &) {
-        return; // the request itself will say why
-    }
-    session.idleConnection().sendAhead(connectionKey(address.url, route),
-                                       requestBytes(session, address, route, {}));
-}
 
 Response getInto(Session &session, const Address &address, QIODevice &sink, const TransferObserver &observer,
                  const Timeouts &timeouts)

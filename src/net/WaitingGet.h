@@ -107,12 +107,6 @@ Response getRangeInto(Session &session, const Address &address, qint64 first, QI
                       const std::function<void(const Response &head)> &head,
                       const TransferObserver &observer = {}, const Timeouts &timeouts = {});
 
-// Sends the GET of address now on the connection session's last request to its server left open, so that
-// the server prepares the answer while the caller still works on the previous one; the next getInto of the
-// same address on session reads that answer instead of asking again. Does nothing when session keeps no
-// connection to that server.
-void sendAhead(Session &session, const Address &address);
-
 // The request headers every request carries.
 inline constexpr char acceptHeader[] = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 inline constexpr char userAgentHeader[] = "Mozilla/3.0 (compatible; Indy Library)";

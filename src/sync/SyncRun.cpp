@@ -5,6 +5,7 @@
 #include "base/FailureMessage.h"
 #include "base/ProductTexts.h"
 #include "base/RetryWait.h"
+#include "net/Session.h"
 #include "net/WaitingGet.h"
 #include "sync/AudioSink.h"
 #include "sync/FileLink.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <exception>
 #include <utility>
@@ -91,6 +93,21 @@ QString saveFailure(const QString &path, const QFileDevice &file)
         .arg(QDir::toNativeSeparators(path), file.errorString());
 }
 
+// The requests of the listed files, in list order; a name refused without a request has none.
+QList<http::Address> plannedRequests(const RunSnapshot &snapshot, const QStringList &names)
+{
+    QList<http::Address> requests;
+    for (const QString &name : names) {
+        try {
+            checkSafeName(name);
+        } catch (const FileRefused &) {
+            continue;
+        }
+        requests.append(snapshot.service.audioUrl(name));
+    }
+    return requests;
+}
+
 } // namespace
 
 SyncRun::SyncRun(TUsuario &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
@@ -143,9 +160,13 @@ void SyncRun::Sincronizar(RunTrigger trigger)
                 snapshot.service.listAudios(snapshot.email, snapshot.password, snapshot.since);
             // What the service publishes from now on is for the next run's list.
             stamp = listStamp(askedAt, m_now(), listed.serviceClock);
-            const QStringList &nomes = listed.names;
-            for (qsizetype i = 0; i < nomes.size(); ++i)
-                settle(snapshot, nomes.at(i), i + 1 < nomes.size() ? nomes.at(i + 1) : QString());
+            // The server prepares each file while the one before is still arriving: on many small files,
+            // waiting for each answer would be a third of a run on a line tens of milliseconds away.
+            http::Session &session = snapshot.service.session();
+            session.planRequests(plannedRequests(snapshot, listed.names));
+            const auto planEnds = qScopeGuard([&session] { session.planRequests({}); });
+            for (const QString &nome : listed.names)
+                settle(snapshot, nome);
             // The stamp covers only files that are on disk under their names.
             m_finishing.takeAll();
             everyFileSettled = !m_anyFileFailed;
@@ -184,7 +205,7 @@ void SyncRun::Sincronizar(RunTrigger trigger)
         std::rethrow_exception(failure);
 }
 
-void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, const QString &next)
+void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome)
 {
     m_finishing.announce([this, nome] {
         m_received = 0;
@@ -193,7 +214,7 @@ void SyncRun::settle(const RunSnapshot &snapshot, const QString &nome, const QSt
     FileResult result;
     Downloaded downloaded;
     try {
-        downloaded = download(snapshot, nome, next);
+        downloaded = download(snapshot, nome);
     } catch (const FileRefused &refused) {
         result = {FileOutcome::Refused, refused.message()};
     } catch (...) {
@@ -274,7 +295,7 @@ void SyncRun::finishedInBackground(const Finished &finished)
     fileDone(finished.nome, result, finished.bytes);
 }
 
-SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString &nome, const QString &next)
+SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString &nome)
 {
     checkSafeName(nome);
     // The folder may have been removed since the run began; it is never made again.
@@ -360,23 +381,8 @@ SyncRun::Downloaded SyncRun::download(const RunSnapshot &snapshot, const QString
         }
         break;
     }
-    askAhead(snapshot, next);
     const qint64 bytes = file.size();
     return {std::move(saveFile), path, folder.filePath(QLatin1String(publishedFileName)), bytes};
-}
-
-// The server prepares the next file while this one is handed to the disk and the next one is opened: on
-// many small files that wait is most of the time a file takes.
-void SyncRun::askAhead(const RunSnapshot &snapshot, const QString &next) const
-{
-    if (next.isEmpty())
-        return;
-    try {
-        checkSafeName(next); // refused without a request when its turn comes
-    } catch (const FileRefused &) {
-        return;
-    }
-    http::sendAhead(snapshot.service.session(), snapshot.service.audioUrl(next));
 }
 
 void SyncRun::reportFixedInUse(std::exception_ptr &failure) const

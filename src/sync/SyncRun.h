@@ -121,12 +121,10 @@ private:
         QString publishFailure; // empty when published (or not tried: the save failed)
     };
     // One listed name within a run: the file's signals around download, whose failures end here. A file
-    // that arrived whole is left finishing in the background. next is the name that follows in the list
-    // (empty for none), asked for ahead once this one has arrived.
-    void settle(const RunSnapshot &snapshot, const QString &nome, const QString &next);
+    // that arrived whole is left finishing in the background.
+    void settle(const RunSnapshot &snapshot, const QString &nome);
     // Throws FileRefused for a file given up on for good, any other Failure when it was not saved.
-    Downloaded download(const RunSnapshot &snapshot, const QString &nome, const QString &next);
-    void askAhead(const RunSnapshot &snapshot, const QString &next) const;
+    Downloaded download(const RunSnapshot &snapshot, const QString &nome);
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
 

@@ -123,6 +123,8 @@ private slots:
     void connectionTheServerClosesIsNotReused();
     void requestSentAhead_data();
     void requestSentAhead();
+    void plannedRequestsKeepTheLineBusy_data();
+    void plannedRequestsKeepTheLineBusy();
     void cookiesAreSentBack();
     void statuses_data();
     void statuses();
@@ -479,8 +481,7 @@ void TestNet::connectionTheServerClosesIsNotReused()
 void TestNet::requestSentAhead_data()
 {
     QTest::addColumn<bool>("keepFirst");        // the first answer leaves its connection open
-    QTest::addColumn<bool>("dropIdle");         // the server ends that connection before the request ahead
-    QTest::addColumn<QByteArray>("ahead");      // sent ahead
+    QTest::addColumn<QByteArray>("ahead");      // planned, so sent ahead while the first answer arrives
     QTest::addColumn<QByteArray>("asked");      // then asked for
     QTest::addColumn<bool>("range");            // asked for from byte 3 on
     QTest::addColumn<bool>("wentAhead");        // the server had the request ahead before anyone asked
@@ -492,45 +493,42 @@ void TestNet::requestSentAhead_data()
 
     const AheadFate answered = AheadFate::Answered;
     QTest::newRow("the same address reads the answer ahead")
-        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << true << 1
-        << answered << false;
+        << true << QByteArray("/a") << QByteArray("/a") << false << true << 200 << true << 1 << answered
+        << false;
     QTest::newRow("a large answer ahead waits in the connection")
-        << true << false << QByteArray("/big") << QByteArray("/big") << false << true << 200 << true << 1
-        << answered << false;
+        << true << QByteArray("/big") << QByteArray("/big") << false << true << 200 << true << 1 << answered
+        << false;
     QTest::newRow("an error ahead is that request's error")
-        << true << false << QByteArray("/missing") << QByteArray("/missing") << false << true << 404 << true
-        << 1 << answered << false;
+        << true << QByteArray("/missing") << QByteArray("/missing") << false << true << 404 << true << 1
+        << answered << false;
     QTest::newRow("another address never takes the answer ahead")
-        << true << false << QByteArray("/a") << QByteArray("/b") << false << true << 200 << false << 1
-        << answered << false;
+        << true << QByteArray("/a") << QByteArray("/b") << false << true << 200 << false << 1 << answered
+        << false;
     QTest::newRow("a request for the rest never takes the answer ahead")
-        << true << false << QByteArray("/a") << QByteArray("/a") << true << true << 200 << false << 2
-        << answered << false;
-    QTest::newRow("no kept connection, nothing is sent ahead")
-        << false << false << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1
-        << answered << false;
-    QTest::newRow("a connection the server ended is asked again")
-        << true << true << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1
-        << answered << false;
+        << true << QByteArray("/a") << QByteArray("/a") << true << true << 200 << false << 2 << answered
+        << false;
+    QTest::newRow("an answer that closes its connection sends nothing ahead")
+        << false << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 1 << answered
+        << false;
     QTest::newRow("a connection closed on the request ahead, seen closed, is asked again")
-        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << false << 2
+        << true << QByteArray("/a") << QByteArray("/a") << false << true << 200 << false << 2
         << AheadFate::ClosedSeen << false;
     QTest::newRow("a connection closed on the request ahead as it is read is asked again")
-        << true << false << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 2
+        << true << QByteArray("/a") << QByteArray("/a") << false << false << 200 << false << 2
         << AheadFate::ClosedUnseen << false;
     QTest::newRow("another session never takes the answer ahead")
-        << true << false << QByteArray("/a") << QByteArray("/a") << false << true << 200 << false << 2
-        << answered << true;
+        << true << QByteArray("/a") << QByteArray("/a") << false << true << 200 << false << 2 << answered
+        << true;
 }
 
-// A request sent ahead on the kept connection: the server starts on it while the caller still works, and
-// only a later request of the same session for exactly the same thing reads its answer.
+// A planned request goes out on the connection while the answer before it arrives: the server starts on
+// it while the caller still works, and only a later request of the same session for exactly the same
+// thing reads its answer.
 void TestNet::requestSentAhead()
 {
     quivel::http::Session session;
     quivel::http::Session otherSession;
     QFETCH(bool, keepFirst);
-    QFETCH(bool, dropIdle);
     QFETCH(QByteArray, ahead);
     QFETCH(QByteArray, asked);
     QFETCH(bool, range);
@@ -561,12 +559,8 @@ void TestNet::requestSentAhead()
     missing.keepOpen = true;
     server.route("/missing", missing);
 
+    session.planRequests({urlOf(server, ahead)});
     QCOMPARE(quivel::http::getText(session, urlOf(server, "/list"), shortTimeouts()), QString("[]"));
-    if (dropIdle) {
-        server.dropConnections();
-        QTRY_VERIFY(!session.idleConnection().isOpen()); // the client has seen the close
-    }
-    quivel::http::sendAhead(session, urlOf(server, ahead));
     switch (fate) {
     case AheadFate::Answered:
         // The answer ahead comes while nobody reads it.
@@ -578,7 +572,10 @@ void TestNet::requestSentAhead()
     case AheadFate::ClosedUnseen:
         break;
     }
-    QCOMPARE(server.requestsFor(ahead).size(), wentAhead ? 1 : 0);
+    // Whether the server has read a request on a connection it then closes, before the client sees the
+    // close, is a race this row does not look at.
+    if (fate != AheadFate::ClosedUnseen)
+        QCOMPARE(server.requestsFor(ahead).size(), wentAhead ? 1 : 0);
 
     quivel::http::Session &asker = otherSessionAsks ? otherSession : session;
     QBuffer sink;
@@ -609,6 +606,61 @@ void TestNet::requestSentAhead()
         QVERIFY(own.data() == bodies.value(ahead));
         QCOMPARE(server.requestsFor(ahead).size(), requests);
     }
+}
+
+void TestNet::plannedRequestsKeepTheLineBusy_data()
+{
+    QTest::addColumn<QByteArray>("closing");      // its answer closes the connection; empty for none
+    QTest::addColumn<QList<QByteArray>>("asked"); // in this order, after /a; the plan is /a to /f
+    QTest::addColumn<QList<int>>("connections");  // the connection that answered each of asked
+
+    const QList<QByteArray> all{"/b", "/c", "/d", "/e", "/f"};
+    QTest::newRow("the whole plan on one connection") << QByteArray() << all << QList<int>{1, 1, 1, 1, 1};
+    QTest::newRow("after an answer that closes, the rest on a new connection")
+        << QByteArray("/c") << all << QList<int>{1, 1, 2, 2, 2};
+    QTest::newRow("a planned file not asked for leaves its connection")
+        << QByteArray() << QList<QByteArray>{"/c", "/d", "/e", "/f"} << QList<int>{2, 2, 2, 2};
+}
+
+// While an answer arrives, the next planned requests go out on its connection, so that the server starts
+// each answer while the one before is still on the line; every answer still reaches its own request.
+void TestNet::plannedRequestsKeepTheLineBusy()
+{
+    QFETCH(QByteArray, closing);
+    QFETCH(QList<QByteArray>, asked);
+    QFETCH(QList<int>, connections);
+    HttpFixture server;
+    QMap<QByteArray, QByteArray> bodies{{"/a", patternBody(3 * 1024 * 1024 + 7)}};
+    QList<quivel::http::Address> plan;
+    for (const QByteArray path : {"/a", "/b", "/c", "/d", "/e", "/f"}) {
+        if (path != "/a")
+            bodies.insert(path, "ID3 body of " + path);
+        HttpFixture::Answer answer;
+        answer.body = bodies.value(path);
+        answer.keepOpen = path != closing;
+        server.route(path, answer);
+        plan.append(urlOf(server, path));
+    }
+    quivel::http::Session session;
+    session.planRequests(plan);
+
+    QBuffer first;
+    first.open(QIODevice::WriteOnly);
+    QCOMPARE(quivel::http::getInto(session, urlOf(server, "/a"), first, {}, shortTimeouts()).status, 200);
+    QVERIFY(first.data() == bodies.value("/a"));
+    // The next file was asked for before anyone asked for it.
+    QTRY_COMPARE(server.requestsFor("/b").size(), 1);
+    QCOMPARE(server.requestsFor("/b").first().connection, 1);
+
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const QByteArray &path = asked.at(i);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QCOMPARE(quivel::http::getInto(session, urlOf(server, path), sink, {}, shortTimeouts()).status, 200);
+        QCOMPARE(sink.data(), bodies.value(path));
+        QCOMPARE(server.requestsFor(path).last().connection, connections.at(i));
+    }
+    QCOMPARE(server.requestsFor("/a").size(), 1);
 }
 
 void TestNet::cookiesAreSentBack()

@@ -983,8 +983,8 @@ void TestSync::eachFileIsAnnouncedWholeAndInOrder()
         QCOMPARE(readAll(s.file(nome)), body(nome));
     QCOMPARE(s.published(), body("c.mp3"));
     QCOMPARE(s.perfil->UltimaData(), newStamp);
-    // Each file was asked for once, the unsafe name never. A kept connection carried the requests up to
-    // the refused file, whose error ended it, and a new one the rest.
+    // Each file was asked for once, the unsafe name never. A kept connection carried every request, the
+    // refused file's included: its short error page was read through.
     QByteArrayList paths;
     QList<int> connections;
     for (const HttpFixture::Request &request : s.server.requests()) {
@@ -994,7 +994,7 @@ void TestSync::eachFileIsAnnouncedWholeAndInOrder()
     QCOMPARE(paths, (QByteArrayList{listPath, Setup::audioPath("a.mp3"), Setup::audioPath("gone.mp3"),
                                     Setup::audioPath("b.mp3"), Setup::audioPath("c.mp3")}));
     const QList<int> expectedConnections =
-        keptConnection ? QList<int>{1, 1, 1, 2, 2} : QList<int>{1, 2, 3, 4, 5};
+        keptConnection ? QList<int>{1, 1, 1, 1, 1} : QList<int>{1, 2, 3, 4, 5};
     QCOMPARE(connections, expectedConnections);
 }
 
