@@ -1,4 +1,5 @@
-// Requests through a real proxy: Debian's tinyproxy, started by each case. Its connections to servers leave
+// Requests through a real proxy: Debian's tinyproxy, started by each case (under Wine, by CTest for the
+// run; see TinyProxy.h). Its connections to servers leave
 // from 127.0.0.2, where no client of these tests connects from, so the address a request reached the
 // fixture from says whether it went through the proxy; tinyproxy's log and its Via header say it again.
 #include "HttpFixture.h"
@@ -99,7 +100,7 @@ void TestProxy::requestTakesTheChosenRoute_data()
         << ""
         << "" << false << QByteArray("http_proxy=http://PROXY") << Expect::Direct;
 #ifndef Q_OS_WIN
-    // On Windows the system's proxy is in the system's settings, not in these variables.
+    // On Windows the system's proxy is in the system's settings (test_system_proxy), not in these variables.
     QTest::newRow("system: http_proxy")
         << ""
         << ""
@@ -134,8 +135,6 @@ void TestProxy::requestTakesTheChosenRoute()
     // A proxy that is down needs no tinyproxy: that row runs wherever the tests do.
     TinyProxy proxy;
     if (setting.contains(QLatin1String("PROXY")) || environment.contains("PROXY")) {
-        if (const QString why = TinyProxy::whyUnusable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
         QString error;
         QVERIFY2(
             proxy.start(&error, proxyAsks ? QStringLiteral("estudio") : QString(), QStringLiteral("s3nha.1")),
@@ -232,8 +231,6 @@ void TestProxy::requestTakesTheChosenRoute()
 // same server straight on the same session opens a connection of its own, and the other way round.
 void TestProxy::keptConnectionIsNotTakenByAnotherRoute()
 {
-    if (const QString why = TinyProxy::whyUnusable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
     TinyProxy proxy;
     QString error;
     QVERIFY2(proxy.start(&error), qPrintable(error));
@@ -339,8 +336,8 @@ void TestProxy::settingThatIsNoneFailsTheRequest()
     QVERIFY(server.requests().isEmpty());
 }
 
-// Where tinyproxy cannot run (a Windows build), the fixture plays the proxy: the request reaches it in the
-// form a proxy forwards, for a server whose port nothing listens on.
+// The bytes a proxy is sent, which tinyproxy's log does not show whole: the fixture plays the proxy, for a
+// server whose port nothing listens on.
 void TestProxy::plainRequestNamesTheWholeAddress()
 {
     HttpFixture proxy;

@@ -191,8 +191,6 @@ void TestTls::throughProxyTunnel()
     QFETCH(bool, proxyAsks);
     QFETCH(bool, proxyUp);
     QFETCH(QString, refusal);
-    if (const QString why = TinyProxy::whyUnusable(); !why.isEmpty())
-        QSKIP(qPrintable(why));
     TinyProxy proxy;
     QString error;
     QVERIFY2(
