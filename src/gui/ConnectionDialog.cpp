@@ -30,11 +30,23 @@ using Mode = http::ProxyChoice::Mode;
 constexpr int kWidth = 366;
 constexpr int kButtonsTop = 250;
 constexpr int kBodyHeight = kButtonsTop + 41 + 14;
+const QColor kDimmedText(60, 110, 150);
 
+// White on the body, as the settings window's captions; dimmed while what it names is not in use.
 void paintWhite(QWidget *widget)
 {
     QPalette pal = widget->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, kDimmedText);
+    widget->setPalette(pal);
+}
+
+// A white field while it takes text; the style's own look while it does not, so that it shows.
+void paintField(QWidget *widget)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Active, QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
     widget->setPalette(pal);
 }
 
@@ -66,9 +78,7 @@ QLineEdit *edit(QWidget *parent, const char *name, const QRect &geometry)
     line->setObjectName(QLatin1String(name));
     line->setGeometry(geometry);
     line->setFont(Look::font(15));
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    line->setPalette(pal);
+    paintField(line);
     return line;
 }
 
@@ -153,9 +163,7 @@ void ConnectionDialog::createControls()
     spnLimit->setFont(Look::font(15));
     // Wide enough for the largest cap in whichever face stands in for Tahoma.
     spnLimit->setGeometry(chkLimit->geometry().right() + 6, 209, qMax(100, spnLimit->sizeHint().width()), 26);
-    QPalette spinPal = spnLimit->palette();
-    spinPal.setColor(QPalette::Base, Qt::white);
-    spnLimit->setPalette(spinPal);
+    paintField(spnLimit);
     lblKbps = whiteLabel(pnlBody, "lblKbps", QStringLiteral("kbit/s"),
                          {spnLimit->geometry().right() + 6, 213}, Look::font(13));
 
@@ -186,6 +194,10 @@ void ConnectionDialog::fill()
     optNoProxy->setChecked(proxy.mode == Mode::None);
     optSystemProxy->setChecked(proxy.mode == Mode::System);
     optThisProxy->setChecked(proxy.mode == Mode::Explicit || proxy.mode == Mode::Invalid);
+    // The dialog opens on the choice in force, not on the first of them.
+    for (QRadioButton *option : {optNoProxy, optSystemProxy, optThisProxy})
+        if (option->isChecked())
+            option->setFocus();
     edtProxy->setText(optThisProxy->isChecked() ? proxy.text : QString());
     edtUser->setText(m_settings.user);
     edtPassword->setText(m_settings.password);

@@ -765,6 +765,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Conexão com o serviço"));
         QCOMPARE(dialog.edtPassword->echoMode(), QLineEdit::Password);
         QVERIFY(dialog.optSystemProxy->isChecked());
+        QCOMPARE(dialog.focusWidget(), dialog.optSystemProxy);
         QVERIFY(!dialog.edtProxy->isEnabled());
         QVERIFY(dialog.edtUser->isEnabled() && dialog.edtPassword->isEnabled());
         QVERIFY(!dialog.chkLimit->isChecked());
