@@ -446,8 +446,24 @@
 </translation>
     </message>
     <message>
-        <source>Sets the destination folder (it must exist and take files), the daily time (a start at or after it synchronises at once) and whether yesterday&apos;s DORVENTILA.MP3 stays on air until today&apos;s first file is published (on) or the day change clears the folder&apos;s audio (off, the default), as the settings window does; the proxy the service is reached through (system: the system&apos;s, the default; none; or HOST:PORT) and the user name and password (one line of standard input) a proxy asks for; without options, prints the settings.</source>
-        <translation>Define a pasta de destino (deve existir e aceitar arquivos), o horário diário (ao iniciar nesse horário ou depois, sincroniza logo) e se o DORVENTILA.MP3 de ontem fica no ar até o primeiro arquivo de hoje ser publicado (on) ou se a virada do dia limpa os áudios da pasta (off, o padrão), como a janela de configurações; o proxy pelo qual o serviço é alcançado (system: o do sistema, o padrão; none; ou HOST:PORTA) e o usuário e a senha (uma linha da entrada padrão) que um proxy pede; sem opções, mostra as configurações.</translation>
+        <source>config: --limit takes a speed in kbit/s from 1 to %1, or 0 or none for no limit, not &quot;%2&quot;</source>
+        <translation>config: --limit aceita uma velocidade em kbit/s de 1 a %1, ou 0 ou none para nenhum limite, não &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>download limit: none (downloads take what the line gives)
+</source>
+        <translation>limite dos downloads: nenhum (os downloads usam o que a linha der)
+</translation>
+    </message>
+    <message>
+        <source>download limit: %1 kbit/s
+</source>
+        <translation>limite dos downloads: %1 kbit/s
+</translation>
+    </message>
+    <message>
+        <source>Sets the destination folder (it must exist and take files), the daily time (a start at or after it synchronises at once) and whether yesterday&apos;s DORVENTILA.MP3 stays on air until today&apos;s first file is published (on) or the day change clears the folder&apos;s audio (off, the default), as the settings window does; the proxy the service is reached through (system: the system&apos;s, the default; none; or HOST:PORT) and the user name and password (one line of standard input) a proxy asks for; the most the downloads may take of the line, in kbit/s (none or 0: no limit, the default), from the next run on; without options, prints the settings.</source>
+        <translation>Define a pasta de destino (deve existir e aceitar arquivos), o horário diário (ao iniciar nesse horário ou depois, sincroniza logo) e se o DORVENTILA.MP3 de ontem fica no ar até o primeiro arquivo de hoje ser publicado (on) ou se a virada do dia limpa os áudios da pasta (off, o padrão), como a janela de configurações; o proxy pelo qual o serviço é alcançado (system: o do sistema, o padrão; none; ou HOST:PORTA) e o usuário e a senha (uma linha da entrada padrão) que um proxy pede; o máximo que os downloads podem usar da linha, em kbit/s (none ou 0: sem limite, o padrão), a partir da próxima sincronização; sem opções, mostra as configurações.</translation>
     </message>
 </context>
 <context>
@@ -645,6 +661,26 @@
     <message>
         <source>Could not reach the proxy %1 on the way to the server %2: host not found. Check the proxy (Proxy in cfg.ini, or the system&apos;s settings).</source>
         <translation>Não foi possível alcançar o proxy %1 no caminho até o servidor %2: host não encontrado. Confira o proxy (Proxy no cfg.ini, ou as configurações do sistema).</translation>
+    </message>
+    <message>
+        <source>Type the proxy&apos;s address and port as host:port, for example 10.0.0.1:3128.</source>
+        <translation>Digite o endereço e a porta do proxy como endereço:porta, por exemplo 10.0.0.1:3128.</translation>
+    </message>
+    <message>
+        <source>The proxy&apos;s address &quot;%1&quot; holds a blank: type it as host:port, without blanks.</source>
+        <translation>O endereço do proxy &quot;%1&quot; tem um espaço: digite-o como endereço:porta, sem espaços.</translation>
+    </message>
+    <message>
+        <source>The proxy&apos;s address &quot;%1&quot; has no port: type it as host:port, for example 10.0.0.1:3128.</source>
+        <translation>O endereço do proxy &quot;%1&quot; não tem porta: digite-o como endereço:porta, por exemplo 10.0.0.1:3128.</translation>
+    </message>
+    <message>
+        <source>The port of the proxy&apos;s address &quot;%1&quot; must be a number from 1 to 65535.</source>
+        <translation>A porta do endereço do proxy &quot;%1&quot; deve ser um número de 1 a 65535.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a proxy&apos;s address: type it as host:port, for example 10.0.0.1:3128.</source>
+        <translation>&quot;%1&quot; não é um endereço de proxy: digite-o como endereço:porta, por exemplo 10.0.0.1:3128.</translation>
     </message>
 </context>
 <context>

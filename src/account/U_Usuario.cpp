@@ -89,7 +89,7 @@ QByteArray TUsuario::EmbaralharSenha(const QByteArray &data)
 // The names and the city come from the service and are only shown: one cfg.ini cannot carry is kept with
 // "?" for the characters it lacks, for refusing it would lock the station out for how the service spells
 // its city, and the user could not mend it.
-const std::array<TUsuario::Field, 12> TUsuario::fields{{
+const std::array<TUsuario::Field, 13> TUsuario::fields{{
     {"Nome", &TUsuario::FNome, nullptr},
     {"Sobrenome", &TUsuario::FSobrenome, nullptr},
     {"Email", &TUsuario::FEmail,
@@ -127,6 +127,8 @@ const std::array<TUsuario::Field, 12> TUsuario::fields{{
                        "The proxy's password cannot be saved in cfg.ini: it holds characters outside "
                        "Windows-1252."),
      true, true},
+    // Written as digits here; a file edited by hand may say anything, which reads as no cap.
+    {"LimiteKbps", &TUsuario::FLimiteKbps, nullptr, true},
 }};
 
 QString TUsuario::scrambled(const QString &value)
@@ -174,6 +176,34 @@ void TUsuario::setManterAnterior(bool on)
 {
     if (ManterAnterior() != on)
         FManterAnterior = on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+std::optional<qint64> TUsuario::limiteFromText(const QString &text)
+{
+    // Digits only: a sign, a unit or a fraction is a mistake to show as one, not a cap to guess at.
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const qint64 value = text.toLongLong();
+    if (value > maiorLimiteKbps)
+        return std::nullopt;
+    return value;
+}
+
+qint64 TUsuario::LimiteKbps() const
+{
+    return limiteFromText(FLimiteKbps).value_or(0);
+}
+
+void TUsuario::setLimiteKbps(qint64 kbitPerSecond)
+{
+    const qint64 cap = qBound<qint64>(0, kbitPerSecond, maiorLimiteKbps);
+    if (LimiteKbps() == cap)
+        return;
+    // No cap is the empty text: a file that never had the key does not get one for it.
+    FLimiteKbps = cap == 0 ? QString() : QString::number(cap);
 }
 
 const TUsuario::Field &TUsuario::fieldOf(QString TUsuario::*value)
@@ -254,6 +284,8 @@ void TUsuario::carregar()
         this->*fields[i].value = loaded[i];
     m_onFile = saved;
     applyProxy();
+    // A run pins the cap it starts with (RunSnapshot); this one serves the requests outside runs.
+    m_service.session().setRateCap(LimiteKbps());
 }
 
 void TUsuario::reloadSaved()

@@ -54,13 +54,26 @@ public:
     QString ProxySenha() const { return FProxySenha; }
     void setProxySenha(const QString &v);
 
+    // The most the downloads may take of the station's line, in kbit/s; 0 for no cap (also when cfg.ini
+    // has no LimiteKbps, or one that does not read as a cap). The session gets it when the profile is
+    // loaded and when a run starts (RunSnapshot), never in the middle of a run.
+    qint64 LimiteKbps() const;
+    // Changes the text only when the cap changes, so an unchanged cap is never written back.
+    void setLimiteKbps(qint64 kbitPerSecond);
+    // The largest cap: more than any station's line, and far from where a count of bytes a second would
+    // overflow.
+    static constexpr qint64 maiorLimiteKbps = 10'000'000;
+    // The cap a text gives: a whole number of kbit/s from 0 (no cap) to maiorLimiteKbps, in ASCII digits
+    // and nothing else; nothing for any other text (an empty one too).
+    static std::optional<qint64> limiteFromText(const QString &text);
+
     const QString &enderecoIni() const { return sEnderecoIni; }
 
     // Writes the keys of [Geral] changed since this profile last read or wrote cfg.ini, and any of the
     // eight the file lacks (a new file gets all eight, in order): what another program saved meanwhile in
     // the other keys stands. ManterAnterior, which older files lack, is written only once it was set here
     // and differs from the file's, so a save adds nothing to a file that never had it; so are Proxy,
-    // ProxyUsuario and ProxySenha (scrambled as ID is). A value the user gave
+    // ProxyUsuario, ProxySenha (scrambled as ID is) and LimiteKbps. A value the user gave
     // that the file cannot carry as it is (a text outside Windows-1252 in an 8-bit file, a password whose
     // scrambled form would not read back) fails the save, naming the value, before anything is written; the
     // service's names are kept with "?" instead. Throws "Unable to write to <path>" when the write fails. On
@@ -107,8 +120,8 @@ private:
         // Kept scrambled with EmbaralharSenha, as the password is.
         bool scrambled = false;
     };
-    static const std::array<Field, 12> fields;
-    using Values = std::array<QString, 12>;
+    static const std::array<Field, 13> fields;
+    using Values = std::array<QString, 13>;
     // Every field as cfg.ini holds it now, with the defaults of a missing key; nothing when it cannot be
     // read.
     std::optional<Values> readSaved() const;
@@ -129,6 +142,7 @@ private:
     QString FNome, FSobrenome, FEmail, FCidade, FSenha, FUltimaData, FHora, FPasta;
     QString FManterAnterior; // the text of cfg.ini's ManterAnterior; empty when the file has none
     QString FProxy, FProxyUsuario, FProxySenha; // empty when the file has none: the system's proxy
+    QString FLimiteKbps; // the text of cfg.ini's LimiteKbps; empty when the file has none: no cap
     // What cfg.ini held when this profile last read or wrote it; nothing before it did either.
     std::optional<Values> m_onFile;
 

@@ -61,6 +61,28 @@ QString checkedProxy(const QString &given)
     return given.trimmed();
 }
 
+// cfg.ini's LimiteKbps for --limit: a speed in kbit/s, or none (0 says the same).
+qint64 checkedLimit(const QString &given)
+{
+    if (given == QLatin1String("none"))
+        return 0;
+    if (const std::optional<qint64> cap = TUsuario::limiteFromText(given))
+        return *cap;
+    throw UsageError{QCoreApplication::translate("Cli", "config: --limit takes a speed in kbit/s from 1 to "
+                                                        "%1, or 0 or none for no limit, not \"%2\"")
+                         .arg(TUsuario::maiorLimiteKbps)
+                         .arg(given)};
+}
+
+QString limitLine(const TUsuario &profile)
+{
+    const qint64 cap = profile.LimiteKbps();
+    if (cap == 0)
+        return QCoreApplication::translate("Cli",
+                                           "download limit: none (downloads take what the line gives)\n");
+    return QCoreApplication::translate("Cli", "download limit: %1 kbit/s\n").arg(cap);
+}
+
 QString proxyText(const TUsuario &profile)
 {
     const http::ProxyChoice choice = http::ProxyChoice::fromText(profile.Proxy());
@@ -86,6 +108,7 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
     std::optional<bool> keepYesterday;
     std::optional<QString> proxy, proxyUser;
     bool proxyPasswordFromStdin = false;
+    std::optional<qint64> limit;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -101,6 +124,8 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
             proxyUser = arguments[++i];
         else if (argument == QLatin1String("--proxy-password-stdin"))
             proxyPasswordFromStdin = true;
+        else if (argument == QLatin1String("--limit") && hasValue)
+            limit = checkedLimit(arguments[++i]);
         else
             throw UsageError{
                 QCoreApplication::translate("Cli", "config: unexpected or incomplete argument \"%1\"")
@@ -111,7 +136,7 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
     if (!loadSavedProfile(profile))
         return Failed;
     const FormatSettings format = companionFormat();
-    if (folder || time || keepYesterday || proxy || proxyUser || proxyPasswordFromStdin) {
+    if (folder || time || keepYesterday || proxy || proxyUser || proxyPasswordFromStdin || limit) {
         if (folder)
             profile.setPasta(checkedFolder(*folder));
         // Saved as the settings window saves it: the regional time text, which the schedule reads.
@@ -125,6 +150,8 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
             profile.setProxyUsuario(*proxyUser);
         if (proxyPasswordFromStdin)
             profile.setProxySenha(lineFromStdin());
+        if (limit)
+            profile.setLimiteKbps(*limit);
         profile.SalvarArquivoIni();
     }
 
@@ -142,6 +169,7 @@ int runConfig(ProcessProfile &processProfile, const QStringList &arguments)
     printOut(QCoreApplication::translate("Cli", "proxy: %1\n").arg(proxyText(profile)));
     if (!profile.ProxyUsuario().isEmpty())
         printOut(QCoreApplication::translate("Cli", "proxy user: %1\n").arg(profile.ProxyUsuario()));
+    printOut(limitLine(profile));
     printOut(QCoreApplication::translate("Cli", "last synchronisation: %1\n").arg(profile.UltimaData()));
     return Success;
 }

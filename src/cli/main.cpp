@@ -27,14 +27,16 @@ const Command commands[] = {
                        "terminal. A refused sign-in saves nothing.")},
     {"config", runConfig,
      "config [--folder DIR] [--time HH:MM] [--keep-yesterday on|off] [--proxy system|none|HOST:PORT] "
-     "[--proxy-user USER] [--proxy-password-stdin]",
+     "[--proxy-user USER] [--proxy-password-stdin] [--limit KBPS|none]",
      QT_TRANSLATE_NOOP("Cli", "Sets the destination folder (it must exist and take files), the daily time "
                               "(a start at or after it synchronises at once) and whether yesterday's "
                               "DORVENTILA.MP3 stays on air until today's first file is published (on) or the "
                               "day change clears the folder's audio (off, the default), as the settings "
                               "window does; the proxy the service is reached through (system: the system's, "
                               "the default; none; or HOST:PORT) and the user name and password (one line "
-                              "of standard input) a proxy asks for; without options, prints the settings.")},
+                              "of standard input) a proxy asks for; the most the downloads may take of the "
+                              "line, in kbit/s (none or 0: no limit, the default), from the next run on; "
+                              "without options, prints the settings.")},
     {"list", runList, "list", QT_TRANSLATE_NOOP("Cli", "Prints the names the service lists as new.")},
     {"sync", runSync, "sync [--network-wait SECONDS]",
      QT_TRANSLATE_NOOP("Cli",

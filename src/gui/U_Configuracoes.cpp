@@ -6,6 +6,7 @@
 #include "gui/FolderDialog.h"
 #include "gui/HandlerBoundary.h"
 #include "gui/MessageBox.h"
+#include "gui/ModalShowing.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/Look.h"
 #include "widgets/WorkArea.h"
@@ -171,6 +172,16 @@ void TFrmConfiguracoes::createControls()
     chkManterAnterior->setPalette(choicePal);
     setTabOrder(btnBuscarPasta, chkManterAnterior);
 
+    // On the time's row, right-aligned with "...": nothing of the window moves for it.
+    btnConexao = new QPushButton(QStringLiteral("Conexão..."), pnlBody);
+    btnConexao->setObjectName(QStringLiteral("btnConexao"));
+    btnConexao->setGeometry(258, 276, 120, 26);
+    btnConexao->setFont(quivel::ui::Look::font(13));
+    btnConexao->setAutoDefault(false);
+    connect(btnConexao, &QPushButton::clicked, this,
+            quivel::ui::handler(this, &TFrmConfiguracoes::btnConexaoClick));
+    setTabOrder(chkManterAnterior, btnConexao);
+
     btnSalvar = bodyButton(pnlBody, "btnSalvar", QStringLiteral("Salvar"), QStringLiteral(":/icons/save.svg"),
                            QRect(248, 315 + kChoiceRow, 118, 41));
     connect(btnSalvar, &QPushButton::clicked, this,
@@ -233,6 +244,8 @@ void TFrmConfiguracoes::FormShow()
 
     edtPasta->setText(m_profile.Pasta());
     chkManterAnterior->setChecked(m_profile.ManterAnterior());
+    m_connection = {m_profile.Proxy(), m_profile.ProxyUsuario(), m_profile.ProxySenha(),
+                    m_profile.LimiteKbps()};
 }
 
 void TFrmConfiguracoes::btnBuscarPastaClick()
@@ -243,6 +256,14 @@ void TFrmConfiguracoes::btnBuscarPastaClick()
         dlgPasta->setDirectory(pasta);
     if (dlgPasta->Execute())
         edtPasta->setText(dlgPasta->Directory());
+}
+
+void TFrmConfiguracoes::btnConexaoClick()
+{
+    quivel::ui::ConnectionDialog dialog(m_connection, this);
+    connect(&dialog, &quivel::ui::ConnectionDialog::shown, this,
+            [this, &dialog] { emit connectionDialogShown(&dialog); });
+    quivel::ui::showModal(dialog);
 }
 
 void TFrmConfiguracoes::btnSalvarClick()
@@ -261,16 +282,26 @@ void TFrmConfiguracoes::btnSalvarClick()
     const QString horaAnterior = m_profile.Hora();
     const QString pastaAnterior = m_profile.Pasta();
     const bool manterAnterior = m_profile.ManterAnterior();
+    const quivel::ui::ConnectionSettings conexaoAnterior{m_profile.Proxy(), m_profile.ProxyUsuario(),
+                                                         m_profile.ProxySenha(), m_profile.LimiteKbps()};
+    const auto setConexao = [this](const quivel::ui::ConnectionSettings &conexao) {
+        m_profile.setProxy(conexao.proxy);
+        m_profile.setProxyUsuario(conexao.user);
+        m_profile.setProxySenha(conexao.password);
+        m_profile.setLimiteKbps(conexao.limitKbps);
+    };
     try {
         m_profile.setHora(m_format.timeText(QTime(picked.hour(), picked.minute(), m_seconds)));
         m_profile.setPasta(pasta);
         m_profile.setManterAnterior(chkManterAnterior->isChecked());
+        setConexao(m_connection);
         m_profile.SalvarArquivoIni();
     } catch (...) {
         // What was not saved is not in force either: the runs keep the settings cfg.ini holds.
         m_profile.setHora(horaAnterior);
         m_profile.setPasta(pastaAnterior);
         m_profile.setManterAnterior(manterAnterior);
+        setConexao(conexaoAnterior);
         // Reported at the handler's edge; the window stays open, so the user can pick another folder or
         // cancel.
         throw;

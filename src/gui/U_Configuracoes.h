@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FormatSettings.h"
+#include "gui/ConnectionDialog.h"
 
 #include <QDialog>
 #include <QLocale>
@@ -15,9 +16,9 @@ class QWidget;
 class TFolderDialog;
 class TUsuario;
 
-// The destination folder, the daily time and whether the day change keeps the other day's audio on air,
-// edited and saved into the profile. Shows the signed-in subscriber read-only. Cancelling or closing
-// leaves the profile untouched.
+// The destination folder, the daily time, whether the day change keeps the other day's audio on air and
+// how the service is reached ("Conexão...": the proxy, the downloads' cap), edited and saved into the
+// profile. Shows the signed-in subscriber read-only. Cancelling or closing leaves the profile untouched.
 class TFrmConfiguracoes : public QDialog {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ public:
     QPushButton *btnBuscarPasta = nullptr;
     QTimeEdit *edtHora = nullptr;
     QCheckBox *chkManterAnterior = nullptr;
+    QPushButton *btnConexao = nullptr;
     QPushButton *btnSalvar = nullptr;
     QPushButton *btnCancelar = nullptr;
     TFolderDialog *dlgPasta = nullptr;
@@ -53,9 +55,14 @@ public slots:
     // Fills the controls from the profile; throws quivel::Failure when not even "08:00" reads as a time.
     void FormShow();
     void btnBuscarPastaClick();
+    void btnConexaoClick();
     void btnSalvarClick();
     void btnCancelarClick();
     void btnFecharClick();
+
+signals:
+    // The connection dialog "Conexão..." opened, from its own event loop: tests drive it from here.
+    void connectionDialogShown(quivel::ui::ConnectionDialog *dialog);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,4 +75,6 @@ private:
     TUsuario &m_profile;
     quivel::FormatSettings m_format;
     int m_seconds = 0; // the seconds of the time FormShow gave the picker, which shows none
+    // What the connection dialog chose, saved with the rest by Salvar; FormShow takes it from the profile.
+    quivel::ui::ConnectionSettings m_connection;
 };

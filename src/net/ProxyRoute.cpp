@@ -6,6 +6,7 @@
 #include <QList>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
+#include <algorithm>
 
 namespace quivel::http {
 
@@ -36,6 +37,38 @@ ProxyChoice ProxyChoice::fromText(const QString &text, const QString &user, cons
         choice.port = quint16(port);
     }
     return choice;
+}
+
+QString proxyAddressProblem(const QString &text)
+{
+    if (ProxyChoice::fromText(text).mode == ProxyChoice::Mode::Explicit)
+        return {};
+    // fromText decides; what follows only finds the words for why it said no.
+    const QString given = text.trimmed();
+    if (given.isEmpty())
+        return QCoreApplication::translate("Http", "Type the proxy's address and port as host:port, for "
+                                                   "example 10.0.0.1:3128.");
+    if (std::any_of(given.cbegin(), given.cend(), [](QChar c) { return c.isSpace(); }))
+        return QCoreApplication::translate("Http", "The proxy's address \"%1\" holds a blank: type it as "
+                                                   "host:port, without blanks.")
+            .arg(given);
+    // The port follows the last colon that is not inside an IPv6 address's brackets.
+    const qsizetype colon = given.lastIndexOf(u':');
+    if (colon < 0 || colon < given.lastIndexOf(u']') || colon == given.size() - 1)
+        return QCoreApplication::translate("Http", "The proxy's address \"%1\" has no port: type it as "
+                                                   "host:port, for example 10.0.0.1:3128.")
+            .arg(given);
+    const QStringView port = QStringView(given).mid(colon + 1);
+    const bool isNumber =
+        std::all_of(port.cbegin(), port.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int number = isNumber && port.size() <= 5 ? port.toInt() : -1;
+    if (number < 1 || number > 65535)
+        return QCoreApplication::translate("Http", "The port of the proxy's address \"%1\" must be a number "
+                                                   "from 1 to 65535.")
+            .arg(given);
+    return QCoreApplication::translate("Http", "\"%1\" is not a proxy's address: type it as host:port, "
+                                               "for example 10.0.0.1:3128.")
+        .arg(given);
 }
 
 bool Route::forwardsRequestsFor(const QUrl &url) const

@@ -29,6 +29,10 @@ struct ProxyChoice {
     static ProxyChoice fromText(const QString &text, const QString &user = {}, const QString &password = {});
 };
 
+// Why text is not a proxy's address as ProxyChoice::fromText reads one (host:port), said to the person who
+// typed it: no port, a port out of range, a blank inside; empty when it is one.
+QString proxyAddressProblem(const QString &text);
+
 // The way to one server: straight, or through a proxy. An https:// address, and any address behind a
 // SOCKS proxy, goes through a tunnel the socket opens (CONNECT), so TLS and its verification stay between
 // this program and the server; a plain http:// address behind an HTTP proxy is asked of the proxy itself,

@@ -19,7 +19,9 @@ struct RunSnapshot {
     QString since; // the last run's stamp as the list request sends it
     ServiceClient service;
     FormatSettings format;
+    qint64 rateCapKbps = 0; // the profile's LimiteKbps: the cap of every answer of the run; 0 for none
 
+    // Also hands the cap to the run's session: a cap saved during the run is the next run's, as a folder is.
     static RunSnapshot take(const TUsuario &profile, const FormatSettings &format);
 };
 

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "base/Failure.h"
+#include "net/Session.h"
 #include "net/TextCodec.h"
 
 #include <QDir>
@@ -865,4 +866,131 @@ void ProfileTest::proxyKeysAreWrittenOnlyWhenSet()
         QCOMPARE(again.ProxySenha(), choice.at(2));
         QCOMPARE(again.Senha(), QStringLiteral("abc"));
     }
+}
+
+void ProfileTest::capReadsAsAWholeNumber_data()
+{
+    QTest::addColumn<QByteArray>("line"); // what [Geral] says after the eight keys
+    QTest::addColumn<qint64>("cap");
+    QTest::newRow("an older file: no key, no cap") << QByteArray() << qint64(0);
+    QTest::newRow("512") << QByteArray("LimiteKbps=512\r\n") << qint64(512);
+    QTest::newRow("0: no cap") << QByteArray("LimiteKbps=0\r\n") << qint64(0);
+    QTest::newRow("empty: no cap") << QByteArray("LimiteKbps=\r\n") << qint64(0);
+    QTest::newRow("blanks around, spelt otherwise") << QByteArray("limitekbps =  800 \r\n") << qint64(800);
+    QTest::newRow("quoted") << QByteArray("LimiteKbps=\"640\"\r\n") << qint64(640);
+    QTest::newRow("the largest") << QByteArray("LimiteKbps=10000000\r\n") << qint64(10000000);
+    QTest::newRow("one more than the largest: no cap") << QByteArray("LimiteKbps=10000001\r\n") << qint64(0);
+    QTest::newRow("beyond any integer: no cap")
+        << QByteArray("LimiteKbps=99999999999999999999999\r\n") << qint64(0);
+    QTest::newRow("negative: no cap") << QByteArray("LimiteKbps=-512\r\n") << qint64(0);
+    QTest::newRow("a sign: no cap") << QByteArray("LimiteKbps=+512\r\n") << qint64(0);
+    QTest::newRow("a unit: no cap") << QByteArray("LimiteKbps=512k\r\n") << qint64(0);
+    QTest::newRow("a fraction: no cap") << QByteArray("LimiteKbps=1.5\r\n") << qint64(0);
+    QTest::newRow("a word: no cap") << QByteArray("LimiteKbps=rapido\r\n") << qint64(0);
+}
+
+// A cap edited by hand into anything else is no cap, and the rest of the file loads as it would without it.
+void ProfileTest::capReadsAsAWholeNumber()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, cap);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, sharedIni + line + "ManterAnterior=1\r\n"));
+    const TUsuario profile = loaded(path);
+    QCOMPARE(profile.LimiteKbps(), cap);
+    QCOMPARE(profile.Pasta(), QStringLiteral("/radio/a"));
+    QCOMPARE(profile.Senha(), QStringLiteral("abc"));
+    QVERIFY(profile.ManterAnterior());
+}
+
+void ProfileTest::capIsWrittenOnlyWhenChanged_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no cfg.ini yet
+    QTest::addColumn<qint64>("choice");     // -1: not set here; any other number is set, negative too
+    QTest::addColumn<QByteArray>("after");  // the file after a save that also moves the stamp
+    QTest::addColumn<qint64>("readBack");
+    const QByteArray stamped = QByteArray(sharedIni).replace("20:07:05", "06:00:00");
+    QTest::newRow("older file, untouched: as it was but the stamp")
+        << sharedIni << qint64(-1) << stamped << qint64(0);
+    QTest::newRow("older file, no cap chosen: nothing added")
+        << sharedIni << qint64(0) << stamped << qint64(0);
+    QTest::newRow("older file, a cap: one line after the last key")
+        << sharedIni << qint64(512) << stamped + "LimiteKbps=512\r\n"
+        << qint64(512);
+    QTest::newRow("a cap changed: rewritten in place")
+        << sharedIni + "LimiteKbps=512\r\nManterAnterior=1\r\n"
+        << qint64(2000) << stamped + "LimiteKbps=2000\r\nManterAnterior=1\r\n"
+        << qint64(2000);
+    QTest::newRow("a cap taken away: emptied in place") << sharedIni + "LimiteKbps=512\r\n"
+                                                        << qint64(0) << stamped + "LimiteKbps=\r\n"
+                                                        << qint64(0);
+    QTest::newRow("the same cap in the file's own spelling: its text stays")
+        << sharedIni + "LimiteKbps=0512\r\n"
+        << qint64(512) << stamped + "LimiteKbps=0512\r\n"
+        << qint64(512);
+    QTest::newRow("a text that is no cap, no cap chosen: its text stays")
+        << sharedIni + "LimiteKbps=rapido\r\n"
+        << qint64(0) << stamped + "LimiteKbps=rapido\r\n"
+        << qint64(0);
+    QTest::newRow("a negative cap is none") << sharedIni << qint64(-40) << stamped << qint64(0);
+    QTest::newRow("more than the largest is the largest")
+        << sharedIni << qint64(50000000) << stamped + "LimiteKbps=10000000\r\n"
+        << qint64(10000000);
+    QTest::newRow("new file, a cap: after the eight")
+        << QByteArray() << qint64(64)
+        << QByteArray("[Geral]\r\nNome=\r\nSobrenome=\r\nEmail=\r\nCidade=\r\n"
+                      "Data=25/07/2022 06:00:00\r\nHora=\r\nPasta=\r\nID=\r\nLimiteKbps=64\r\n")
+        << qint64(64);
+}
+
+void ProfileTest::capIsWrittenOnlyWhenChanged()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(qint64, choice);
+    QFETCH(QByteArray, after);
+    QFETCH(qint64, readBack);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    TUsuario profile(path);
+    if (!before.isEmpty()) {
+        QVERIFY(writeAll(path, before));
+        QVERIFY(profile.carregarPerfil());
+        // A save that changes nothing leaves the file byte for byte.
+        profile.SalvarArquivoIni();
+        QCOMPARE(readAll(path), before);
+    }
+
+    if (choice != -1)
+        profile.setLimiteKbps(choice);
+    profile.setUltimaData(QStringLiteral("25/07/2022 06:00:00"));
+    profile.SalvarArquivoIni();
+    QCOMPARE(readAll(path), after);
+    QCOMPARE(profile.LimiteKbps(), readBack);
+    QCOMPARE(loaded(path).LimiteKbps(), readBack);
+}
+
+// Outside runs the session keeps the cap the profile was loaded with; a run takes its own when it starts
+// (RunSnapshot), so reading cfg.ini again in the middle of one, as the minute's check does, changes nothing.
+void ProfileTest::capReachesTheSessionWhenLoaded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.ini"));
+    QVERIFY(writeAll(path, sharedIni + "LimiteKbps=512\r\n"));
+    TUsuario profile(path);
+    QCOMPARE(profile.service().session().rateCap(), qint64(0));
+    QVERIFY(profile.carregarPerfil());
+    QCOMPARE(profile.service().session().rateCap(), qint64(512));
+
+    TUsuario other = loaded(path);
+    other.setLimiteKbps(64);
+    other.SalvarArquivoIni();
+    profile.reloadSaved();
+    QCOMPARE(profile.LimiteKbps(), qint64(64));
+    QCOMPARE(profile.service().session().rateCap(), qint64(512));
+    profile.setLimiteKbps(128);
+    QCOMPARE(profile.service().session().rateCap(), qint64(512));
+
+    QVERIFY(profile.carregarPerfil());
+    QCOMPARE(profile.service().session().rateCap(), qint64(64));
 }

@@ -39,4 +39,9 @@ private slots:
     void keepYesterdaySavedByTheOtherProgramIsTakenUp();
     void proxyKeysAreWrittenOnlyWhenSet_data();
     void proxyKeysAreWrittenOnlyWhenSet();
+    void capReadsAsAWholeNumber_data();
+    void capReadsAsAWholeNumber();
+    void capIsWrittenOnlyWhenChanged_data();
+    void capIsWrittenOnlyWhenChanged();
+    void capReachesTheSessionWhenLoaded();
 };

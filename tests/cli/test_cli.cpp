@@ -65,7 +65,7 @@ private slots:
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] config "
                                      "[--folder DIR] [--time HH:MM] [--keep-yesterday on|off] "
                                      "[--proxy system|none|HOST:PORT] [--proxy-user USER] "
-                                     "[--proxy-password-stdin]\n"));
+                                     "[--proxy-password-stdin] [--limit KBPS|none]\n"));
         QVERIFY(outcome.out.contains("quivel-sync [--config FILE] [--server URL] [--ca-file FILE] sync "
                                      "[--network-wait SECONDS]\n"));
         QVERIFY(outcome.out.contains("up to --network-wait seconds (default 120; 0: fails at once)"));
@@ -115,6 +115,7 @@ private slots:
         QTest::newRow("config: folder without a value") << QStringList{"config", "--folder"};
         QTest::newRow("config: unknown option") << QStringList{"config", "--pasta", "x"};
         QTest::newRow("config: keep-yesterday without a value") << QStringList{"config", "--keep-yesterday"};
+        QTest::newRow("config: limit without a value") << QStringList{"config", "--limit"};
         // Nobody at a terminal to ask for the password: nothing is asked of the service.
         QTest::newRow("login: e-mail without a password off a terminal")
             << QStringList{"login", "--email", "a@b"};
@@ -304,6 +305,7 @@ private slots:
         QCOMPARE(outcome.out, QByteArray("e-mail: a@b\nfolder: /srv/quivel\ntime: 08:00:00\n"
                                          "keep yesterday: off (the day change clears the folder)\n"
                                          "proxy: the system's\n"
+                                         "download limit: none (downloads take what the line gives)\n"
                                          "last synchronisation: 25/07/2022 20:07:05\n"));
         QCOMPARE(readAll(m_ini), before);
     }
@@ -416,6 +418,84 @@ private slots:
         QVERIFY2(outcome.err.contains("config: --proxy takes system, none or HOST:PORT, not \"" +
                                       value.toUtf8() + "\""),
                  outcome.err.constData());
+        QCOMPARE(readAll(m_ini), before);
+    }
+
+    void configLimitSavesAndPrints_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // cfg.ini's LimiteKbps line, empty for none
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArray>("printed");
+        const QByteArray none = "download limit: none (downloads take what the line gives)\n";
+        QTest::newRow("an older file, 512") << QByteArray() << "512" << QByteArray("LimiteKbps=512\r\n")
+                                            << QByteArray("download limit: 512 kbit/s\n");
+        QTest::newRow("an older file, none: nothing to add")
+            << QByteArray() << "none" << QByteArray() << none;
+        QTest::newRow("an older file, 0: nothing to add") << QByteArray() << "0" << QByteArray() << none;
+        QTest::newRow("512, none: emptied in place")
+            << QByteArray("LimiteKbps=512\r\n") << "none" << QByteArray("LimiteKbps=\r\n") << none;
+        QTest::newRow("512, 0: emptied in place")
+            << QByteArray("LimiteKbps=512\r\n") << "0" << QByteArray("LimiteKbps=\r\n") << none;
+        QTest::newRow("512, 2000") << QByteArray("LimiteKbps=512\r\n") << "2000"
+                                   << QByteArray("LimiteKbps=2000\r\n")
+                                   << QByteArray("download limit: 2000 kbit/s\n");
+        QTest::newRow("the largest") << QByteArray() << "10000000" << QByteArray("LimiteKbps=10000000\r\n")
+                                     << QByteArray("download limit: 10000000 kbit/s\n");
+        QTest::newRow("a word edited in by hand, none: shown as none, left as it was")
+            << QByteArray("LimiteKbps=rapido\r\n") << "none" << QByteArray("LimiteKbps=rapido\r\n") << none;
+    }
+
+    void configLimitSavesAndPrints()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, printed);
+        const QByteArray rest("[Geral]\r\nNome=\r\nSobrenome=\r\nEmail=a@b\r\nCidade=\r\n"
+                              "Data=25/07/2022 20:07:05\r\nHora=08:00:00\r\nPasta=/srv/quivel\r\nID=\r\n");
+        QVERIFY(writeAll(m_ini, rest + before));
+
+        const Outcome set = run(global() + QStringList{"config", "--limit", value});
+        QCOMPARE(set.exitCode, 0);
+        QVERIFY2(set.out.contains(printed), set.out.constData());
+        QCOMPARE(readAll(m_ini), rest + after);
+
+        const Outcome shown = run(global() + QStringList{"config"});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.contains(printed), shown.out.constData());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void configRefusesALimitThatIsNone_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("negative") << "-512";
+        QTest::newRow("a word") << "fast";
+        QTest::newRow("NONE in capitals") << "NONE";
+        QTest::newRow("a unit") << "512k";
+        QTest::newRow("a fraction") << "1.5";
+        QTest::newRow("a sign") << "+512";
+        QTest::newRow("one more than the largest") << "10000001";
+        QTest::newRow("beyond any integer") << "99999999999999999999999";
+        QTest::newRow("empty") << "";
+    }
+
+    void configRefusesALimitThatIsNone()
+    {
+        QFETCH(QString, value);
+        const QByteArray before("[Geral]\r\nEmail=a@b\r\nPasta=/old\r\nLimiteKbps=512\r\n");
+        QVERIFY(writeAll(m_ini, before));
+        const Outcome outcome = run(global() + QStringList{"config", "--time", "07:00", "--limit", value});
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY2(
+            outcome.err.contains("config: --limit takes a speed in kbit/s from 1 to 10000000, or 0 or none "
+                                 "for no limit, not \"" +
+                                 value.toUtf8() + "\""),
+            outcome.err.constData());
+        QVERIFY2(outcome.err.contains("Usage:"), outcome.err.constData());
+        // Nothing saved, the valid time neither.
         QCOMPARE(readAll(m_ini), before);
     }
 

@@ -1,9 +1,11 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "base/Translations.h"
+#include "gui/ConnectionDialog.h"
 #include "gui/FolderDialog.h"
 #include "gui/MessageBox.h"
 #include "gui/U_Configuracoes.h"
+#include "net/Session.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -33,6 +37,8 @@ QByteArray fileBytes(const QString &path)
 }
 
 } // namespace
+
+using quivel::ui::ConnectionDialog;
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -70,6 +76,53 @@ class TestSettings : public QObject {
     {
         dialog->setDirectory(folder);
         static_cast<QDialog *>(dialog)->accept(); // what the Choose button does
+    }
+
+    // Clicks "Conexão..." and lets `act` drive the dialog inside its event loop. A dialog `act` leaves open
+    // is cancelled, so that a failed check inside it cannot hold the test.
+    static void openConnection(TFrmConfiguracoes &window, const std::function<void(ConnectionDialog &)> &act)
+    {
+        bool opened = false;
+        auto connection =
+            connect(&window, &TFrmConfiguracoes::connectionDialogShown, [&](ConnectionDialog *dialog) {
+                opened = true;
+                act(*dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+        QTest::mouseClick(window.btnConexao, Qt::LeftButton);
+        disconnect(connection);
+        QVERIFY(opened);
+    }
+
+    // Clicks a choice on its round mark, where a person does, not in the middle of its empty width.
+    static void pick(QRadioButton *option)
+    {
+        QTest::mouseClick(option, Qt::LeftButton, {}, {8, option->height() / 2});
+    }
+
+    // What the dialog shows, in one line a comparison can name.
+    static QString shown(const ConnectionDialog &dialog)
+    {
+        const QString mode = dialog.optNoProxy->isChecked()       ? QStringLiteral("none")
+                             : dialog.optSystemProxy->isChecked() ? QStringLiteral("system")
+                             : dialog.optThisProxy->isChecked()   ? QStringLiteral("this")
+                                                                  : QStringLiteral("no choice");
+        return QStringLiteral("%1 [%2] %3/%4 cap %5 %6")
+            .arg(mode, dialog.edtProxy->text(), dialog.edtUser->text(), dialog.edtPassword->text(),
+                 dialog.chkLimit->isChecked() ? QStringLiteral("on") : QStringLiteral("off"))
+            .arg(dialog.spnLimit->value());
+    }
+
+    // The test's profile saved with its eight keys and the daily time, then `lines` added as by hand.
+    QByteArray savedWith(const QByteArray &lines)
+    {
+        m_profile->setHora(QStringLiteral("06:00:00"));
+        m_profile->SalvarArquivoIni();
+        const QByteArray base = fileBytes(iniPath());
+        if (!writeAll(iniPath(), base + lines))
+            return {};
+        return base;
     }
 
     QString makeFolder(const QString &name) const
@@ -129,7 +182,8 @@ private slots:
         QCOMPARE(window.dlgPasta->Directory(), QDir::toNativeSeparators(QDir::currentPath()));
         QCOMPARE(window.edtHora->displayFormat(), QStringLiteral("HH:mm"));
         QVERIFY(!window.edtHora->calendarPopup());
-        for (QPushButton *button : {window.btnSalvar, window.btnCancelar, window.btnBuscarPasta}) {
+        for (QPushButton *button :
+             {window.btnSalvar, window.btnCancelar, window.btnBuscarPasta, window.btnConexao}) {
             QVERIFY(!button->isDefault());
             QVERIFY(!button->autoDefault());
         }
@@ -167,6 +221,7 @@ private slots:
         QTest::newRow("edtHora") << "edtHora" << QRect(8, 276, 89, 26) << QString();
         QTest::newRow("chkManterAnterior") << "chkManterAnterior" << QRect(8, 312, 370, 24)
                                            << "Manter o áudio de ontem no ar até chegar o de hoje";
+        QTest::newRow("btnConexao") << "btnConexao" << QRect(258, 276, 120, 26) << "Conexão...";
         // The buttons sit one row lower, under the choice.
         QTest::newRow("btnSalvar") << "btnSalvar" << QRect(248, 345, 118, 41) << "Salvar";
         QTest::newRow("btnCancelar") << "btnCancelar" << QRect(8, 345, 140, 41) << "Cancelar";
@@ -506,6 +561,275 @@ private slots:
         QCOMPARE(file.count("ManterAnterior"), after.isEmpty() ? 0 : 1);
         if (!after.isEmpty())
             QVERIFY2(file.endsWith("\r\n" + after + "\r\n"), file.constData());
+    }
+
+    void connectionChoiceSavedWithSalvar_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // cfg.ini's connection lines before the window opens
+        QTest::addColumn<QString>("choice");    // "none", "system", or the address for "Usar este proxy"
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("cap");          // 0: unticked
+        QTest::addColumn<QByteArray>("after"); // the connection lines after Salvar
+        QTest::addColumn<QString>("reopened"); // what the dialog shows at the window's next showing
+        QTest::newRow("an older file, OK untouched: nothing added")
+            << QByteArray() << "system"
+            << ""
+            << "" << 0 << QByteArray() << "system [] / cap off 1000";
+        QTest::newRow("no proxy") << QByteArray() << "none"
+                                  << ""
+                                  << "" << 0 << QByteArray("Proxy=nenhum\r\n") << "none [] / cap off 1000";
+        QTest::newRow("this proxy, its user and password, and a cap")
+            << QByteArray() << "10.0.0.1:3128"
+            << "estudio"
+            << "abc" << 512
+            << QByteArray("Proxy=10.0.0.1:3128\r\nProxyUsuario=estudio\r\nProxySenha=\xB4\xAA\xAF\r\n"
+                          "LimiteKbps=512\r\n")
+            << "this [10.0.0.1:3128] estudio/abc cap on 512";
+        QTest::newRow("blanks around the address dropped")
+            << QByteArray() << " proxy.local:8080 "
+            << ""
+            << "" << 0 << QByteArray("Proxy=proxy.local:8080\r\n")
+            << "this [proxy.local:8080] / cap off 1000";
+        QTest::newRow("back to the system's, the cap taken away")
+            << QByteArray("Proxy=10.0.0.1:3128\r\nLimiteKbps=512\r\n") << "system"
+            << ""
+            << "" << 0 << QByteArray("Proxy=sistema\r\nLimiteKbps=\r\n") << "system [] / cap off 1000";
+        QTest::newRow("the cap alone")
+            << QByteArray() << "system"
+            << ""
+            << "" << 2000 << QByteArray("LimiteKbps=2000\r\n") << "system [] / cap on 2000";
+        QTest::newRow("a cap edited by hand is shown as none and left as it was")
+            << QByteArray("Proxy=nenhum\r\nLimiteKbps=rapido\r\n") << "none"
+            << ""
+            << "" << 0 << QByteArray("Proxy=nenhum\r\nLimiteKbps=rapido\r\n") << "none [] / cap off 1000";
+    }
+    // The dialog's OK hands its choice to the window, whose Salvar saves it with the rest, and a new showing
+    // shows what was saved.
+    void connectionChoiceSavedWithSalvar()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, choice);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, cap);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, reopened);
+        const QByteArray base = savedWith(before);
+        QVERIFY(!base.isEmpty());
+
+        auto window = showWindow();
+        openConnection(*window, [&](ConnectionDialog &dialog) {
+            if (choice == QLatin1String("none")) {
+                pick(dialog.optNoProxy);
+            } else if (choice == QLatin1String("system")) {
+                pick(dialog.optSystemProxy);
+            } else {
+                pick(dialog.optThisProxy);
+                dialog.edtProxy->setText(choice);
+            }
+            dialog.edtUser->setText(user);
+            dialog.edtPassword->setText(password);
+            if (dialog.chkLimit->isChecked() != (cap > 0))
+                QTest::mouseClick(dialog.chkLimit, Qt::LeftButton);
+            if (cap > 0)
+                dialog.spnLimit->setValue(cap);
+            QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+        });
+        // Nothing is saved before the window's Salvar.
+        QCOMPARE(fileBytes(iniPath()), base + before);
+        QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
+
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
+        QVERIFY(!window->isVisible());
+        QCOMPARE(fileBytes(iniPath()), base + after);
+        QCOMPARE(m_profile->LimiteKbps(), qint64(cap));
+        QCOMPARE(m_profile->ProxyUsuario(), user);
+        QCOMPARE(m_profile->ProxySenha(), password);
+        // The proxy's choice is in force at once, as the companion's config makes it.
+        QCOMPARE(m_profile->service().session().proxy().password, password);
+
+        window->show();
+        QString reading;
+        openConnection(*window, [&](ConnectionDialog &dialog) { reading = shown(dialog); });
+        QCOMPARE(reading, reopened);
+    }
+
+    void connectionDroppedUnlessSaved_data()
+    {
+        QTest::addColumn<QString>("dialogButton");
+        QTest::addColumn<QString>("windowButton");
+        QTest::newRow("the dialog's Cancelar, then Salvar") << "btnCancel"
+                                                            << "btnSalvar";
+        QTest::newRow("the dialog's close button, then Salvar") << "btnClose"
+                                                                << "btnSalvar";
+        QTest::newRow("OK, then the window's Cancelar") << "btnOk"
+                                                        << "btnCancelar";
+        QTest::newRow("OK, then the window's close button") << "btnOk"
+                                                            << "btnFechar";
+    }
+    void connectionDroppedUnlessSaved()
+    {
+        QFETCH(QString, dialogButton);
+        QFETCH(QString, windowButton);
+        const QByteArray before("Proxy=10.0.0.1:3128\r\nProxyUsuario=estudio\r\nLimiteKbps=512\r\n");
+        const QByteArray base = savedWith(before);
+        QVERIFY(!base.isEmpty());
+
+        auto window = showWindow();
+        openConnection(*window, [&](ConnectionDialog &dialog) {
+            pick(dialog.optNoProxy);
+            dialog.edtUser->setText(QStringLiteral("outro"));
+            QTest::mouseClick(dialog.chkLimit, Qt::LeftButton);
+            QVERIFY(!dialog.chkLimit->isChecked());
+            QTest::mouseClick(dialog.findChild<QAbstractButton *>(dialogButton), Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+        });
+        QTest::mouseClick(window->findChild<QAbstractButton *>(windowButton), Qt::LeftButton);
+
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(fileBytes(iniPath()), base + before);
+        QCOMPARE(m_profile->Proxy(), QStringLiteral("10.0.0.1:3128"));
+        QCOMPARE(m_profile->ProxyUsuario(), QStringLiteral("estudio"));
+        QCOMPARE(m_profile->LimiteKbps(), qint64(512));
+
+        window->show();
+        QString reading;
+        openConnection(*window, [&](ConnectionDialog &dialog) { reading = shown(dialog); });
+        QCOMPARE(reading, QStringLiteral("this [10.0.0.1:3128] estudio/ cap on 512"));
+    }
+
+    void addressThatIsNoneIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // cfg.ini's Proxy line, empty for none
+        QTest::addColumn<QString>("typed");     // null: the address as the dialog shows it
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no port") << QByteArray() << "proxy.local"
+                                 << "O endereço do proxy \"proxy.local\" não tem porta: digite-o como "
+                                    "endereço:porta, por exemplo 10.0.0.1:3128.";
+        QTest::newRow("a port out of range")
+            << QByteArray() << "proxy.local:70000"
+            << "A porta do endereço do proxy \"proxy.local:70000\" deve ser um número de 1 a 65535.";
+        QTest::newRow("a blank inside") << QByteArray() << "proxy local:3128"
+                                        << "O endereço do proxy \"proxy local:3128\" tem um espaço: digite-o "
+                                           "como endereço:porta, sem espaços.";
+        QTest::newRow("nothing typed") << QByteArray() << ""
+                                       << "Digite o endereço e a porta do proxy como endereço:porta, por "
+                                          "exemplo 10.0.0.1:3128.";
+        QTest::newRow("an address edited by hand into cfg.ini, shown to be mended")
+            << QByteArray("Proxy=proxy.local\r\n") << QString()
+            << "O endereço do proxy \"proxy.local\" não tem porta: digite-o como endereço:porta, por exemplo "
+               "10.0.0.1:3128.";
+    }
+    // The dialog stays open, saying what is wrong, and the choice it refused goes nowhere.
+    void addressThatIsNoneIsRefused()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const QByteArray base = savedWith(before);
+        QVERIFY(!base.isEmpty());
+        auto window = showWindow();
+        const QString proxyBefore = m_profile->Proxy(); // as the showing read cfg.ini
+        bool stayedOpen = false;
+        QString shownThen;
+        openConnection(*window, [&](ConnectionDialog &dialog) {
+            if (!typed.isNull()) {
+                pick(dialog.optThisProxy);
+                dialog.edtProxy->setText(typed);
+            }
+            shownThen = shown(dialog);
+            QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+            stayedOpen = dialog.isVisible();
+            QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        });
+        QVERIFY(stayedOpen);
+        QVERIFY2(shownThen.startsWith(QLatin1String("this [")), qPrintable(shownThen));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, message);
+        QCOMPARE(m_messages[0].kind, quivel::ui::MessageKind::Warning);
+
+        QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(fileBytes(iniPath()), base + before);
+        QCOMPARE(m_profile->Proxy(), proxyBefore);
+    }
+
+    void dialogEnablesWhatTheChoiceUses()
+    {
+        quivel::ui::ConnectionSettings settings;
+        ConnectionDialog dialog(settings);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Conexão com o serviço"));
+        QCOMPARE(dialog.edtPassword->echoMode(), QLineEdit::Password);
+        QVERIFY(dialog.optSystemProxy->isChecked());
+        QCOMPARE(dialog.focusWidget(), dialog.optSystemProxy);
+        QVERIFY(!dialog.edtProxy->isEnabled());
+        QVERIFY(dialog.edtUser->isEnabled() && dialog.edtPassword->isEnabled());
+        QVERIFY(!dialog.chkLimit->isChecked());
+        QVERIFY(!dialog.spnLimit->isEnabled());
+
+        pick(dialog.optNoProxy);
+        QVERIFY(!dialog.edtProxy->isEnabled());
+        QVERIFY(!dialog.edtUser->isEnabled() && !dialog.edtPassword->isEnabled());
+        pick(dialog.optThisProxy);
+        QVERIFY(dialog.edtProxy->isEnabled());
+        QVERIFY(dialog.edtUser->isEnabled() && dialog.edtPassword->isEnabled());
+        QTest::mouseClick(dialog.chkLimit, Qt::LeftButton);
+        QVERIFY(dialog.spnLimit->isEnabled());
+        QCOMPARE(dialog.spnLimit->value(), ConnectionDialog::suggestedLimitKbps);
+        QCOMPARE(dialog.spnLimit->maximum(), int(TUsuario::maiorLimiteKbps));
+        QCOMPARE(settings, quivel::ui::ConnectionSettings{}); // nothing taken before OK
+    }
+
+    void capRowFitsTheDialog()
+    {
+        quivel::ui::ConnectionSettings settings{QString(), QString(), QString(), TUsuario::maiorLimiteKbps};
+        ConnectionDialog dialog(settings);
+        QVERIFY(dialog.chkLimit->sizeHint().width() <= dialog.chkLimit->width());
+        QVERIFY(dialog.spnLimit->geometry().left() > dialog.chkLimit->geometry().right());
+        QVERIFY(dialog.lblKbps->geometry().left() > dialog.spnLimit->geometry().right());
+        QVERIFY2(dialog.lblKbps->geometry().right() < dialog.pnlBody->width() - 8,
+                 qPrintable(QString::number(dialog.lblKbps->geometry().right())));
+        // The largest cap shows whole.
+        QVERIFY2(dialog.spnLimit->sizeHint().width() <= dialog.spnLimit->width(),
+                 qPrintable(QString::number(dialog.spnLimit->sizeHint().width())));
+        QVERIFY(dialog.lblKbps->geometry().bottom() < dialog.btnOk->geometry().top());
+        // Narrower than the settings window, whose edges stay in sight around it.
+        QVERIFY(dialog.width() < TFrmConfiguracoes(*m_profile, m_format).width());
+    }
+
+    // A proxy password cfg.ini cannot carry fails the save, and what the dialog chose with it is not in
+    // force either: the cap, the proxy, and the session's password stay as cfg.ini has them.
+    void connectionTheFileCannotCarryIsRefused()
+    {
+        const QByteArray base = savedWith(QByteArray());
+        QVERIFY(!base.isEmpty());
+        auto window = showWindow();
+        openConnection(*window, [&](ConnectionDialog &dialog) {
+            pick(dialog.optThisProxy);
+            dialog.edtProxy->setText(QStringLiteral("10.0.0.1:3128"));
+            dialog.edtPassword->setText(QStringLiteral("senhaΩ"));
+            QTest::mouseClick(dialog.chkLimit, Qt::LeftButton);
+            dialog.spnLimit->setValue(512);
+            QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(window->btnSalvar, Qt::LeftButton);
+
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].kind, quivel::ui::MessageKind::Error);
+        QCOMPARE(m_messages[0].text,
+                 QStringLiteral("A senha do proxy não pode ser salva no cfg.ini: contém caracteres fora do "
+                                "Windows-1252."));
+        QVERIFY(window->isVisible());
+        QCOMPARE(fileBytes(iniPath()), base);
+        QCOMPARE(m_profile->Proxy(), QString());
+        QCOMPARE(m_profile->ProxySenha(), QString());
+        QCOMPARE(m_profile->LimiteKbps(), qint64(0));
+        QCOMPARE(m_profile->service().session().proxy().mode, quivel::http::ProxyChoice::Mode::System);
+        QCOMPARE(m_profile->service().session().proxy().password, QString());
     }
 
     void enterAndEscapeCloseNothing_data()

@@ -5,6 +5,7 @@
 #include "HttpFixture.h"
 #include "TinyProxy.h"
 #include "account/U_Usuario.h"
+#include "net/ProxyRoute.h"
 #include "net/Session.h"
 #include "net/WaitingGet.h"
 
@@ -62,6 +63,8 @@ private slots:
     void settingThatIsNoneFailsTheRequest();
     void plainRequestNamesTheWholeAddress();
     void refusedCredentialsAreNamed();
+    void addressProblemSaysWhy_data();
+    void addressProblemSaysWhy();
 
 private:
     QTemporaryDir m_dir;
@@ -361,3 +364,52 @@ void TestProxy::plainRequestNamesTheWholeAddress()
 
 QTEST_GUILESS_MAIN(TestProxy)
 #include "test_proxy.moc"
+
+void TestProxy::addressProblemSaysWhy_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why"); // a part of the problem's words; empty: an address
+    QTest::newRow("host:port") << "10.0.0.1:3128"
+                               << "";
+    QTest::newRow("a name, blanks around") << " proxy.local:8080 "
+                                           << "";
+    QTest::newRow("IPv6 in brackets") << "[::1]:3128"
+                                      << "";
+    QTest::newRow("the largest port") << "proxy.local:65535"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "Type the proxy's address and port as host:port";
+    QTest::newRow("no port") << "proxy.local"
+                             << "\"proxy.local\" has no port";
+    QTest::newRow("a colon, no port") << "proxy.local:"
+                                      << "\"proxy.local:\" has no port";
+    QTest::newRow("IPv6 without a port") << "[::1]"
+                                         << "\"[::1]\" has no port";
+    QTest::newRow("port 0") << "proxy.local:0"
+                            << "must be a number from 1 to 65535";
+    QTest::newRow("port 65536") << "proxy.local:65536"
+                                << "must be a number from 1 to 65535";
+    QTest::newRow("a port that is a word") << "proxy.local:http"
+                                           << "must be a number from 1 to 65535";
+    QTest::newRow("a blank in the name") << "proxy local:3128"
+                                         << "\"proxy local:3128\" holds a blank";
+    QTest::newRow("a blank before the port") << "proxy.local: 3128"
+                                             << "holds a blank";
+    QTest::newRow("a whole address") << "http://proxy.local:3128"
+                                     << "is not a proxy's address";
+    QTest::newRow("a user in it") << "estudio@proxy.local:3128"
+                                  << "is not a proxy's address";
+}
+
+// What the settings' connection dialog tells whoever typed an address the profile would not take.
+void TestProxy::addressProblemSaysWhy()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+    const QString problem = quivel::http::proxyAddressProblem(text);
+    QCOMPARE(problem.isEmpty(), why.isEmpty());
+    QVERIFY2(problem.contains(why), qPrintable(problem));
+    // The same verdict as the profile's reading of cfg.ini's Proxy.
+    QCOMPARE(quivel::http::ProxyChoice::fromText(text).mode == quivel::http::ProxyChoice::Mode::Explicit,
+             why.isEmpty());
+}

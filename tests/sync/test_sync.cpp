@@ -3,6 +3,7 @@
 #include "HttpFixture.h"
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "net/Session.h"
 #include "schedule/Schedule.h"
 #include "sync/FolderLock.h"
 #include "sync/ResumedTransfer.h"
@@ -186,6 +187,7 @@ private slots:
     void lockNamingNoProcessIsTakenOver();
     void folderSavedDuringTheRun_data();
     void folderSavedDuringTheRun();
+    void capSavedDuringTheRunIsTheNextRuns();
     void publicationSharesTheSavedFile();
     void publishedFileCannotBeReplaced();
     void unpublishedFileIsPublishedByTheMinutesCheck();
@@ -1337,6 +1339,51 @@ void TestSync::folderSavedDuringTheRun()
     QCOMPARE(runCatching(*s.sync), QString());
     QCOMPARE(tree(other), (QStringList{"DORVENTILA.MP3", "c.mp3"}));
     QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
+}
+
+// The run hands the cap cfg.ini held when it started to its session, for every request it makes; the
+// other program saves another meanwhile and the minute's check reads it: that one is the next run's.
+void TestSync::capSavedDuringTheRunIsTheNextRuns()
+{
+    Setup s;
+    s.perfil->setLimiteKbps(512);
+    s.perfil->SalvarArquivoIni();
+    s.list({"a.mp3", "b.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    s.serve("b.mp3", {audioAnswer(audio("b"))});
+    // The cap the session had when each request reached the server.
+    QList<qint64> capAtEachRequest;
+    connect(&s.server, &HttpFixture::requestReceived, this, [&] {
+        capAtEachRequest.append(s.perfil->service().session().rateCap());
+        if (s.server.requests().last().path == "/Audios/a.mp3") {
+            TUsuario companion(s.perfil->enderecoIni());
+            QVERIFY(companion.carregarPerfil());
+            companion.setLimiteKbps(64);
+            companion.SalvarArquivoIni();
+            s.perfil->reloadSaved();
+        }
+    });
+    QList<qint64> snapshotCaps;
+    connect(s.sync.get(), &SyncRun::runStarted, this,
+            [&](const quivel::RunSnapshot &snapshot) { snapshotCaps.append(snapshot.rateCapKbps); });
+
+    QCOMPARE(runCatching(*s.sync), QString());
+    QCOMPARE(snapshotCaps, QList<qint64>{512});
+    QCOMPARE(capAtEachRequest, (QList<qint64>{512, 512, 512}));
+    QCOMPARE(s.published(), audio("b"));
+    QCOMPARE(s.perfil->LimiteKbps(), qint64(64));
+
+    // The next run starts with the cap saved meanwhile; and with none once it is taken away.
+    capAtEachRequest.clear();
+    s.list({});
+    QCOMPARE(runCatching(*s.sync), QString());
+    QCOMPARE(capAtEachRequest, QList<qint64>{64});
+    s.perfil->setLimiteKbps(0);
+    s.perfil->SalvarArquivoIni();
+    capAtEachRequest.clear();
+    QCOMPARE(runCatching(*s.sync), QString());
+    QCOMPARE(capAtEachRequest, QList<qint64>{0});
+    QCOMPARE(snapshotCaps, (QList<qint64>{512, 64, 0}));
 }
 
 // Both ways of publishing give the fixed file the saved file's bytes and last-write time.
