@@ -41,6 +41,7 @@ private:
     bool m_announceRuns = false;
     RunRecord m_lastRun;
     QString m_file;
+    bool m_fileOpen = false; // between a file's start and its end
     qint64 m_total = -1;
     qsizetype m_drawnWidth = 0;
 };
