@@ -208,7 +208,11 @@ StationFacts gatherFacts(bool profileSaved, const QString &account, const QStrin
         published = it->onAir;
     if (facts.folderExists) {
         facts.onAir = onAirIn(folder, published);
-        facts.awaitingRelease = awaitingRelease(records, folder);
+        // A file of another day is not published any more; the new day's purge takes it away.
+        const QString waiting = awaitingRelease(records, folder);
+        const QDateTime saved = QFileInfo(QDir(folder).filePath(waiting)).lastModified();
+        if (!waiting.isEmpty() && saved.toLocalTime().date() == now.toLocalTime().date())
+            facts.awaitingRelease = waiting;
     }
     return facts;
 }

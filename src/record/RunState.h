@@ -31,7 +31,7 @@ struct StationFacts {
     QDateTime lastOkRunEnd; // the end of the newest run that saved every listed file; invalid when none
     int savedToday = 0;     // files saved by today's runs
     OnAir onAir;
-    // A saved file that waits for DORVENTILA.MP3 to be released (awaitingRelease); empty when none.
+    // A file saved today that waits for DORVENTILA.MP3 to be released (awaitingRelease); empty when none.
     QString awaitingRelease;
     // What the running schedule last said of itself; nullopt when no schedule ever ran on this profile.
     std::optional<ScheduleBeat> schedule;

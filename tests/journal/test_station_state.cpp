@@ -439,6 +439,7 @@ void TestStationState::awaitingReleaseAsTheFolderSays_data()
     QTest::newRow("a newer file on air") << "newer" << true << true << "";
     QTest::newRow("the saved file gone") << "older" << false << true << "";
     QTest::newRow("nothing recorded as waiting") << "older" << true << false << "";
+    QTest::newRow("saved on another day") << "older" << true << true << "yesterday's";
 }
 
 // What waits is what the journal says waits, while the folder agrees: the saved file is there and newer
@@ -451,7 +452,10 @@ void TestStationState::awaitingReleaseAsTheFolderSays()
     QFETCH(QString, waiting);
 
     QTemporaryDir dir;
-    const QDateTime saved(today, QTime(6, 1));
+    // A file of another day still waits as far as the journal and the folder go; the day's state leaves
+    // it to the new day's purge.
+    const bool otherDay = waiting == u"yesterday's";
+    const QDateTime saved(otherDay ? today.addDays(-1) : today, QTime(6, 1));
     if (savedThere)
         QVERIFY(writeAll(dir.filePath(QStringLiteral("tarde.mp3")), "ID3 tarde", saved));
     const QString fixedPath = dir.filePath(QStringLiteral("DORVENTILA.MP3"));
@@ -466,10 +470,10 @@ void TestStationState::awaitingReleaseAsTheFolderSays()
     run.folder = QDir::toNativeSeparators(dir.path());
     run.files.first().awaitsRelease = recordedAsWaiting;
 
-    QCOMPARE(quivel::awaitingRelease({run}, dir.path()), waiting);
+    QCOMPARE(quivel::awaitingRelease({run}, dir.path()), otherDay ? QStringLiteral("tarde.mp3") : waiting);
     const StationFacts facts = quivel::gatherFacts(true, QStringLiteral("radio@example.com"), dir.path(),
                                                    QTime(6, 0), QList{run}, QDateTime(today, QTime(9, 0)));
-    QCOMPARE(facts.awaitingRelease, waiting);
+    QCOMPARE(facts.awaitingRelease, otherDay ? QString() : waiting);
 }
 
 QTEST_GUILESS_MAIN(TestStationState)
