@@ -16,8 +16,9 @@ class TUsuario;
 namespace quivel::cli {
 
 // Tells what a synchronisation run does: one flushed line on stdout per listed file ("salvo NAME",
-// "falhou NAME: REASON", "ignorado NAME: REASON"), and, when stderr is a terminal, a progress line there
-// redrawn in place while a file downloads.
+// "falhou NAME: REASON", "ignorado NAME: REASON"), a second one for a saved file that waits for
+// DORVENTILA.MP3 to be released, and, when stderr is a terminal, a progress line there redrawn in place
+// while a file downloads.
 class RunReport : public QObject {
     Q_OBJECT
 public:

@@ -115,6 +115,8 @@ signals:
     void transferBegin(qint64 total);       // -1 when the server announces no length
     void transferProgress(qint64 received); // paced: see setProgressInterval
     void transferEnd();
+    // reason: why the file was not saved; for a saved file that waits for DORVENTILA.MP3 to be released,
+    // why it did not go on air; empty for a saved file on air.
     void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
     // DORVENTILA.MP3 was replaced with a copy of the saved file nome: by a run, or by the minute's check
     // after the player let go of it.
