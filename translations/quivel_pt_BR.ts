@@ -465,6 +465,10 @@
         <source>Sets the destination folder (it must exist and take files), the daily time (a start at or after it synchronises at once) and whether yesterday&apos;s DORVENTILA.MP3 stays on air until today&apos;s first file is published (on) or the day change clears the folder&apos;s audio (off, the default), as the settings window does; the proxy the service is reached through (system: the system&apos;s, the default; none; or HOST:PORT) and the user name and password (one line of standard input) a proxy asks for; the most the downloads may take of the line, in kbit/s (none or 0: no limit, the default), from the next run on; without options, prints the settings.</source>
         <translation>Define a pasta de destino (deve existir e aceitar arquivos), o horário diário (ao iniciar nesse horário ou depois, sincroniza logo) e se o DORVENTILA.MP3 de ontem fica no ar até o primeiro arquivo de hoje ser publicado (on) ou se a virada do dia limpa os áudios da pasta (off, o padrão), como a janela de configurações; o proxy pelo qual o serviço é alcançado (system: o do sistema, o padrão; none; ou HOST:PORTA) e o usuário e a senha (uma linha da entrada padrão) que um proxy pede; o máximo que os downloads podem usar da linha, em kbit/s (none ou 0: sem limite, o padrão), a partir da próxima sincronização; sem opções, mostra as configurações.</translation>
     </message>
+    <message>
+        <source>%1 waits for DORVENTILA.MP3 to be released</source>
+        <translation>%1 aguarda a liberação do DORVENTILA.MP3</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -756,6 +760,14 @@
         <source>the service answered %1</source>
         <translation>o serviço respondeu %1</translation>
     </message>
+    <message>
+        <source>waits for DORVENTILA.MP3 to be released to go on air</source>
+        <translation>aguarda a liberação do DORVENTILA.MP3 para ir ao ar</translation>
+    </message>
+    <message>
+        <source>on air since %1, once DORVENTILA.MP3 was released</source>
+        <translation>no ar desde %1, quando o DORVENTILA.MP3 foi liberado</translation>
+    </message>
 </context>
 <context>
     <name>Lock</name>
@@ -797,6 +809,10 @@
     <message>
         <source>On air: nothing (DORVENTILA.MP3 does not exist)</source>
         <translation>No ar: nada (DORVENTILA.MP3 não existe)</translation>
+    </message>
+    <message>
+        <source>New audio saved, waiting for DORVENTILA.MP3 to be released: %1</source>
+        <translation>Áudio novo salvo, aguardando a liberação do DORVENTILA.MP3: %1</translation>
     </message>
 </context>
 <context>

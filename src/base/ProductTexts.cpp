@@ -36,4 +36,11 @@ QString nothingOnAirText()
     return QCoreApplication::translate("Product", "On air: nothing (DORVENTILA.MP3 does not exist)");
 }
 
+QString awaitingReleaseText(const QString &name)
+{
+    return QCoreApplication::translate("Product",
+                                       "New audio saved, waiting for DORVENTILA.MP3 to be released: %1")
+        .arg(name);
+}
+
 } // namespace quivel

@@ -26,4 +26,8 @@ QString onAirText(const QString &name, const QString &since);
 // "No ar: nada (DORVENTILA.MP3 não existe)".
 QString nothingOnAirText();
 
+// New audio saved that another program keeps off the air by holding DORVENTILA.MP3: "Áudio novo salvo,
+// aguardando a liberação do DORVENTILA.MP3: tarde.mp3".
+QString awaitingReleaseText(const QString &name);
+
 } // namespace quivel

@@ -32,10 +32,14 @@ QString lineOf(const RunRecord &run)
         parts << QCoreApplication::translate("Cli", "%n times, the last ending at %1", nullptr, run.repeats)
                      .arg(run.end.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     QStringList files;
-    for (const FileRecord &file : run.files)
+    for (const FileRecord &file : run.files) {
+        // A saved file that waited says so, or since when it is on air; any other file why it was not saved.
+        QString why = publicationText(file);
+        if (why.isEmpty() && !file.reason.isEmpty())
+            why = reasonText(file.reason);
         files << QStringLiteral("%1 %2").arg(fileOutcomeText(file.result), file.name) +
-                     (file.reason.isEmpty() ? QString()
-                                            : QStringLiteral(" (%1)").arg(reasonText(file.reason)));
+                     (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+    }
     parts << (files.isEmpty() ? QCoreApplication::translate("Cli", "no files")
                               : files.join(QStringLiteral(", ")));
     if (!run.onAir.isEmpty())

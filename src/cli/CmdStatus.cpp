@@ -154,6 +154,8 @@ QString text(const StationFacts &facts, const StationState &state, const AgeThre
         lines << onAirText(facts.onAir.name, when(facts.onAir.modified));
     else if (facts.folderExists)
         lines << nothingOnAirText();
+    if (!facts.awaitingRelease.isEmpty())
+        lines << awaitingReleaseText(facts.awaitingRelease);
     if (facts.schedule)
         lines << scheduleLine(*facts.schedule, facts.now);
     if (const QString next = nextLine(facts); !next.isEmpty())
@@ -180,6 +182,8 @@ QJsonObject json(const StationFacts &facts, const StationState &state)
                                             {QStringLiteral("file"), facts.onAir.name},
                                             {QStringLiteral("since"), isoWithOffset(facts.onAir.modified)}})
                                       : QJsonValue());
+    object.insert(QStringLiteral("awaitingRelease"),
+                  facts.awaitingRelease.isEmpty() ? QJsonValue() : QJsonValue(facts.awaitingRelease));
     object.insert(QStringLiteral("nextRun"), facts.profileSaved && facts.dailyTime
                                                  ? QJsonValue(isoWithOffset(facts.nextDailyRun()))
                                                  : QJsonValue());

@@ -24,8 +24,13 @@ int runSync(ProcessProfile &processProfile, const QStringList &commandArguments)
 
     SyncRun &run = reported.run;
     RunReport &report = reported.report;
-    // A failed list request or a missing folder throws after the run's closing steps; main reports it.
-    run.Sincronizar(RunTrigger::Companion);
+    // A failed list request or a missing folder throws after the run's closing steps; main reports it. A
+    // fixed file held by the player is news: the file it keeps off the air was saved.
+    try {
+        run.Sincronizar(RunTrigger::Companion);
+    } catch (const PublishedFileInUse &inUse) {
+        printErr(inUse.message() + u'\n');
+    }
     const qsizetype listed = report.lastRun().files.size();
     const qsizetype notSaved = listed - report.lastRun().savedCount();
     if (notSaved == 0)

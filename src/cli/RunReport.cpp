@@ -181,6 +181,14 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
     connect(&run, &SyncRun::fileStarted, this, [this](const QString &nome) {
         m_file = nome;
         m_total = -1;
+        m_fileOpen = true;
+    });
+    // A file that waited for DORVENTILA.MP3 to be released goes on air outside the file's own lines: at the
+    // minute's check, or at the end of a later run.
+    connect(&run, &SyncRun::fixedFilePublished, this, [this](const QString &nome) {
+        if (m_announceRuns && !m_fileOpen)
+            say(QCoreApplication::translate("Cli", "%1 published as DORVENTILA.MP3").arg(oneLine(nome)) +
+                u'\n');
     });
     connect(&run, &SyncRun::transferBegin, this, [this](qint64 total) {
         m_total = total;
@@ -192,11 +200,17 @@ RunReport::RunReport(SyncRun &run, FormatSettings format, bool progressOnTermina
         &run, &SyncRun::fileFinished, this,
         [this](const QString &nome, FileOutcome outcome, const QString &reason) {
             clearProgress();
+            m_fileOpen = false;
             switch (outcome) {
             case FileOutcome::Saved:
                 say(QCoreApplication::translate("Cli", "saved %1").arg(oneLine(nome)) + u'\n');
-                // A saved file is also the one on air now.
-                if (m_announceRuns)
+                // A saved file is also the one on air now, unless it waits for the fixed file's release
+                // (the reason of a saved file says why it is not on air).
+                if (!reason.isEmpty())
+                    say(QCoreApplication::translate("Cli", "%1 waits for DORVENTILA.MP3 to be released")
+                            .arg(oneLine(nome)) +
+                        u'\n');
+                else if (m_announceRuns)
                     say(QCoreApplication::translate("Cli", "%1 published as DORVENTILA.MP3")
                             .arg(oneLine(nome)) +
                         u'\n');

@@ -16,8 +16,9 @@ class TUsuario;
 namespace quivel::cli {
 
 // Tells what a synchronisation run does: one flushed line on stdout per listed file ("salvo NAME",
-// "falhou NAME: REASON", "ignorado NAME: REASON"), and, when stderr is a terminal, a progress line there
-// redrawn in place while a file downloads.
+// "falhou NAME: REASON", "ignorado NAME: REASON"), a second one for a saved file that waits for
+// DORVENTILA.MP3 to be released, and, when stderr is a terminal, a progress line there redrawn in place
+// while a file downloads.
 class RunReport : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ private:
     bool m_announceRuns = false;
     RunRecord m_lastRun;
     QString m_file;
+    bool m_fileOpen = false; // between a file's start and its end
     qint64 m_total = -1;
     qsizetype m_drawnWidth = 0;
 };

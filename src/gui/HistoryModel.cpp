@@ -42,7 +42,19 @@ QString filesSummary(const RunRecord &run)
     if (notSaved > 0)
         text +=
             notSaved == 1 ? QStringLiteral(", 1 não salvo") : QStringLiteral(", %1 não salvos").arg(notSaved);
+    // Saved but not on air yet: said with the run, which is otherwise fine.
+    for (const FileRecord &file : run.files) {
+        if (file.awaitsRelease)
+            text += QStringLiteral(" — %1 %2").arg(file.name, publicationText(file));
+    }
     return text;
+}
+
+// A saved file that waited says so, and since when it is on air; any other file why it was not saved.
+QString reasonColumn(const FileRecord &file)
+{
+    const QString publication = publicationText(file);
+    return publication.isEmpty() ? reasonText(file.reason) : publication;
 }
 
 // "41 s", "3 min 05 s", "1 h 02 min".
@@ -197,7 +209,7 @@ QVariant RunFilesModel::data(const QModelIndex &index, int role) const
     case Outcome:
         return fileOutcomeText(file.result);
     case Reason:
-        return boundedLine(reasonText(file.reason).split(u'\n', Qt::SkipEmptyParts).join(u' '));
+        return boundedLine(reasonColumn(file).split(u'\n', Qt::SkipEmptyParts).join(u' '));
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "gui/HistoryWindow.h"
 
+#include "base/ProductTexts.h"
 #include "record/RunState.h"
 #include "widgets/Look.h"
 #include "widgets/WorkArea.h"
@@ -162,7 +163,10 @@ void HistoryWindow::showOnAir(const QList<RunRecord> &records)
     // The station's facts as the tray and the status command gather them: the file is named as the
     // journal named its publication.
     const StationFacts facts = gatherFacts(true, {}, m_folder(), std::nullopt, records, m_now());
-    lblOnAir->setText(onAirText(facts.onAir, facts.now));
+    const QString onAir = onAirText(facts.onAir, facts.now);
+    lblOnAir->setText(facts.awaitingRelease.isEmpty()
+                          ? onAir
+                          : onAir + u'\n' + quivel::awaitingReleaseText(facts.awaitingRelease));
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)

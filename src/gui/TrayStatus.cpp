@@ -63,6 +63,8 @@ TrayStatus::TrayStatus(TrayIcon &tray, SyncRun &run, RunJournal &journal, TUsuar
         show();
     });
     connect(&journal, &RunJournal::recorded, this, &TrayStatus::recorded);
+    // A file that waited for DORVENTILA.MP3 to be released went on air: news, and the end of the warning.
+    connect(&journal, &RunJournal::publicationNoted, this, &TrayStatus::refresh);
     connect(&journal, &RunJournal::journalUnwritable, this,
             [this](const QString &message) { notify(message); });
 

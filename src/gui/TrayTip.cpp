@@ -63,6 +63,7 @@ QString stateLine(const StationFacts &facts, const StationState &state)
     case Finding::FolderUnwritable:
     case Finding::NothingTodayPastTime:
     case Finding::ScheduleStopped:
+    case Finding::AwaitingRelease:
     case Finding::FilesNotArrived:
         return state.summary;
     case Finding::FilesFailed:

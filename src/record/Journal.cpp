@@ -42,7 +42,16 @@ bool endsMidLine(const QString &path)
 
 bool Journal::append(const RunRecord &record, QString *error, QString *notRotated) const
 {
-    QByteArray line = record.toJsonLine();
+    return appendJsonLine(record.toJsonLine(), error, notRotated);
+}
+
+bool Journal::append(const PublicationNote &note, QString *error, QString *notRotated) const
+{
+    return appendJsonLine(note.toJsonLine(), error, notRotated);
+}
+
+bool Journal::appendJsonLine(QByteArray line, QString *error, QString *notRotated) const
+{
     // Appends and the rotation take turns under a short lock: an append-mode write is one piece between
     // processes on a local disk, but not everywhere (Wine, some network shares), and two processes that
     // both find the journal full must not rotate twice and drop a whole file of records. A lock that stays
@@ -91,9 +100,12 @@ QList<RunRecord> Journal::read(const QDateTime &since) const
             from = to + 1;
             if (line.isEmpty())
                 continue;
-            const std::optional<RunRecord> record = RunRecord::fromJsonLine(line);
-            if (record && (!since.isValid() || record->start >= since))
-                appendFolding(records, *record);
+            if (const std::optional<RunRecord> record = RunRecord::fromJsonLine(line)) {
+                if (!since.isValid() || record->start >= since)
+                    appendFolding(records, *record);
+            } else if (const std::optional<PublicationNote> note = PublicationNote::fromJsonLine(line)) {
+                applyPublication(records, *note);
+            }
         }
     }
     return records;

@@ -30,9 +30,12 @@ public:
     // that could not be turned over (its older file cannot be replaced) still gets the record, and
     // notRotated, when given, says why: it grows until that is put right.
     bool append(const RunRecord &record, QString *error = nullptr, QString *notRotated = nullptr) const;
+    // The same for the note of a waiting file's publication.
+    bool append(const PublicationNote &note, QString *error = nullptr, QString *notRotated = nullptr) const;
     // The records whose start is at or after `since` (all for an invalid one), oldest first, runs that
-    // repeated the one before's failure folded into it (RunRecord::repeats). Lines that do not parse (a
-    // record torn by a power cut) are skipped.
+    // repeated the one before's failure folded into it (RunRecord::repeats), the notes of publications
+    // applied to the records of the files they name. Lines that do not parse (a record torn by a power cut)
+    // are skipped.
     QList<RunRecord> read(const QDateTime &since = {}) const;
 
     // How long an append waits for another process's append or rotation; busy longer, it appends without
@@ -40,6 +43,7 @@ public:
     void setRotationWait(std::chrono::milliseconds wait) { m_rotationWait = wait; }
 
 private:
+    bool appendJsonLine(QByteArray line, QString *error, QString *notRotated) const;
     // Called with the journal's lock held; why the rotation failed, nothing when it was not needed or done.
     std::optional<QString> rotateIfFull(qint64 adding) const;
 

@@ -69,4 +69,16 @@ OnAir onAirIn(const QString &folder, const QString &published)
     return onAir;
 }
 
+bool waitsToGoOnAir(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || name.isEmpty())
+        return false;
+    const QDir dir(folder);
+    const QFileInfo saved(dir.filePath(name));
+    if (!saved.isFile())
+        return false;
+    const QFileInfo fixed(dir.filePath(QLatin1String(publishedFileName)));
+    return !fixed.isFile() || fixed.lastModified() < saved.lastModified();
+}
+
 } // namespace quivel

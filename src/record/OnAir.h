@@ -18,4 +18,9 @@ struct OnAir {
 // which tells apart two saved files with the same bytes.
 OnAir onAirIn(const QString &folder, const QString &published = {});
 
+// The saved file name of folder is still to go on air: it is there, and DORVENTILA.MP3 is missing or
+// older. Once published, the fixed file has its last-write time; a newer file published since has a later
+// one.
+bool waitsToGoOnAir(const QString &folder, const QString &name);
+
 } // namespace quivel

@@ -25,8 +25,12 @@ public:
     // Appends the record a run ended with. A run that published nothing is recorded with what was on air
     // before, while the folder still holds it.
     void recordRun(quivel::RunRecord record);
-    // DORVENTILA.MP3 was published outside a run (the minute's check): the file on air from now on.
-    void notePublished(const QString &nome) { m_published = nome; }
+    // DORVENTILA.MP3 was published (by a run, or by the minute's check outside one): the file on air from
+    // now on. A file that a record says waits for its release is noted as on air in the journal.
+    void notePublished(const QString &nome);
+    // The saved file of folder that waits for DORVENTILA.MP3 to be released, as the journal and the folder
+    // say (RunState's awaitingRelease); empty when none. Read again only when the journal changed.
+    QString awaitingRelease(const QString &folder) const;
     // A run that could not begin, its sign-in having failed: recorded as failed, without files, so that
     // whoever reads the journal sees the day's tries fail, not the last good run. folder: the profile's.
     void recordNotBegun(RunTrigger trigger, const QDateTime &start, const QString &folder,
@@ -38,11 +42,17 @@ public:
 signals:
     // The record just appended (or that could not be).
     void recorded(const quivel::RunRecord &record);
+    // A file that waited for DORVENTILA.MP3 to be released is on air, and the journal says so (or could not).
+    void publicationNoted(const QString &nome);
     // Once per RunJournal: the journal could not be written, and why.
     void journalUnwritable(const QString &message);
 
 private:
     void append(RunRecord record);
+    // Says once that the journal could not be written, or turned over.
+    void tellWriteProblems(bool written, const QString &error, const QString &notRotated);
+    // The journal's records, read again when its files changed since the last read.
+    const QList<RunRecord> &records() const;
 
     Journal m_journal;
     QString m_program;
@@ -51,6 +61,8 @@ private:
     std::optional<PurgeRecord> m_purge; // noted, not recorded yet
     bool m_unwritableSaid = false;
     bool m_notRotatedSaid = false;
+    mutable QList<RunRecord> m_records;
+    mutable QString m_readStamp; // the journal's files' sizes and times when m_records was read
 };
 
 } // namespace quivel

@@ -3,6 +3,7 @@
 #include "base/BoundedText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,6 +139,29 @@ QString fileOutcomeText(FileOutcome result)
     return QCoreApplication::translate("Journal", "failed");
 }
 
+QString publicationText(const FileRecord &file)
+{
+    if (file.result != FileOutcome::Saved)
+        return {};
+    if (file.awaitsRelease)
+        return QCoreApplication::translate("Journal", "waits for DORVENTILA.MP3 to be released to go on air");
+    if (file.publishedAt.isValid())
+        return QCoreApplication::translate("Journal", "on air since %1, once DORVENTILA.MP3 was released")
+            .arg(file.publishedAt.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")));
+    return {};
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity letters = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity letters = Qt::CaseSensitive;
+#endif
+    return QDir::cleanPath(QDir::fromNativeSeparators(a))
+               .compare(QDir::cleanPath(QDir::fromNativeSeparators(b)), letters) == 0;
+}
+
 QString isoWithOffset(const QDateTime &moment)
 {
     const QDateTime local = moment.toLocalTime();
@@ -185,7 +209,78 @@ void appendFolding(QList<RunRecord> &records, const RunRecord &record)
         last.end = std::max(last.end, record.end);
         return;
     }
+    // A newer saved file is on air or waits in their place: the earlier ones will not go on air.
+    if (record.savedCount() > 0) {
+        for (RunRecord &earlier : records) {
+            if (!sameFolder(earlier.folder, record.folder))
+                continue;
+            for (FileRecord &file : earlier.files)
+                file.awaitsRelease = false;
+        }
+    }
     records.append(record);
+}
+
+bool applyPublication(QList<RunRecord> &records, const PublicationNote &note)
+{
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (!sameFolder(it->folder, note.folder))
+            continue;
+        for (FileRecord &file : it->files) {
+            if (!file.awaitsRelease || file.name != note.name)
+                continue;
+            file.awaitsRelease = false;
+            file.publishedAt = note.at;
+            it->onAir = note.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString recordedAsAwaitingRelease(const QList<RunRecord> &records, const QString &folder)
+{
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        if (!sameFolder(it->folder, folder))
+            continue;
+        for (const FileRecord &file : it->files) {
+            if (file.awaitsRelease)
+                return file.name;
+        }
+    }
+    return {};
+}
+
+QByteArray PublicationNote::toJsonLine() const
+{
+    // "published" first: a reader from before notes finds no "start" and skips the line.
+    QByteArray line = "{";
+    const QList<std::pair<const char *, QString>> fields{
+        {"published", name}, {"at", isoWithOffset(at)}, {"program", program}, {"folder", folder}};
+    for (const auto &[key, value] : fields) {
+        if (line.size() > 1)
+            line += ',';
+        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        line += '"' + QByteArray(key) + "\":" + text.sliced(1, text.size() - 2);
+    }
+    return line + "}\n";
+}
+
+std::optional<PublicationNote> PublicationNote::fromJsonLine(const QByteArray &line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    PublicationNote note;
+    note.name = boundedLine(object.value(QStringLiteral("published")).toString());
+    note.at = QDateTime::fromString(object.value(QStringLiteral("at")).toString(), Qt::ISODate);
+    if (note.name.isEmpty() || !note.at.isValid())
+        return std::nullopt;
+    note.program = object.value(QStringLiteral("program")).toString();
+    note.folder = object.value(QStringLiteral("folder")).toString();
+    return note;
 }
 
 QByteArray RunRecord::toJsonLine() const
@@ -197,6 +292,11 @@ QByteArray RunRecord::toJsonLine() const
                          {QStringLiteral("outcome"), fileOutcomeKey(file.result)}};
         if (!file.reason.isEmpty())
             item.insert(QStringLiteral("reason"), file.reason);
+        // Written only when set: a file saved and published at once reads as it always did.
+        if (file.awaitsRelease)
+            item.insert(QStringLiteral("awaitsRelease"), true);
+        if (file.publishedAt.isValid())
+            item.insert(QStringLiteral("publishedAt"), isoWithOffset(file.publishedAt));
         list.append(item);
     }
     // Written in this order, the start first, for a person who reads the file (Qt's objects sort keys).
@@ -263,9 +363,18 @@ std::optional<RunRecord> RunRecord::fromJsonLine(const QByteArray &line)
         const auto fileResult = fromKey(fileOutcomes, item.value(QStringLiteral("outcome")).toString());
         if (!fileResult)
             return std::nullopt;
-        record.files.append({boundedLine(item.value(QStringLiteral("name")).toString()),
-                             item.value(QStringLiteral("bytes")).toInteger(), *fileResult,
-                             boundedLines(item.value(QStringLiteral("reason")).toString())});
+        FileRecord file;
+        file.name = boundedLine(item.value(QStringLiteral("name")).toString());
+        file.bytes = item.value(QStringLiteral("bytes")).toInteger();
+        file.result = *fileResult;
+        file.reason = boundedLines(item.value(QStringLiteral("reason")).toString());
+        // Only a saved file waits, or went on air after waiting.
+        if (file.result == FileOutcome::Saved) {
+            file.awaitsRelease = item.value(QStringLiteral("awaitsRelease")).toBool();
+            file.publishedAt =
+                QDateTime::fromString(item.value(QStringLiteral("publishedAt")).toString(), Qt::ISODate);
+        }
+        record.files.append(file);
     }
     return record;
 }

@@ -29,7 +29,13 @@ struct FileRecord {
     QString name;
     qint64 bytes = 0;
     FileOutcome result = FileOutcome::Saved;
-    QString reason; // why it was not saved
+    QString reason; // why it was not saved; for a saved file that waits, why it did not go on air
+    // Saved, but not on air yet: another program held DORVENTILA.MP3 open, and the file goes on air once it
+    // is released (the minute's check publishes it). Only the newest saved file of a folder waits: a later
+    // saved file, or the publication itself, ends the wait.
+    bool awaitsRelease = false;
+    // When a file that waited went on air; invalid for any other file.
+    QDateTime publishedAt{};
 };
 
 // The purge of the folder that came before a run: when, how many audio files went, and the day they were
@@ -66,8 +72,34 @@ struct RunRecord {
     static std::optional<RunRecord> fromJsonLine(const QByteArray &line);
 };
 
-// Appends record to records, folded into the last one when it repeats that one's failure.
+// A saved file that waited for DORVENTILA.MP3 to be released, published outside a run: a line of its own
+// in the journal, which readers apply to the record that saved the file. Readers from before it skip the
+// line as they skip a torn one.
+struct PublicationNote {
+    QDateTime at;
+    QString folder; // as the record that saved the file names it
+    QString name;
+    QString program;
+
+    QByteArray toJsonLine() const;
+    static std::optional<PublicationNote> fromJsonLine(const QByteArray &line);
+};
+
+// Appends record to records, folded into the last one when it repeats that one's failure. A record that
+// saved a file ends the wait of the files of its folder that earlier records say wait: a newer file took
+// their place.
 void appendFolding(QList<RunRecord> &records, const RunRecord &record);
+
+// The note applied to the records: the file it names, which waited in its folder, is on air since the
+// note's moment, and the record that saved it says so. False when no record has that file waiting.
+bool applyPublication(QList<RunRecord> &records, const PublicationNote &note);
+
+// The saved file of folder that the records say waits for DORVENTILA.MP3 to be released; empty when none.
+// Whether the folder still agrees is RunState's awaitingRelease to say.
+QString recordedAsAwaitingRelease(const QList<RunRecord> &records, const QString &folder);
+
+// The same folder, however its separators or (on Windows) its letters' case are written.
+bool sameFolder(const QString &a, const QString &b);
 
 // The result a run's end and its files make.
 RunResult resultOf(const QString &failure, const QList<FileRecord> &files);
@@ -81,6 +113,10 @@ QString fileOutcomeKey(FileOutcome result);
 QString triggerText(RunTrigger trigger);
 QString resultText(RunResult result);
 QString fileOutcomeText(FileOutcome result);
+
+// For a saved file whose publication waited: that it waits for DORVENTILA.MP3 to be released, or since when
+// it is on air; empty for any other file.
+QString publicationText(const FileRecord &file);
 
 // Why a file was not saved, as the reader's language says it. A raw HTTP status line (what the service
 // answered, the same in every language) is said by what it means, the line kept in brackets; any other

@@ -58,18 +58,21 @@ StationState judgeStation(const StationFacts &facts)
                 Finding::FolderUnwritable};
     const bool today = facts.todayOnAir();
     const RunResult last = facts.lastRun ? facts.lastRun->result : RunResult::Ok;
-    if (!today && last == RunResult::Failed)
+    // Audio saved and waiting for the player to let go of the fixed file is not silence the station can
+    // mend by fetching: it goes on air at the release.
+    const bool waiting = !facts.awaitingRelease.isEmpty();
+    if (!today && !waiting && last == RunResult::Failed)
         return {Health::Critical,
                 QCoreApplication::translate(
                     "Station", "The last synchronisation failed and no audio of today is on air"),
                 Finding::NothingTodayLastFailed};
     // Files that failed while nothing of today is on air leave the station silent, whatever the hour.
-    if (!today && last == RunResult::Partial)
+    if (!today && !waiting && last == RunResult::Partial)
         return {Health::Critical,
                 QCoreApplication::translate(
                     "Station", "The last synchronisation had failed files and no audio of today is on air"),
                 Finding::NothingTodayFilesFailed};
-    if (!today && facts.pastDailyTime())
+    if (!today && !waiting && facts.pastDailyTime())
         return {Health::Critical, noAudioOfTodayText(), Finding::NothingTodayPastTime};
     // Nothing will fetch the next day's audio, or try again what failed.
     if (facts.scheduleStopped())
@@ -78,6 +81,8 @@ StationState judgeStation(const StationFacts &facts)
                     .arg(facts.schedule->at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")),
                          facts.schedule->program),
                 Finding::ScheduleStopped};
+    if (waiting)
+        return {Health::Warning, awaitingReleaseText(facts.awaitingRelease), Finding::AwaitingRelease};
     if (last == RunResult::Failed)
         return {Health::Warning,
                 today ? QCoreApplication::translate(
@@ -201,9 +206,21 @@ StationFacts gatherFacts(bool profileSaved, const QString &account, const QStrin
     QString published;
     for (auto it = records.crbegin(); it != records.crend() && published.isEmpty(); ++it)
         published = it->onAir;
-    if (facts.folderExists)
+    if (facts.folderExists) {
         facts.onAir = onAirIn(folder, published);
+        // A file of another day is not published any more; the new day's purge takes it away.
+        const QString waiting = awaitingRelease(records, folder);
+        const QDateTime saved = QFileInfo(QDir(folder).filePath(waiting)).lastModified();
+        if (!waiting.isEmpty() && saved.toLocalTime().date() == now.toLocalTime().date())
+            facts.awaitingRelease = waiting;
+    }
     return facts;
+}
+
+QString awaitingRelease(const QList<RunRecord> &records, const QString &folder)
+{
+    const QString name = recordedAsAwaitingRelease(records, folder);
+    return waitsToGoOnAir(folder, name) ? name : QString();
 }
 
 StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,

@@ -31,6 +31,8 @@ struct StationFacts {
     QDateTime lastOkRunEnd; // the end of the newest run that saved every listed file; invalid when none
     int savedToday = 0;     // files saved by today's runs
     OnAir onAir;
+    // A file saved today that waits for DORVENTILA.MP3 to be released (awaitingRelease); empty when none.
+    QString awaitingRelease;
     // What the running schedule last said of itself; nullopt when no schedule ever ran on this profile.
     std::optional<ScheduleBeat> schedule;
     QDateTime now;
@@ -56,6 +58,7 @@ enum class Finding {
     NothingTodayFilesFailed, // the last run had failed files and nothing of today is on air
     NothingTodayPastTime,    // past the daily time, nothing of today on air
     ScheduleStopped,
+    AwaitingRelease, // new audio saved, and DORVENTILA.MP3 held by another program
     LastFailed,      // with today's audio on air, or before the daily time
     FilesFailed,     // likewise
     FilesNotArrived, // a file listed today has not arrived
@@ -71,9 +74,10 @@ struct StationState {
 
 // The rules, in order: unknown without a profile or an account; critical when the folder is missing or
 // the schedule's user cannot write it, when the daily time has passed with no audio of today on air, or
-// when the last run failed or had failed files and nothing of today is on air; a warning when the
-// schedule that ran here stopped, when the last run had failures, or while a file listed today has not
-// arrived (a later run that listed nothing does not clear it); otherwise ok.
+// when the last run failed or had failed files and nothing of today is on air, unless new audio waits for
+// DORVENTILA.MP3 to be released; a warning when the schedule that ran here stopped, while new audio waits
+// for that release, when the last run had failures, or while a file listed today has not arrived (a later
+// run that listed nothing does not clear it); otherwise ok.
 StationState judgeStation(const StationFacts &facts);
 
 // Thresholds a monitoring check may set on the age of the last run that saved every listed file.
@@ -95,6 +99,10 @@ QString healthWord(Health health);
 // The files listed on day that failed or were refused and that no later run of that day saved, in the
 // order they first failed: what the day still lacks.
 QStringList notArrivedOn(const QList<RunRecord> &records, const QDate &day);
+
+// The saved file of folder that waits for DORVENTILA.MP3 to be released: the one the records say waits,
+// while the folder still holds it and nothing as new is on air. Empty when none.
+QString awaitingRelease(const QList<RunRecord> &records, const QString &folder);
 
 // The facts as they are now for a profile's folder, daily time and the journal's records.
 StationFacts gatherFacts(bool profileSaved, const QString &account, const QString &folder,

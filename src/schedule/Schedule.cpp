@@ -91,8 +91,7 @@ void Schedule::retryTick()
     }
     // While the player holds the fixed file a run would fetch the day's audio again only to fail the same
     // way: the try is to publish what waits, and the run follows once the file is free.
-    if (m_run.hasPendingPublication() &&
-        m_run.publicarPendente(today) == PendingPublication::Result::StillHeld) {
+    if (m_run.publicarPendente(today) == PendingPublication::Result::StillHeld) {
         retryLater();
         return;
     }
@@ -173,8 +172,6 @@ void Schedule::tmrBuscarAudiosTimer()
 
 bool Schedule::publicarPendente()
 {
-    if (!m_run.hasPendingPublication())
-        return false;
     return m_run.publicarPendente(m_now().toLocalTime().date()) != PendingPublication::Result::Gone;
 }
 
@@ -202,6 +199,10 @@ bool Schedule::LimparAudios()
 
 void Schedule::limpezaInicial()
 {
+    // Today's audio saved before the restart and waiting for the player to let go of the fixed file: on
+    // air now, or kept for the minute's check, never purged.
+    if (publicarPendente())
+        return;
     const QString folder = m_profile.Pasta();
     if (publishedState(folder, m_now().toLocalTime().date()) != PublishedState::OtherDay)
         return;

@@ -53,7 +53,8 @@ public:
     bool LimparAudios();
     // The clean-up of the first showing: only when the published file dates from another day, so that
     // today's audio survives a restart; with the other day's audio kept on air, not before today's first
-    // file is published.
+    // file is published; and not while a file saved today waits for the fixed file's release (it is
+    // published first when it can be).
     void limpezaInicial();
     // The other day's audio was kept on air at the day change, and its purge waits for today's first file.
     bool purgeAwaitsTodaysFile() const { return m_keptOnAir.has_value(); }
@@ -76,7 +77,8 @@ signals:
     void looked();
 
 private:
-    // Publishes a saved file that waits for the player to let go of the fixed file. True while one
+    // Publishes a saved file that waits for the player to let go of the fixed file: the run's own, or the
+    // one the journal says waits (saved by the other program, or before a restart). True while one
     // waits, or when it was just published: that tick neither purges nor starts a run.
     bool publicarPendente();
     // The day change with the other day's audio kept on air: it stays, and its purge waits.

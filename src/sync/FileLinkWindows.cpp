@@ -1,7 +1,5 @@
 #include "sync/FileLink.h"
 
-#include "base/Failure.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -43,18 +41,23 @@ bool makeHardLink(const QString &existingPath, const QString &linkPath)
 }
 
 // MoveFileExW replaces in one step on NTFS. A program that holds the old file open without sharing
-// its deletion (a playout system reading it) refuses the replacement: the old file then stays whole.
+// its deletion (a playout system reading it) refuses the replacement: the old file then stays whole. So
+// does one that holds the file being renamed, under any of its names (a scanner looking at the saved file).
 void replaceByRename(const QString &from, const QString &to)
 {
     if (::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return;
     const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION)
-        throw Failure(QCoreApplication::translate(
-                          "SyncRun", "could not replace %1: another program (the playout "
-                                     "system?) holds it open; the file on air stays as it was (%2)")
-                          .arg(QDir::toNativeSeparators(to), systemMessage(error)));
+    // Access is also denied for a read-only target or a folder without the right to write, which no
+    // waiting cures: it counts as held only while one of the two files is open elsewhere.
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (error == ERROR_ACCESS_DENIED && (fileInUse(to) || fileInUse(from)));
+    if (held)
+        throw FileHeld(QCoreApplication::translate(
+                           "SyncRun", "could not replace %1: another program (the playout "
+                                      "system?) holds it open; the file on air stays as it was (%2)")
+                           .arg(QDir::toNativeSeparators(to), systemMessage(error)));
     throw Failure(QCoreApplication::translate("SyncRun", "could not replace %1: %2")
                       .arg(QDir::toNativeSeparators(to), systemMessage(error)));
 }

@@ -1,7 +1,7 @@
 #include "sync/PendingPublication.h"
 
 #include "base/Failure.h"
-#include "sync/SafeSave.h"
+#include "record/OnAir.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -25,17 +25,18 @@ void PendingPublication::forget()
     m_fixed.clear();
 }
 
-PendingPublication::Result PendingPublication::publish(const QDate &today)
+PendingPublication::Result PendingPublication::publish(const QDate &today, const Publish &publishFile)
 {
     if (!isPending())
         return Result::Gone;
     const QFileInfo saved(m_saved);
-    if (!saved.isFile() || saved.lastModified().toLocalTime().date() != today) {
+    if (!saved.isFile() || saved.lastModified().toLocalTime().date() != today ||
+        !waitsToGoOnAir(saved.absolutePath(), saved.fileName())) {
         forget();
         return Result::Gone;
     }
     try {
-        publishCopy(m_saved, m_fixed);
+        publishFile(m_saved, m_fixed);
     } catch (const Failure &) {
         return Result::StillHeld;
     }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace quivel {
 
@@ -10,16 +11,21 @@ namespace quivel {
 class PendingPublication {
 public:
     enum class Result { Published, StillHeld, Gone };
+    // Publishes a saved file as the fixed one, or throws a Failure (publishCopy, or a test's stand-in).
+    using Publish = std::function<void(const QString &savedPath, const QString &fixedPath)>;
 
     void remember(const QString &savedPath, const QString &fixedPath);
-    // The saved file's name, empty when none waits.
+    // The saved file's name and path, empty when none waits.
     QString savedName() const;
+    const QString &savedPath() const { return m_saved; }
+    const QString &fixedPath() const { return m_fixed; }
     void forget();
     bool isPending() const { return !m_saved.isEmpty(); }
 
-    // Publishes the remembered file. Gone, forgetting it, when the file is no longer there or was saved on
-    // another day than today (that day's run fetches afresh); StillHeld while the publication fails.
-    Result publish(const QDate &today);
+    // Publishes the remembered file. Gone, forgetting it, when the file is no longer there, was saved on
+    // another day than today (that day's run fetches afresh), or something as new is on air already (the
+    // other program published a newer file); StillHeld while the publication fails.
+    Result publish(const QDate &today, const Publish &publishFile);
 
 private:
     QString m_saved;

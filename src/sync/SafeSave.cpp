@@ -44,8 +44,8 @@ namespace {
 // A second name for the saved file, renamed over the fixed name in one step: no byte is copied, and the
 // last-write time is the saved file's by nature. Saved files are never changed in place (every save is a
 // new file renamed over its name), so sharing the data is safe. False where the file system has no hard
-// links; a Failure when the rename fails.
-bool publishLink(const QString &savedPath, const QString &fixedPath)
+// links; a Failure when the rename fails (FileHeld while held past patience).
+bool publishLink(const QString &savedPath, const QString &fixedPath, const HeldPatience &patience)
 {
     static std::atomic<unsigned> counter{0};
     const QFileInfo fixed(fixedPath);
@@ -56,7 +56,7 @@ bool publishLink(const QString &savedPath, const QString &fixedPath)
     if (!makeHardLink(savedPath, temp))
         return false; // file systems without hard links: copy instead
     try {
-        replaceByRename(temp, fixedPath);
+        retryWhileHeld([&] { replaceByRename(temp, fixedPath); }, patience);
     } catch (...) {
         QFile::remove(temp);
         throw;
@@ -68,12 +68,9 @@ bool publishLink(const QString &savedPath, const QString &fixedPath)
     return true;
 }
 
-} // namespace
-
-void publishCopy(const QString &savedPath, const QString &fixedPath, Publication how)
+// The saved file copied into a QSaveFile of the fixed name, committed over it.
+void publishByCopy(const QString &savedPath, const QString &fixedPath)
 {
-    if (how == Publication::LinkOrCopy && publishLink(savedPath, fixedPath))
-        return;
     QFile source(savedPath);
     if (!source.open(QIODevice::ReadOnly))
         throw readFailure(savedPath, source);
@@ -97,9 +94,25 @@ void publishCopy(const QString &savedPath, const QString &fixedPath, Publication
         throw writeFailure(fixedPath, copy);
     if (written.isValid())
         copy.setFileTime(written, QFileDevice::FileModificationTime);
-    if (!copy.commit())
-        throw Failure(QCoreApplication::translate("SyncRun", "could not replace %1: %2")
-                          .arg(fixedPath, copy.errorString()));
+    if (!copy.commit()) {
+        const QString why = QCoreApplication::translate("SyncRun", "could not replace %1: %2")
+                                .arg(fixedPath, copy.errorString());
+        // Qt does not say why its rename failed; the fixed file open elsewhere is the cause that passes.
+        if (fileInUse(fixedPath))
+            throw FileHeld(why);
+        throw Failure(why);
+    }
+}
+
+} // namespace
+
+void publishCopy(const QString &savedPath, const QString &fixedPath, Publication how,
+                 const HeldPatience &patience)
+{
+    if (how == Publication::LinkOrCopy && publishLink(savedPath, fixedPath, patience))
+        return;
+    // A failed commit discards the copy: each try writes it again.
+    retryWhileHeld([&] { publishByCopy(savedPath, fixedPath); }, patience);
 }
 
 } // namespace quivel

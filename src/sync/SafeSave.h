@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/HeldRetry.h"
+
 #include <QString>
 
 class QSaveFile;
@@ -13,10 +15,12 @@ void openReplacing(QSaveFile &file);
 
 // Publishes savedPath as fixedPath: a second name for it where the file system has hard links, else a copy
 // written beside it with the saved file's last-write time; either is renamed over fixedPath in one step, so a
-// reader finds either the old file or the new one, whole. On failure the old file is left as it was and a
-// Failure says why.
+// reader finds either the old file or the new one, whole. While another program holds either file open the
+// rename is tried again for as long as patience allows (see retryWhileHeld: the main thread's event loop
+// runs meanwhile). On failure the old file is left as it was and a Failure says why: FileHeld when the file
+// was still held.
 enum class Publication { LinkOrCopy, CopyOnly };
 void publishCopy(const QString &savedPath, const QString &fixedPath,
-                 Publication how = Publication::LinkOrCopy);
+                 Publication how = Publication::LinkOrCopy, const HeldPatience &patience = {});
 
 } // namespace quivel

@@ -71,8 +71,6 @@ bool passes(const std::exception_ptr &failure)
         std::rethrow_exception(failure);
     } catch (const http::HttpFailure &f) {
         return f.isTransient();
-    } catch (const PublishedFileInUse &) {
-        return true;
     } catch (...) {
         return false;
     }
@@ -116,7 +114,8 @@ SyncRun::~SyncRun() = default;
 
 void SyncRun::Sincronizar(RunTrigger trigger)
 {
-    if (m_running)
+    // A run would publish its files while the waiting one may still be published under it.
+    if (m_running || m_publishingPending)
         return;
     m_running = true;
     m_trigger = trigger;
@@ -150,6 +149,9 @@ void SyncRun::Sincronizar(RunTrigger trigger)
             throw FolderBusy(snapshot.folder, lock.holder() ? lock.holder()->describe() : QString());
         if (locked == FolderLock::Result::Taken)
             removeStaleTemporaries(snapshot.folder);
+        // A file saved earlier that still waits goes on air at the end, unless the run puts a newer one.
+        takeUpWaiting(snapshot.folder);
+        const QString waitingBefore = m_pending.savedPath();
 
         bool everyFileSettled = false;
         QDateTime stamp;
@@ -174,6 +176,8 @@ void SyncRun::Sincronizar(RunTrigger trigger)
             m_finishing.takeAll();
             failure = std::current_exception();
         }
+        if (!waitingBefore.isEmpty())
+            publishWaitingSince(waitingBefore);
         emit filesSettled(snapshot.folder);
         // A missed file is asked for again at the next run because the stamp stays where it was.
         if (everyFileSettled)
@@ -190,8 +194,9 @@ void SyncRun::Sincronizar(RunTrigger trigger)
     } catch (...) {
         failure = std::current_exception();
     }
-    reportFixedInUse(failure);
-    if (m_fixedInUse || (failure && passes(failure)))
+    // A file kept off the air by a held DORVENTILA.MP3 was saved: it is nothing missed, and no failure of
+    // the run, only news that the run's end tells once.
+    if (failure && passes(failure))
         m_missedForAPassingCause = true;
 
     m_running = false;
@@ -201,6 +206,7 @@ void SyncRun::Sincronizar(RunTrigger trigger)
     m_record.failure = failure ? boundedLines(failureMessage(failure)) : QString();
     m_record.result = resultOf(m_record.failure, m_record.files);
     emit runEnded(m_record);
+    reportFixedInUse(failure);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -236,6 +242,7 @@ void SyncRun::fileDone(const QString &nome, const FileResult &result, qint64 byt
     file.result = result.outcome;
     file.reason = boundedLines(result.reason);
     file.bytes = bytes;
+    file.awaitsRelease = result.awaitsRelease;
     m_record.files.append(file);
     emit fileFinished(file.name, file.result, file.reason);
 }
@@ -247,17 +254,22 @@ void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
 {
     auto file = std::make_shared<std::unique_ptr<QSaveFile>>(std::move(downloaded.file));
     m_finishing.post(
-        [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath,
-         bytes = downloaded.bytes] {
+        [this, nome, file, path = downloaded.path, fixedPath = downloaded.fixedPath, bytes = downloaded.bytes,
+         publish = m_publish, patience = m_heldPatience] {
             // Whatever goes wrong here is this file's failure, taken up in its turn: the run goes on.
-            Finished finished{nome, path, fixedPath, bytes, {}, {}};
+            Finished finished{nome, path, fixedPath, bytes, {}, {}, false};
             try {
                 QSaveFile &saveFile = **file;
                 if (!saveFile.commit()) {
                     finished.saveFailure = saveFailure(path, saveFile);
                 } else {
+                    // A scanner that opened the file just written lets it go within the patience; a
+                    // playout system does not.
                     try {
-                        publishCopy(path, fixedPath);
+                        publish(path, fixedPath, patience);
+                    } catch (const FileHeld &held) {
+                        finished.publishFailure = held.message();
+                        finished.publishHeld = true;
                     } catch (...) {
                         finished.publishFailure = failureMessage(std::current_exception());
                     }
@@ -272,7 +284,7 @@ void SyncRun::finishInBackground(const QString &nome, Downloaded downloaded)
         // What escaped the work above (memory ran out) is still this file's failure, not the run's.
         [this, nome, path = downloaded.path, fixedPath = downloaded.fixedPath,
          bytes = downloaded.bytes](std::exception_ptr thrown) {
-            finishedInBackground({nome, path, fixedPath, bytes, failureMessage(thrown), {}});
+            finishedInBackground({nome, path, fixedPath, bytes, failureMessage(thrown), {}, false});
         });
 }
 
@@ -284,9 +296,18 @@ void SyncRun::finishedInBackground(const Finished &finished)
     } else if (!finished.publishFailure.isEmpty()) {
         // The saved file stays; the minute's check publishes it without downloading it again.
         m_pending.remember(finished.path, finished.fixedPath);
-        if (fileInUse(finished.fixedPath))
+        // Held open: the file is saved and goes on air at the release, so it neither holds the stamp back
+        // nor counts as failed. Any other refusal (a folder in the fixed name's place) is the file's failure
+        // until the publication succeeds, and the next run asks for it again.
+        if (finished.publishHeld || fileInUse(finished.fixedPath)) {
             m_fixedInUse = true;
-        result = {FileOutcome::Failed, finished.publishFailure};
+            // Only the newest saved file waits; an earlier one of this run will not go on air.
+            for (FileRecord &earlier : m_record.files)
+                earlier.awaitsRelease = false;
+            result = {FileOutcome::Saved, finished.publishFailure, true};
+        } else {
+            result = {FileOutcome::Failed, finished.publishFailure};
+        }
     } else {
         m_pending.forget(); // a newer file is on air
         m_record.onAir = cutToLength(finished.nome);
@@ -391,13 +412,61 @@ void SyncRun::reportFixedInUse(std::exception_ptr &failure) const
         failure = std::make_exception_ptr(PublishedFileInUse());
 }
 
+PendingPublication::Publish SyncRun::publisher() const
+{
+    return
+        [publish = m_publish, patience = m_heldPatience](const QString &savedPath, const QString &fixedPath) {
+            publish(savedPath, fixedPath, patience);
+        };
+}
+
+void SyncRun::takeUpWaiting(const QString &folder)
+{
+    if (m_pending.isPending() || !m_waitingLookup || folder.isEmpty())
+        return;
+    const QString name = m_waitingLookup(folder);
+    if (name.isEmpty())
+        return;
+    const QDir dir(folder);
+    m_pending.remember(dir.filePath(name), dir.filePath(QLatin1String(publishedFileName)));
+}
+
+void SyncRun::publishWaitingSince(const QString &savedPath)
+{
+    // A newer file of this run is on air or waits in its place.
+    if (m_pending.savedPath() != savedPath)
+        return;
+    const QString nome = m_pending.savedName();
+    bool held = false;
+    const PendingPublication::Publish publish = publisher();
+    const auto result =
+        m_pending.publish(m_now().toLocalTime().date(), [&](const QString &saved, const QString &fixed) {
+            try {
+                publish(saved, fixed);
+            } catch (const FileHeld &) {
+                held = true;
+                throw;
+            }
+        });
+    if (result == PendingPublication::Result::Published) {
+        m_record.onAir = cutToLength(nome);
+        emit fixedFilePublished(m_record.onAir);
+    } else if (result == PendingPublication::Result::StillHeld &&
+               (held || fileInUse(m_pending.fixedPath()))) {
+        m_fixedInUse = true; // the run tells it once, as for its own files
+    }
+}
+
 PendingPublication::Result SyncRun::publicarPendente(const QDate &today)
 {
-    // A run in progress publishes its own files.
-    if (m_running)
+    // A run in progress publishes its own files; a tick inside this one's wait finds it still held.
+    if (m_running || m_publishingPending)
         return PendingPublication::Result::StillHeld;
+    takeUpWaiting(m_profile.Pasta());
+    m_publishingPending = true;
+    const auto done = qScopeGuard([this] { m_publishingPending = false; });
     const QString nome = m_pending.savedName();
-    const PendingPublication::Result result = m_pending.publish(today);
+    const PendingPublication::Result result = m_pending.publish(today, publisher());
     if (result == PendingPublication::Result::Published)
         emit fixedFilePublished(nome);
     return result;

@@ -7,6 +7,7 @@
 #include "sync/PendingPublication.h"
 #include "sync/ProgressPacer.h"
 #include "sync/RunSnapshot.h"
+#include "sync/SafeSave.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,10 +22,11 @@ class TUsuario;
 
 namespace quivel {
 
-// How one listed file ended, and why when it was not saved.
+// How one listed file ended, and why when it was not saved (or, saved, did not go on air).
 struct FileResult {
     FileOutcome outcome = FileOutcome::Saved;
     QString reason;
+    bool awaitsRelease = false; // saved; on air once DORVENTILA.MP3 is released
 };
 
 // A run that finds no usable destination folder requests nothing and throws this.
@@ -42,7 +44,8 @@ public:
 };
 
 // A run whose saved file could not be published because another program (the playout system) holds
-// DORVENTILA.MP3 open. Thrown once at the end of the run; the file is published when it is released.
+// DORVENTILA.MP3 open. Thrown once at the end of the run, as news: the run's record counts the file as saved
+// and waiting, and the file is published when DORVENTILA.MP3 is released.
 class PublishedFileInUse : public Failure {
 public:
     PublishedFileInUse();
@@ -60,20 +63,28 @@ public:
 
     bool isRunning() const { return m_running; }
     // The last run left something for later for a cause that passes (no connection, a time-out, 408, 429,
-    // 5xx, the fixed file held): another run the same day may well get it.
+    // 5xx): another run the same day may well get it. A file saved while the fixed file was held is not
+    // missed: it is published at the release, without another run.
     bool missedForAPassingCause() const { return m_missedForAPassingCause; }
 
-    // One run; returns at once, changing nothing, while a run is in progress. After the closing steps
-    // (stamp when decided, cfg.ini saved, guard released, runEnded) it throws the failure that ended the
-    // run.
+    // One run; returns at once, changing nothing, while a run or a waiting file's publication is in progress.
+    // After the closing steps (stamp when decided, cfg.ini saved, guard released, runEnded) it throws the
+    // failure that ended the run, or PublishedFileInUse.
     void Sincronizar(quivel::RunTrigger trigger = RunTrigger::Button);
     // What started the run in progress, or the last one.
     RunTrigger trigger() const { return m_trigger; }
 
     // The newest saved file that is still waiting for its publication, published now when the fixed file
-    // can be replaced: the minute's check calls this instead of starting a run.
+    // can be replaced: the minute's check calls this instead of starting a run. Without a file of its own
+    // waiting, the run takes up the one the journal says waits in the profile's folder (saved by the other
+    // program, or before a restart). Gone when none waits; StillHeld, at once, during a run.
     bool hasPendingPublication() const { return m_pending.isPending(); }
     PendingPublication::Result publicarPendente(const QDate &today);
+    // Where a saved file that waits for DORVENTILA.MP3's release is found: the journal (journalRuns).
+    void setWaitingLookup(std::function<QString(const QString &folder)> lookup)
+    {
+        m_waitingLookup = std::move(lookup);
+    }
 
     void setFormatSettings(const FormatSettings &settings) { m_format = settings; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -85,6 +96,13 @@ public:
     void setProgressClock(ProgressPacer::Clock now) { m_progressPacer.setClock(std::move(now)); }
     // How long a run waits for another run on the same folder to end before it gives up.
     void setFolderLockWait(std::chrono::milliseconds wait) { m_folderLockWait = wait; }
+    // How long a publication tries again while another program holds DORVENTILA.MP3 or the saved file.
+    void setHeldPatience(const HeldPatience &patience) { m_heldPatience = patience; }
+    // How a saved file becomes DORVENTILA.MP3 (publishCopy); called on the disk thread and on this one.
+    // Tests stand in a playout system that holds the fixed file where the platform has no share modes.
+    using Publish =
+        std::function<void(const QString &savedPath, const QString &fixedPath, const HeldPatience &patience)>;
+    void setPublication(Publish publish) { m_publish = std::move(publish); }
 
 signals:
     void runningChanged(bool running);
@@ -97,6 +115,8 @@ signals:
     void transferBegin(qint64 total);       // -1 when the server announces no length
     void transferProgress(qint64 received); // paced: see setProgressInterval
     void transferEnd();
+    // reason: why the file was not saved; for a saved file that waits for DORVENTILA.MP3 to be released,
+    // why it did not go on air; empty for a saved file on air.
     void fileFinished(const QString &nome, quivel::FileOutcome outcome, const QString &reason);
     // DORVENTILA.MP3 was replaced with a copy of the saved file nome: by a run, or by the minute's check
     // after the player let go of it.
@@ -117,8 +137,9 @@ private:
     struct Finished {
         QString nome, path, fixedPath;
         qint64 bytes = 0;
-        QString saveFailure;    // empty when saved
-        QString publishFailure; // empty when published (or not tried: the save failed)
+        QString saveFailure;      // empty when saved
+        QString publishFailure;   // empty when published (or not tried: the save failed)
+        bool publishHeld = false; // the publication failed because a file was held open
     };
     // One listed name within a run: the file's signals around download, whose failures end here. A file
     // that arrived whole is left finishing in the background.
@@ -127,6 +148,11 @@ private:
     Downloaded download(const RunSnapshot &snapshot, const QString &nome);
     // The report of a fixed file in use, once per run, unless the run failed for another reason.
     void reportFixedInUse(std::exception_ptr &failure) const;
+    // Remembers the file the lookup says waits in folder, when none of this run's waits.
+    void takeUpWaiting(const QString &folder);
+    // The file that waited since before this run, published now that the run put nothing newer on air.
+    void publishWaitingSince(const QString &savedPath);
+    PendingPublication::Publish publisher() const;
 
     // Syncs, names and publishes a downloaded file on the background thread while the next files download.
     void finishInBackground(const QString &nome, Downloaded downloaded);
@@ -137,7 +163,8 @@ private:
 
     TUsuario &m_profile;
     bool m_running = false;
-    bool m_fixedInUse = false; // during this run
+    bool m_publishingPending = false; // publicarPendente is waiting for a held file
+    bool m_fixedInUse = false;        // during this run
     RunTrigger m_trigger = RunTrigger::Button;
     bool m_missedForAPassingCause = false;
     PendingPublication m_pending;
@@ -145,6 +172,11 @@ private:
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2), std::chrono::seconds(10)};
     std::chrono::milliseconds m_folderLockWait{std::chrono::seconds(5)};
+    HeldPatience m_heldPatience;
+    Publish m_publish = [](const QString &savedPath, const QString &fixedPath, const HeldPatience &patience) {
+        publishCopy(savedPath, fixedPath, Publication::LinkOrCopy, patience);
+    };
+    std::function<QString(const QString &folder)> m_waitingLookup;
     bool m_anyFileFailed = false; // in this run
     RunRecord m_record;           // the run in progress, as far as it got
     qint64 m_received = 0;        // of the file in transfer

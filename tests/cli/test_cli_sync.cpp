@@ -1,5 +1,6 @@
 #include "CompanionRun.h"
 #include "FullDisk.h"
+#include "HeldOpen.h"
 #include "HttpFixture.h"
 #include "SecondUser.h"
 #include "StopRequest.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace {
 
@@ -1098,6 +1100,109 @@ private slots:
             else
                 QVERIFY(!records.first().failure.isEmpty());
         }
+    }
+
+    // A file saved while the player held DORVENTILA.MP3, as the journal keeps it: status warns that it
+    // waits and log says so; once the journal notes its publication, both say it is on air.
+    void statusAndLogTellAWaitingFile()
+    {
+        saveProfile(m_folder);
+        const QDateTime saved = QDateTime::currentDateTime().addSecs(-120);
+        QVERIFY(writeAll(m_folder + "/DORVENTILA.MP3", audio('v'), saved.addDays(-1)));
+        QVERIFY(writeAll(m_folder + "/a.mp3", audio('a'), saved));
+        quivel::RunRecord held;
+        held.start = held.end = saved;
+        held.trigger = quivel::RunTrigger::Companion;
+        held.program = QStringLiteral("quivel-sync");
+        held.folder = QDir::toNativeSeparators(m_folder);
+        held.files = {{QStringLiteral("a.mp3"), audio('a').size(), quivel::FileOutcome::Saved,
+                       QStringLiteral("held open")}};
+        held.files.first().awaitsRelease = true;
+        const quivel::Journal journal(m_dir.filePath(QStringLiteral("journal.jsonl")));
+        QVERIFY(journal.append(held));
+
+        Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 1);
+        QVERIFY2(status.out.startsWith(
+                     "WARNING - New audio saved, waiting for DORVENTILA.MP3 to be released: a.mp3 | "),
+                 status.out.constData());
+        QVERIFY2(!status.out.contains("Not saved:") && !status.out.contains("Failure:"),
+                 status.out.constData());
+        const Outcome json =
+            run(global(m_fixture->baseUrl()) << QStringLiteral("status") << QStringLiteral("--json"));
+        QCOMPARE(QJsonDocument::fromJson(json.out).object().value("awaitingRelease").toString(),
+                 QStringLiteral("a.mp3"));
+        Outcome log = run(global(m_fixture->baseUrl()) << QStringLiteral("log"));
+        QVERIFY2(
+            log.out.contains("| ok | saved a.mp3 (waits for DORVENTILA.MP3 to be released to go on air)"),
+            log.out.constData());
+
+        // Published by the minute's check, as a publication leaves the folder, and noted.
+        QVERIFY(writeAll(m_folder + "/DORVENTILA.MP3", audio('a'), saved));
+        const QDateTime at = QDateTime::currentDateTime();
+        QVERIFY(journal.append(
+            quivel::PublicationNote{at, held.folder, QStringLiteral("a.mp3"), QStringLiteral("QuivelPR")}));
+
+        status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 0);
+        QVERIFY2(status.out.startsWith("OK - Today's audio on air: a.mp3 | "), status.out.constData());
+        QVERIFY2(!status.out.contains("waiting"), status.out.constData());
+        log = run(global(m_fixture->baseUrl()) << QStringLiteral("log"));
+        const QByteArray since = at.toString(QStringLiteral("dd/MM HH:mm")).toUtf8();
+        QVERIFY2(
+            log.out.contains("saved a.mp3 (on air since " + since + ", once DORVENTILA.MP3 was released)"),
+            log.out.constData());
+        QVERIFY2(log.out.contains("| on air: a.mp3"), log.out.constData());
+    }
+
+    // The player holds DORVENTILA.MP3 through a companion's run: the file is saved and waits, the run ends
+    // as one that saved every file, and status says it waits. Released, the next run asks from the stamp
+    // the first one saved, fetches nothing, and puts the waiting file on air; status says so.
+    void heldFixedFileIsSavedAndWaits()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("POSIX has no share modes: a program that reads the fixed file never stops its replacement");
+#else
+        serveSignIn();
+        m_fixture->route("/Audios/a.mp3", audioAnswer(audio('a')));
+        // The service lists a.mp3 for the first stamp and nothing for a later one.
+        m_fixture->setHandler([](const HttpFixture::Request &request) {
+            const QString since = QUrl::fromPercentEncoding(QUrlQuery(QString::fromLatin1(request.query))
+                                                                .queryItemValue("u", QUrl::FullyEncoded)
+                                                                .toLatin1());
+            return HttpFixture::json(
+                since.startsWith(QStringLiteral("01/01/2000")) ? R"([{"arquivo":"a.mp3"}])" : "[]");
+        });
+        saveProfile(m_folder);
+        const QString fixed = m_folder + "/DORVENTILA.MP3";
+        QVERIFY(writeAll(fixed, audio('v'), QDateTime::currentDateTime().addDays(-1)));
+
+        Outcome sync;
+        {
+            HeldOpen player(fixed);
+            QVERIFY(player.isHeld());
+            sync = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        }
+        QCOMPARE(sync.exitCode, 0);
+        QCOMPARE(sync.out, QByteArray("saved a.mp3\na.mp3 waits for DORVENTILA.MP3 to be released\n"));
+        QVERIFY2(sync.err.contains("Another program is using DORVENTILA.MP3"), sync.err.constData());
+        QCOMPARE(readAll(fixed), audio('v'));
+        QVERIFY(savedStamp() != QStringLiteral("01/01/2000"));
+        Outcome status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 1);
+        QVERIFY2(status.out.startsWith(
+                     "WARNING - New audio saved, waiting for DORVENTILA.MP3 to be released: a.mp3 | "),
+                 status.out.constData());
+
+        sync = run(global(m_fixture->baseUrl()) << QStringLiteral("sync"));
+        QCOMPARE(sync.exitCode, 0);
+        QCOMPARE(sync.out, QByteArray());
+        QCOMPARE(m_fixture->requestsFor("/Audios/a.mp3").size(), 1);
+        QCOMPARE(readAll(fixed), audio('a'));
+        status = run(global(m_fixture->baseUrl()) << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 0);
+        QVERIFY2(status.out.startsWith("OK - Today's audio on air: a.mp3 | "), status.out.constData());
+#endif
     }
 };
 

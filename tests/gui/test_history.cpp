@@ -25,6 +25,7 @@ private slots:
     void historySaysHowLongAndHowOften_data();
     void historySaysHowLongAndHowOften();
     void historyWindowFollowsTheJournal();
+    void heldFixedFileWaitsThenGoesOnAir();
 };
 
 void TestHistory::historyModelKeepsThirtyDaysNewestFirst()
@@ -156,6 +157,53 @@ void TestHistory::historyWindowFollowsTheJournal()
     QVERIFY(writeAll(other + QStringLiteral("/DORVENTILA.MP3"), "ID3y", morning.addSecs(1800)));
     QTRY_COMPARE(window.lblOnAir->text(),
                  QStringLiteral("No ar: DORVENTILA.MP3 = tarde.mp3, desde hoje às 06:30"));
+}
+
+// A file saved while the player held DORVENTILA.MP3: the run went well and its file waits, which the
+// window says; once the journal notes its publication, the window says it is on air and since when.
+void TestHistory::heldFixedFileWaitsThenGoesOnAir()
+{
+    QTemporaryDir dir;
+    const QString pasta = dir.filePath(QStringLiteral("destino"));
+    QVERIFY(QDir().mkpath(pasta));
+    QVERIFY(writeAll(pasta + QStringLiteral("/ontem.mp3"), "ID3x", morning.addDays(-1)));
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3x", morning.addDays(-1)));
+    QVERIFY(writeAll(pasta + QStringLiteral("/novo0.mp3"), "ID3y", morning.addSecs(30)));
+    const quivel::Journal journal(dir.filePath(QStringLiteral("journal.jsonl")));
+    RunRecord held = runAt(morning, RunResult::Ok, 1);
+    held.folder = QDir::toNativeSeparators(pasta);
+    held.files.first().awaitsRelease = true;
+    held.files.first().reason = QStringLiteral("could not replace DORVENTILA.MP3: held open");
+    QVERIFY(journal.append(held));
+
+    quivel::ui::HistoryWindow window(journal.path(), [&pasta] { return pasta; });
+    window.setClock([] { return morning.addSecs(3600); });
+    window.setPollInterval(std::chrono::milliseconds(20));
+    window.show();
+    QCOMPARE(window.lblOnAir->text(),
+             QStringLiteral("No ar: DORVENTILA.MP3 = ontem.mp3, desde ontem às 06:00\n"
+                            "Áudio novo salvo, aguardando a liberação do DORVENTILA.MP3: novo0.mp3"));
+    const QAbstractItemModel &runs = window.runs();
+    QCOMPARE(runs.data(runs.index(0, quivel::ui::HistoryModel::Result)).toString(), QStringLiteral("ok"));
+    QCOMPARE(runs.data(runs.index(0, quivel::ui::HistoryModel::Files)).toString(),
+             QStringLiteral("1 salvo — novo0.mp3 aguarda a liberação do DORVENTILA.MP3 para ir ao ar"));
+    QVERIFY(window.lblFailure->isHidden());
+    const QAbstractItemModel &files = window.files();
+    QCOMPARE(files.data(files.index(0, quivel::ui::RunFilesModel::Outcome)).toString(),
+             QStringLiteral("salvo"));
+    QCOMPARE(files.data(files.index(0, quivel::ui::RunFilesModel::Reason)).toString(),
+             QStringLiteral("aguarda a liberação do DORVENTILA.MP3 para ir ao ar"));
+
+    // Published at 06:05 by the minute's check.
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3y", morning.addSecs(30)));
+    QVERIFY(journal.append(quivel::PublicationNote{morning.addSecs(300), held.folder,
+                                                   QStringLiteral("novo0.mp3"), QStringLiteral("QuivelPR")}));
+
+    QTRY_COMPARE(window.lblOnAir->text(),
+                 QStringLiteral("No ar: DORVENTILA.MP3 = novo0.mp3, desde hoje às 06:00"));
+    QCOMPARE(runs.data(runs.index(0, quivel::ui::HistoryModel::Files)).toString(), QStringLiteral("1 salvo"));
+    QCOMPARE(files.data(files.index(0, quivel::ui::RunFilesModel::Reason)).toString(),
+             QStringLiteral("no ar desde 13/12 06:05, quando o DORVENTILA.MP3 foi liberado"));
 }
 
 QTEST_MAIN(TestHistory)

@@ -79,6 +79,7 @@ private slots:
     void newAudioOnAirIsNews();
     void aRunWithFilesNotSavedSaysWhich();
     void repeatedFailuresAreOneRecordAndOneNotification();
+    void heldFixedFileWaitsThenGoesOnAir();
 };
 
 void TestTrayStatus::tipText_data()
@@ -319,6 +320,43 @@ void TestTrayStatus::repeatedFailuresAreOneRecordAndOneNotification()
     f.now = f.now.addSecs(600);
     emit f.journal.recorded(runAt(f.now, RunResult::Partial, 0, 2));
     QCOMPARE(f.notified->size(), 2);
+}
+
+// A file saved while the player held DORVENTILA.MP3: the tip says it waits, with the warning mark; its
+// publication at the release is news, and nothing of a failure is left on the icon.
+void TestTrayStatus::heldFixedFileWaitsThenGoesOnAir()
+{
+    TrayFixture f(morning.addSecs(600));
+    f.tray.show();
+    const QString &pasta = f.pasta;
+    QVERIFY(writeAll(pasta + QStringLiteral("/ontem.mp3"), "ID3ontem", morning.addDays(-1)));
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3ontem", morning.addDays(-1)));
+    QVERIFY(writeAll(pasta + QStringLiteral("/novo0.mp3"), "ID3novo", morning.addSecs(30)));
+    f.status->refresh();
+    RunRecord held = runAt(morning, RunResult::Ok, 1);
+    held.folder = QDir::toNativeSeparators(pasta);
+    held.files.first().awaitsRelease = true;
+
+    f.journal.recordRun(held);
+
+    QSystemTrayIcon *icon = f.tray.icon();
+    QVERIFY(icon);
+    QCOMPARE(
+        icon->toolTip(),
+        QStringLiteral("QUIVEL PR\nÁudio novo salvo, aguardando a liberação do DORVENTILA.MP3: novo0.mp3"));
+    QVERIFY(f.tray.warningShown());
+    QCOMPARE(f.notified->size(), 0);
+
+    // Released some minutes later: the minute's check publishes it and the journal notes it.
+    f.now = f.now.addSecs(300);
+    QVERIFY(writeAll(pasta + QStringLiteral("/DORVENTILA.MP3"), "ID3novo", morning.addSecs(30)));
+    f.journal.notePublished(QStringLiteral("novo0.mp3"));
+
+    QCOMPARE(icon->toolTip(),
+             QStringLiteral("QUIVEL PR\nÚltima sincronização: hoje às 06:00 — 1 arquivo novo"));
+    QVERIFY(!f.tray.warningShown());
+    QCOMPARE(f.notified->size(), 1);
+    QCOMPARE(f.notified->at(0).at(0).toString(), QStringLiteral("Novo áudio no ar: novo0.mp3"));
 }
 
 QTEST_MAIN(TestTrayStatus)

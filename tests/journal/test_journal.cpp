@@ -27,6 +27,7 @@
 
 using namespace std::chrono_literals;
 using quivel::FileOutcome;
+using quivel::FileRecord;
 using quivel::Journal;
 using quivel::RunRecord;
 using quivel::RunResult;
@@ -159,6 +160,10 @@ private slots:
     void boundedLine();
     void whatTheServiceSaysIsRecordedBounded();
     void anUnboundedRecordReadsBackBounded();
+    void waitingFileReadsBackAndOlderLinesStillRead();
+    void laterSavedFileEndsTheWait_data();
+    void laterSavedFileEndsTheWait();
+    void publicationOfAWaitingFileIsNoted();
 };
 
 void TestJournal::boundedLine_data()
@@ -715,6 +720,176 @@ void TestJournal::reasonsSayWhatTheServiceMeant()
     QFETCH(QString, reason);
     QFETCH(QString, said);
     QCOMPARE(quivel::reasonText(reason), said);
+}
+
+namespace {
+
+// A run of folder that saved a.mp3 while DORVENTILA.MP3 was held.
+RunRecord waitingRun(const QString &folder, const QDateTime &start = startTime)
+{
+    RunRecord r = record(QStringLiteral("QuivelPR"));
+    r.start = r.end = start;
+    r.folder = QDir::toNativeSeparators(folder);
+    r.files.append({QStringLiteral("a.mp3"), 4096, FileOutcome::Saved, QStringLiteral("held open")});
+    r.files.first().awaitsRelease = true;
+    r.onAir = QStringLiteral("ontem.mp3");
+    return r;
+}
+
+} // namespace
+
+// A saved file that waits for DORVENTILA.MP3 reads back as saved and waiting; records written before
+// there were waiting files read as they did; a publication's note is a line that readers from before
+// skip, and that readers now apply to the record that saved the file.
+void TestJournal::waitingFileReadsBackAndOlderLinesStillRead()
+{
+    const RunRecord written = waitingRun(QStringLiteral("D:\\Rádio"));
+    const QByteArray line = written.toJsonLine();
+    const QJsonObject file =
+        QJsonDocument::fromJson(line).object().value("files").toArray().first().toObject();
+    QCOMPARE(file.value("outcome").toString(), QStringLiteral("saved"));
+    QCOMPARE(file.value("awaitsRelease").toBool(), true);
+    const std::optional<RunRecord> read = RunRecord::fromJsonLine(line);
+    QVERIFY(read);
+    QCOMPARE(read->files.first().result, FileOutcome::Saved);
+    QVERIFY(read->files.first().awaitsRelease);
+    QVERIFY(!read->files.first().publishedAt.isValid());
+    QCOMPARE(read->savedCount(), 1);
+
+    // A line as a journal kept it before any file waited.
+    const QByteArray older =
+        R"({"start":"2026-12-13T06:00:00-03:00","end":"2026-12-13T06:01:00-03:00","trigger":"daily",)"
+        R"("program":"QuivelPR","folder":"D:\\Rádio","result":"ok","files":[{"name":"a.mp3","bytes":10,)"
+        R"("outcome":"saved"}],"onAir":"a.mp3"})";
+    const std::optional<RunRecord> old = RunRecord::fromJsonLine(older);
+    QVERIFY(old);
+    QCOMPARE(old->files.size(), 1);
+    QCOMPARE(old->files.first().result, FileOutcome::Saved);
+    QVERIFY(!old->files.first().awaitsRelease);
+    QVERIFY(!old->files.first().publishedAt.isValid());
+    // A record written without waiting files says nothing of them.
+    QVERIFY(!old->toJsonLine().contains("awaitsRelease"));
+    QVERIFY(!old->toJsonLine().contains("publishedAt"));
+
+    const quivel::PublicationNote note{startTime.addSecs(600), written.folder, QStringLiteral("a.mp3"),
+                                       QStringLiteral("QuivelPR")};
+    const QByteArray noteLine = note.toJsonLine();
+    QCOMPARE(noteLine.count('\n'), 1);
+    // The record reader, the same before notes, finds no run in it; the note reader no note in a run.
+    QVERIFY(!RunRecord::fromJsonLine(noteLine));
+    QVERIFY(!quivel::PublicationNote::fromJsonLine(line));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.jsonl"));
+    QVERIFY(writeAll(path, older + '\n' + line + noteLine));
+    const QList<RunRecord> records = Journal(path).read();
+    QCOMPARE(records.size(), 2);
+    const FileRecord &published = records.at(1).files.first();
+    QVERIFY(!published.awaitsRelease);
+    QCOMPARE(published.publishedAt, note.at);
+    QCOMPARE(records.at(1).onAir, QStringLiteral("a.mp3"));
+    // What the reader made of it is written out as it reads (quivel-sync log --json prints it).
+    QVERIFY(records.at(1).toJsonLine().contains("\"publishedAt\""));
+    QVERIFY(!records.at(1).toJsonLine().contains("awaitsRelease"));
+
+    // A note for a file that waits nowhere, or in another folder, changes nothing.
+    QList<RunRecord> again{*read};
+    QVERIFY(!quivel::applyPublication(again, {note.at, note.folder, QStringLiteral("b.mp3"), {}}));
+    QVERIFY(!quivel::applyPublication(again, {note.at, QStringLiteral("E:\\Outra"), note.name, {}}));
+    QVERIFY(again.first().files.first().awaitsRelease);
+}
+
+void TestJournal::laterSavedFileEndsTheWait_data()
+{
+    QTest::addColumn<QString>("laterFolder");
+    QTest::addColumn<QString>("laterFiles"); // "saved", "waiting", "failed", "none"
+    QTest::addColumn<bool>("stillWaits");
+
+    QTest::newRow("a newer file on air") << "/radio/destino"
+                                         << "saved" << false;
+    QTest::newRow("a newer file waits in its place") << "/radio/destino"
+                                                     << "waiting" << false;
+#ifdef Q_OS_WIN
+    // One folder on Windows, however a program wrote it.
+    QTest::newRow("the folder written with other separators") << "\\radio\\destino"
+                                                              << "saved" << false;
+    QTest::newRow("the folder written in other letters") << "/Radio/Destino"
+                                                         << "saved" << false;
+#endif
+    QTest::newRow("a file of another folder") << "/radio/outra"
+                                              << "saved" << true;
+    QTest::newRow("a later run that saved nothing") << "/radio/destino"
+                                                    << "failed" << true;
+    QTest::newRow("a later run that listed nothing") << "/radio/destino"
+                                                     << "none" << true;
+}
+
+// Only the newest saved file of a folder waits: a later run that saved a file ends the wait of the ones
+// before it, which will not go on air.
+void TestJournal::laterSavedFileEndsTheWait()
+{
+    QFETCH(QString, laterFolder);
+    QFETCH(QString, laterFiles);
+    QFETCH(bool, stillWaits);
+
+    QList<RunRecord> records;
+    quivel::appendFolding(records, waitingRun(QStringLiteral("/radio/destino")));
+    RunRecord later = record(QStringLiteral("quivel-sync"));
+    later.start = later.end = startTime.addSecs(3600);
+    later.folder = laterFolder;
+    if (laterFiles != u"none") {
+        later.files.append({QStringLiteral("b.mp3"),
+                            10,
+                            laterFiles == u"failed" ? FileOutcome::Failed : FileOutcome::Saved,
+                            {}});
+        later.files.first().awaitsRelease = laterFiles == u"waiting";
+    }
+    quivel::appendFolding(records, later);
+
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.first().files.first().awaitsRelease, stillWaits);
+    const QString waiting = quivel::recordedAsAwaitingRelease(records, QStringLiteral("/radio/destino"));
+    QCOMPARE(waiting, stillWaits                 ? QStringLiteral("a.mp3")
+                      : laterFiles == u"waiting" ? QStringLiteral("b.mp3")
+                                                 : QString());
+}
+
+// The publication of a file that waited is noted in the journal, once, and what the journal and the folder
+// say waits follows; a publication of any other file adds nothing.
+void TestJournal::publicationOfAWaitingFileIsNoted()
+{
+    Setup s;
+    const QString fixed = s.pasta + QStringLiteral("/DORVENTILA.MP3");
+    const QDateTime saved = QDateTime::currentDateTime().addSecs(-60);
+    QVERIFY(writeAll(fixed, "ID3 ontem", saved.addDays(-1)));
+    QVERIFY(writeAll(s.pasta + QStringLiteral("/a.mp3"), "ID3 hoje", saved));
+    quivel::RunJournal &journal = *s.journal;
+    journal.setClock([] { return startTime.addSecs(600); });
+    journal.recordRun(waitingRun(s.pasta));
+    QCOMPARE(journal.awaitingRelease(s.pasta), QStringLiteral("a.mp3"));
+    QSignalSpy noted(&journal, &quivel::RunJournal::publicationNoted);
+    const QByteArray before = readAll(journal.journal().path());
+
+    journal.notePublished(QStringLiteral("b.mp3"));
+    QCOMPARE(noted.size(), 0);
+    QCOMPARE(readAll(journal.journal().path()), before);
+
+    // Published as a publication does it: the fixed file with the saved file's bytes and time.
+    QVERIFY(writeAll(fixed, "ID3 hoje", saved));
+    journal.notePublished(QStringLiteral("a.mp3"));
+    QCOMPARE(noted.size(), 1);
+    const QList<QByteArray> lines = linesOf(journal.journal().path());
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(lines.last()).object().value("published").toString(),
+             QStringLiteral("a.mp3"));
+    QCOMPARE(journal.awaitingRelease(s.pasta), QString());
+    // Noted once: the file no longer waits.
+    journal.notePublished(QStringLiteral("a.mp3"));
+    QCOMPARE(noted.size(), 1);
+    QCOMPARE(linesOf(journal.journal().path()).size(), 2);
+    const QList<RunRecord> records = journal.journal().read();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().files.first().publishedAt, startTime.addSecs(600));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -1,5 +1,8 @@
+#include "TestFiles.h"
 #include "record/RunState.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using quivel::Health;
@@ -34,6 +37,10 @@ private slots:
     void scheduleRules_data();
     void scheduleRules();
     void scheduleBeatReadsBackAsWritten();
+    void awaitingReleaseIsAWarning_data();
+    void awaitingReleaseIsAWarning();
+    void awaitingReleaseAsTheFolderSays_data();
+    void awaitingReleaseAsTheFolderSays();
 };
 
 void TestStationState::rules_data()
@@ -347,6 +354,126 @@ void TestStationState::scheduleBeatReadsBackAsWritten()
     // Whatever else lies in the file is no beat.
     QVERIFY(!quivel::ScheduleBeat::fromJson("{\"program\":\"x\"}"));
     QVERIFY(!quivel::ScheduleBeat::fromJson("not json"));
+}
+
+void TestStationState::awaitingReleaseIsAWarning_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<Last>("last");
+    QTest::addColumn<OnAirKind>("onAir");
+    QTest::addColumn<bool>("scheduleStopped");
+    QTest::addColumn<Health>("health");
+    QTest::addColumn<QString>("summary");
+
+    const QString waits =
+        QStringLiteral("New audio saved, waiting for DORVENTILA.MP3 to be released: tarde.mp3");
+    // clang-format off
+    // Yesterday's audio still on air past the daily time is no silence to fetch against: today's waits.
+    QTest::newRow("past the daily time, yesterday's held") << QTime(9, 0) << Last::Ok << OnAirKind::Yesterday << false << Health::Warning << waits;
+    QTest::newRow("nothing on air") << QTime(9, 0) << Last::Ok << OnAirKind::None << false << Health::Warning << waits;
+    QTest::newRow("a later run failed") << QTime(9, 0) << Last::Failed << OnAirKind::Yesterday << false << Health::Warning << waits;
+    QTest::newRow("today's earlier file held") << QTime(9, 0) << Last::Ok << OnAirKind::Today << false << Health::Warning << waits;
+    // Nobody is left to publish it: that is what to mend first.
+    QTest::newRow("the schedule stopped") << QTime(9, 0) << Last::Ok << OnAirKind::Yesterday << true << Health::Warning << "No schedule running since 13/12 08:00 (QuivelPR)";
+    // clang-format on
+}
+
+// A saved file kept off the air by a held DORVENTILA.MP3 is a warning of its own: the day's audio came,
+// and goes on air once the player lets go.
+void TestStationState::awaitingReleaseIsAWarning()
+{
+    QFETCH(QTime, now);
+    QFETCH(Last, last);
+    QFETCH(OnAirKind, onAir);
+    QFETCH(bool, scheduleStopped);
+    QFETCH(Health, health);
+    QFETCH(QString, summary);
+
+    StationFacts facts = signedInAtNine();
+    facts.now = QDateTime(today, now);
+    facts.awaitingRelease = QStringLiteral("tarde.mp3");
+    facts.lastRun = runOn(today, {"tarde.mp3:saved"});
+    facts.lastRun->result = last == Last::Failed ? RunResult::Failed : RunResult::Ok;
+    if (onAir != OnAirKind::None) {
+        facts.onAir.present = true;
+        facts.onAir.name = QStringLiteral("manha.mp3");
+        facts.onAir.modified = QDateTime(onAir == OnAirKind::Today ? today : today.addDays(-1), QTime(6, 1));
+    }
+    if (scheduleStopped) {
+        quivel::ScheduleBeat beat;
+        beat.program = QStringLiteral("QuivelPR");
+        beat.at = QDateTime(today, QTime(8, 0));
+        beat.stopped = true;
+        facts.schedule = beat;
+    }
+
+    const quivel::StationState state = quivel::judgeStation(facts);
+    QCOMPARE(state.health, health);
+    QCOMPARE(state.summary, summary);
+    if (!scheduleStopped)
+        QCOMPARE(state.finding, quivel::Finding::AwaitingRelease);
+    // Once it is on air nothing of the wait is left.
+    facts.awaitingRelease.clear();
+    facts.onAir.present = true;
+    facts.onAir.name = QStringLiteral("tarde.mp3");
+    facts.onAir.modified = QDateTime(today, QTime(8, 30));
+    facts.schedule.reset();
+    if (last == Last::Ok) {
+        QCOMPARE(quivel::judgeStation(facts).health, Health::Ok);
+        QCOMPARE(quivel::judgeStation(facts).summary, QStringLiteral("Today's audio on air: tarde.mp3"));
+    }
+}
+
+void TestStationState::awaitingReleaseAsTheFolderSays_data()
+{
+    QTest::addColumn<QString>(
+        "fixed"); // what DORVENTILA.MP3 is: "older", "same" (published), "newer", "none"
+    QTest::addColumn<bool>("savedThere");
+    QTest::addColumn<bool>("recordedAsWaiting");
+    QTest::addColumn<QString>("waiting");
+
+    QTest::newRow("an older file on air") << "older" << true << true << "tarde.mp3";
+    QTest::newRow("no file on air") << "none" << true << true << "tarde.mp3";
+    // Published since by anyone: the fixed file has its time.
+    QTest::newRow("published since") << "same" << true << true << "";
+    QTest::newRow("a newer file on air") << "newer" << true << true << "";
+    QTest::newRow("the saved file gone") << "older" << false << true << "";
+    QTest::newRow("nothing recorded as waiting") << "older" << true << false << "";
+    QTest::newRow("saved on another day") << "older" << true << true << "yesterday's";
+}
+
+// What waits is what the journal says waits, while the folder agrees: the saved file is there and newer
+// than what DORVENTILA.MP3 shows.
+void TestStationState::awaitingReleaseAsTheFolderSays()
+{
+    QFETCH(QString, fixed);
+    QFETCH(bool, savedThere);
+    QFETCH(bool, recordedAsWaiting);
+    QFETCH(QString, waiting);
+
+    QTemporaryDir dir;
+    // A file of another day still waits as far as the journal and the folder go; the day's state leaves
+    // it to the new day's purge.
+    const bool otherDay = waiting == u"yesterday's";
+    const QDateTime saved(otherDay ? today.addDays(-1) : today, QTime(6, 1));
+    if (savedThere)
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("tarde.mp3")), "ID3 tarde", saved));
+    const QString fixedPath = dir.filePath(QStringLiteral("DORVENTILA.MP3"));
+    if (fixed == u"older")
+        QVERIFY(writeAll(fixedPath, "ID3 ontem", saved.addDays(-1)));
+    else if (fixed == u"same")
+        QVERIFY(writeAll(fixedPath, "ID3 tarde", saved));
+    else if (fixed == u"newer")
+        QVERIFY(writeAll(fixedPath, "ID3 noite", saved.addSecs(600)));
+    quivel::RunRecord run = runOn(today, {"tarde.mp3:saved"});
+    // The record names the folder as a run writes it.
+    run.folder = QDir::toNativeSeparators(dir.path());
+    run.files.first().awaitsRelease = recordedAsWaiting;
+
+    QCOMPARE(quivel::awaitingRelease({run}, dir.path()), otherDay ? QStringLiteral("tarde.mp3") : waiting);
+    const StationFacts facts = quivel::gatherFacts(true, QStringLiteral("radio@example.com"), dir.path(),
+                                                   QTime(6, 0), QList{run}, QDateTime(today, QTime(9, 0)));
+    QCOMPARE(facts.awaitingRelease, otherDay ? QString() : waiting);
 }
 
 QTEST_GUILESS_MAIN(TestStationState)

@@ -2,8 +2,10 @@
 #include "HttpFixture.h"
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
+#include "record/Journal.h"
 #include "record/RunJournal.h"
 #include "schedule/Schedule.h"
+#include "sync/FileLink.h"
 #include "sync/FolderLock.h"
 #include "sync/JournalRuns.h"
 #include "sync/SyncRun.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -111,6 +114,8 @@ private slots:
     void retryTimerStartsTheRun();
     void publicationIsAnnounced();
     void heldFixedFileIsNoFailure();
+    void waitingFileSurvivesARestart_data();
+    void waitingFileSurvivesARestart();
     void keptDayIsPurgedOnceTodaysFirstFileIsOnAir();
     void serviceDownAfterMidnight_data();
     void serviceDownAfterMidnight();
@@ -690,6 +695,7 @@ void TestSchedule::heldFixedFileIsNoFailure()
     s.server.route(listPath, HttpFixture::json(R"([{"arquivo":"a.mp3"}])"));
     s.server.route("/Audios/a.mp3", audio);
     write(s.file("DORVENTILA.MP3"), "on air", now); // another day's file, held by the player
+    s.sync->setHeldPatience({200ms, 50ms});         // the player holds it far longer
     HeldOpen playout(s.file("DORVENTILA.MP3"));
     QVERIFY(playout.isHeld());
     QSignalSpy inUse(s.schedule.get(), &Schedule::fixedFileInUse);
@@ -702,26 +708,85 @@ void TestSchedule::heldFixedFileIsNoFailure()
     QVERIFY2(inUse.first().first().toString().contains(QStringLiteral("DORVENTILA.MP3")),
              qPrintable(inUse.first().first().toString()));
     QCOMPARE(failed.size(), 0);
-    // The run tries again the same day as well.
-    QVERIFY(s.schedule->retryTimer().isActive());
+    // The file was saved: nothing was missed, and no run is to try again.
+    QVERIFY(!s.schedule->retryTimer().isActive());
     QCOMPARE(s.runs(), 1);
 
-    // Still held: the try publishes nothing and fetches nothing again; the next try waits longer.
+    // Still held: the minute's check publishes nothing and fetches nothing again.
     HeldOpen again(s.file("DORVENTILA.MP3"));
     QVERIFY(again.isHeld());
-    s.schedule->retryTick();
+    s.schedule->tmrBuscarAudiosTimer();
     QCOMPARE(s.runs(), 1);
-    QCOMPARE(s.schedule->retryTimer().intervalAsDuration(), 5min);
     again.release();
 
-    // Released: the waiting file goes on air, and a run fetches what the stamp says is missing.
-    s.schedule->retryTick();
+    // Released: the minute's check puts the waiting file on air, and starts no run.
+    s.schedule->tmrBuscarAudiosTimer();
     QFile published(s.file("DORVENTILA.MP3"));
     QVERIFY(published.open(QIODevice::ReadOnly));
     QCOMPARE(published.readAll(), QByteArray("ID3 audio"));
-    QCOMPARE(s.runs(), 2);
+    QCOMPARE(s.runs(), 1);
     QVERIFY(!s.schedule->retryTimer().isActive());
 #endif
+}
+
+void TestSchedule::waitingFileSurvivesARestart_data()
+{
+    QTest::addColumn<bool>("stillHeld");
+    QTest::newRow("released meanwhile") << false;
+    QTest::newRow("still held") << true;
+}
+
+// A file saved while the player held DORVENTILA.MP3 is not fetched again (the stamp moved past it): a
+// program that starts afterwards, or the other program, learns from the journal that it waits. The first
+// showing's clean-up publishes it instead of purging it, and while it is still held it stays for the
+// minute's check.
+void TestSchedule::waitingFileSurvivesARestart()
+{
+    QFETCH(bool, stillHeld);
+    Setup s;
+    s.clock = QDateTime::currentDateTime();
+    write(s.file("DORVENTILA.MP3"), "ID3 yesterday", s.clock.addDays(-1));
+    write(s.file("a.mp3"), "ID3 saved today", s.clock.addSecs(-60));
+    quivel::RunJournal journal(quivel::Journal::pathBeside(s.perfil->enderecoIni()), QStringLiteral("test"));
+    // What the run before the restart recorded.
+    quivel::RunRecord before;
+    before.start = before.end = s.clock.addSecs(-60);
+    before.folder = QDir::toNativeSeparators(s.pasta);
+    before.files.append({QStringLiteral("a.mp3"), 15, quivel::FileOutcome::Saved, QStringLiteral("held")});
+    before.files.first().awaitsRelease = true;
+    journal.recordRun(before);
+    // The program as it starts again: its run knows nothing of the file but what the journal says.
+    quivel::journalRuns(*s.sync, journal);
+    std::atomic<bool> held{stillHeld};
+    s.sync->setPublication([&held](const QString &saved, const QString &fixed, const quivel::HeldPatience &) {
+        if (held)
+            throw quivel::FileHeld(QStringLiteral("held open"));
+        quivel::publishCopy(saved, fixed);
+    });
+    QSignalSpy published(s.sync.get(), &SyncRun::fixedFilePublished);
+
+    s.schedule->limpezaInicial();
+
+    QCOMPARE(s.runs(), 0);
+    QVERIFY(QFile::exists(s.file("a.mp3")));
+    if (stillHeld) {
+        QCOMPARE(published.size(), 0);
+        QVERIFY(s.sync->hasPendingPublication());
+        // The minute's check neither purges it nor fetches; at the release it publishes it.
+        s.schedule->tmrBuscarAudiosTimer();
+        QCOMPARE(s.runs(), 0);
+        QVERIFY(QFile::exists(s.file("a.mp3")));
+        held = false;
+        s.schedule->tmrBuscarAudiosTimer();
+    }
+    QCOMPARE(published.size(), 1);
+    QCOMPARE(readAll(s.file("DORVENTILA.MP3")), QByteArray("ID3 saved today"));
+    QCOMPARE(s.runs(), 0);
+    // The journal says it is on air: nothing waits any more.
+    const QList<quivel::RunRecord> records = journal.journal().read();
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.first().files.first().publishedAt.isValid());
+    QCOMPARE(journal.awaitingRelease(s.pasta), QString());
 }
 
 // The station keeps yesterday's audio on air: checks fetch every minute and purge nothing until today's

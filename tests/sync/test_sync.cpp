@@ -4,8 +4,14 @@
 #include "TestFiles.h"
 #include "account/U_Usuario.h"
 #include "net/Session.h"
+#include "record/Journal.h"
+#include "record/RunJournal.h"
+#include "record/RunState.h"
 #include "schedule/Schedule.h"
+#include "sync/FileLink.h"
 #include "sync/FolderLock.h"
+#include "sync/HeldRetry.h"
+#include "sync/JournalRuns.h"
 #include "sync/ResumedTransfer.h"
 #include "sync/SafeSave.h"
 #include "sync/SyncRun.h"
@@ -191,6 +197,11 @@ private slots:
     void publicationSharesTheSavedFile();
     void publishedFileCannotBeReplaced();
     void unpublishedFileIsPublishedByTheMinutesCheck();
+    void heldStepIsTriedAgain_data();
+    void heldStepIsTriedAgain();
+    void savedFileWaitsForTheRelease();
+    void momentaryHoldOfTheFixedFileIsWaitedOut();
+    void momentaryHoldOfTheSavedFileIsWaitedOut();
     void playoutHoldsTheFixedFile();
     void cfgIniNotWritable();
     void listAndCfgIniFailuresBothReported();
@@ -1428,6 +1439,8 @@ void TestSync::publishedFileCannotBeReplaced()
 #endif
     QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
     QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
+    // Held for the whole run, far longer than the publication tries again.
+    s.sync->setHeldPatience({200ms, 50ms});
 
     const QString message = runCatching(*s.sync);
 #ifdef Q_OS_WIN
@@ -1436,12 +1449,6 @@ void TestSync::publishedFileCannotBeReplaced()
     run({"chattr", "-i", s.file("DORVENTILA.MP3")});
 #endif
 
-#ifdef Q_OS_WIN
-    // Held open by another program: the run says so once.
-    QVERIFY2(message.contains(QStringLiteral("is using")), qPrintable(message));
-#else
-    QCOMPARE(message, QString());
-#endif
     // The report names the file that could not be replaced.
     const QString reason = finished.at(0).at(2).toString();
     QVERIFY2(reason.contains(QDir::toNativeSeparators(s.file("DORVENTILA.MP3"))) ||
@@ -1450,12 +1457,29 @@ void TestSync::publishedFileCannotBeReplaced()
     QCOMPARE(readAll(s.file("a.mp3")), audio("a"));
     QCOMPARE(readAll(s.file("b.mp3")), audio("b"));
     QCOMPARE(s.published(), QByteArray("on air"));
-    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
     QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
-    QCOMPARE(s.perfil->UltimaData(), oldStamp);
-    // Nothing became DORVENTILA.MP3, and the record does not say otherwise.
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(ended.first().first().value<RunRecord>().onAir, QString());
+    const RunRecord record = ended.first().first().value<RunRecord>();
+    // Nothing became DORVENTILA.MP3, and the record does not say otherwise.
+    QCOMPARE(record.onAir, QString());
+#ifdef Q_OS_WIN
+    // Held open by another program: the run says so once. Both files were saved, and the newest waits
+    // for the release: the stamp moves on.
+    QVERIFY2(message.contains(QStringLiteral("is using")), qPrintable(message));
+    QCOMPARE(record.result, RunResult::Ok);
+    QCOMPARE(record.failure, QString());
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Saved);
+    QCOMPARE(finished.at(1).at(1).value<FileOutcome>(), FileOutcome::Saved);
+    QCOMPARE(record.files.at(0).awaitsRelease, false);
+    QCOMPARE(record.files.at(1).awaitsRelease, true);
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
+#else
+    // A file that nothing holds open cannot be replaced: each file failed, and is asked for again.
+    QCOMPARE(message, QString());
+    QCOMPARE(record.result, RunResult::Partial);
+    QCOMPARE(finished.at(0).at(1).value<FileOutcome>(), FileOutcome::Failed);
+    QCOMPARE(s.perfil->UltimaData(), oldStamp);
+#endif
 }
 
 void TestSync::unpublishedFileIsPublishedByTheMinutesCheck()
@@ -1492,6 +1516,276 @@ void TestSync::unpublishedFileIsPublishedByTheMinutesCheck()
     QCOMPARE(s.server.requestsFor(listPath).size(), lists);
 }
 
+void TestSync::heldStepIsTriedAgain_data()
+{
+    QTest::addColumn<int>("heldTries"); // tries that meet a held file before one gets through; -1: all
+    QTest::addColumn<bool>("otherFailure");
+    QTest::addColumn<bool>("onMainThread");
+    for (const bool main : {true, false}) {
+        const char *thread = main ? "main thread" : "another thread";
+        QTest::addRow("held twice, %s", thread) << 2 << false << main;
+        QTest::addRow("held throughout, %s", thread) << -1 << false << main;
+        QTest::addRow("another failure, %s", thread) << 0 << true << main;
+    }
+}
+
+// A scanner lets a file go within a moment: a step that meets it is tried again, in short pauses, until it
+// gets through or the patience runs out. Other failures are not waited for. The main thread's event loop
+// runs during the pauses, so windows and timers are served meanwhile.
+void TestSync::heldStepIsTriedAgain()
+{
+    QFETCH(int, heldTries);
+    QFETCH(bool, otherFailure);
+    QFETCH(bool, onMainThread);
+    int tries = 0;
+    const auto step = [&] {
+        ++tries;
+        if (otherFailure)
+            throw quivel::Failure(QStringLiteral("refused"));
+        if (heldTries < 0 || tries <= heldTries)
+            throw quivel::FileHeld(QStringLiteral("held"));
+    };
+    const quivel::HeldPatience patience{300ms, 20ms};
+    bool timerServed = false;
+    QTimer::singleShot(0, this, [&] { timerServed = true; });
+    std::exception_ptr thrown;
+    const auto attempt = [&] {
+        try {
+            quivel::retryWhileHeld(step, patience);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    };
+    if (onMainThread) {
+        attempt();
+    } else {
+        std::thread other(attempt);
+        other.join();
+    }
+
+    QString failure;
+    bool held = false;
+    if (thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const quivel::FileHeld &f) {
+            held = true;
+            failure = f.message();
+        } catch (const quivel::Failure &f) {
+            failure = f.message();
+        }
+    }
+    if (otherFailure) {
+        QCOMPARE(failure, QStringLiteral("refused"));
+        QCOMPARE(tries, 1);
+    } else if (heldTries < 0) {
+        QVERIFY(held);
+        QVERIFY2(tries > 1, qPrintable(QString::number(tries)));
+    } else {
+        QCOMPARE(failure, QString());
+        QCOMPARE(tries, heldTries + 1);
+    }
+    // The pauses of the main thread served the timer; another thread's pauses leave this loop alone.
+    if (!otherFailure)
+        QCOMPARE(timerServed, onMainThread);
+}
+
+namespace {
+
+// The station's state as the tray and quivel-sync status judge it, from the journal and the folder.
+quivel::StationState judged(const Setup &s, const quivel::RunJournal &journal)
+{
+    return quivel::judgeStation(quivel::gatherFacts(true, s.perfil->Email(), s.pasta, std::nullopt,
+                                                    journal.journal().path(), QDateTime::currentDateTime()));
+}
+
+} // namespace
+
+// The run's logic where the platform has no share modes: a stand-in holds DORVENTILA.MP3 as a playout
+// system does on Windows. The file it keeps off the air is saved: the record counts it as saved and
+// waiting, the stamp moves past it, no run fetches it again, and the minute's check puts it on air at the
+// release, which the journal and the station's state then say.
+void TestSync::savedFileWaitsForTheRelease()
+{
+    Setup s;
+    // Real time: the minute's check publishes a file saved today only.
+    s.sync->setClock([] { return QDateTime::currentDateTime(); });
+    quivel::RunJournal journal(s.root.filePath("journal.jsonl"), QStringLiteral("test"));
+    quivel::journalRuns(*s.sync, journal);
+    quivel::Schedule schedule(*s.perfil, *s.sync);
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "yesterday", QDateTime::currentDateTime().addDays(-1)));
+    ListingService service;
+    service.stationClock = QDateTime::currentDateTime();
+    service.saysItsTime = false;
+    service.published["a.mp3"] = service.stationClock.addSecs(-3600);
+    s.server.setHandler([&](const HttpFixture::Request &request) {
+        return request.path == listPath ? service.list(request) : audioAnswer(audio("a"));
+    });
+    // Called on the disk thread as well.
+    std::atomic<bool> held{true};
+    s.sync->setPublication([&held](const QString &saved, const QString &fixed, const quivel::HeldPatience &) {
+        if (held)
+            throw quivel::FileHeld(QStringLiteral("held open"));
+        quivel::publishCopy(saved, fixed);
+    });
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
+    QSignalSpy finished(s.sync.get(), &SyncRun::fileFinished);
+    QSignalSpy published(s.sync.get(), &SyncRun::fixedFilePublished);
+
+    // News, not a failure.
+    QVERIFY2(runCatching(*s.sync).contains(QStringLiteral("is using")), "no report of the file in use");
+    QCOMPARE(ended.size(), 1);
+    const RunRecord record = ended.first().first().value<RunRecord>();
+    QCOMPARE(record.result, RunResult::Ok);
+    QCOMPARE(record.failure, QString());
+    QCOMPARE(record.files.size(), 1);
+    QCOMPARE(record.files.first().result, FileOutcome::Saved);
+    QVERIFY(record.files.first().awaitsRelease);
+    QCOMPARE(finished.first().at(1).value<FileOutcome>(), FileOutcome::Saved);
+    QCOMPARE(readAll(s.file("a.mp3")), audio("a"));
+    QCOMPARE(s.published(), QByteArray("yesterday"));
+    QVERIFY(s.perfil->UltimaData() != oldStamp);
+    QVERIFY(!s.sync->missedForAPassingCause());
+    QVERIFY(!schedule.retryTimer().isActive());
+    // What the journal and the state say: saved, waiting for the release.
+    const QList<RunRecord> recorded = journal.journal().read();
+    QCOMPARE(recorded.size(), 1);
+    QVERIFY(recorded.first().files.first().awaitsRelease);
+    QCOMPARE(journal.awaitingRelease(s.pasta), QStringLiteral("a.mp3"));
+    quivel::StationState state = judged(s, journal);
+    QCOMPARE(state.health, quivel::Health::Warning);
+    QCOMPARE(state.finding, quivel::Finding::AwaitingRelease);
+    QVERIFY2(state.summary.endsWith(QStringLiteral(": a.mp3")), qPrintable(state.summary));
+
+    // Still held: the minute's check neither purges nor starts a run.
+    schedule.tmrBuscarAudiosTimer();
+    QCOMPARE(service.listed.size(), 1);
+    QCOMPARE(published.size(), 0);
+    QVERIFY(QFile::exists(s.file("a.mp3")));
+    // A run meanwhile asks from the new stamp and fetches nothing again; the file still waits, and the
+    // run says so again.
+    QVERIFY(runCatching(*s.sync).contains(QStringLiteral("is using")));
+    QCOMPARE(service.listed, (QList<QStringList>{{"a.mp3"}, {}}));
+    QCOMPARE(s.server.requestsFor(Setup::audioPath("a.mp3")).size(), 1);
+    QCOMPARE(judged(s, journal).finding, quivel::Finding::AwaitingRelease);
+
+    // Released: the minute's check puts it on air, and the journal notes it.
+    held = false;
+    schedule.tmrBuscarAudiosTimer();
+    QCOMPARE(published.size(), 1);
+    QCOMPARE(published.first().first().toString(), QStringLiteral("a.mp3"));
+    QCOMPARE(s.published(), audio("a"));
+    QVERIFY(!s.sync->hasPendingPublication());
+    const RunRecord saving = journal.journal().read().first();
+    QVERIFY(!saving.files.first().awaitsRelease);
+    QVERIFY(saving.files.first().publishedAt.isValid());
+    QCOMPARE(saving.onAir, QStringLiteral("a.mp3"));
+    QCOMPARE(journal.awaitingRelease(s.pasta), QString());
+    state = judged(s, journal);
+    QCOMPARE(state.health, quivel::Health::Ok);
+    QCOMPARE(state.summary, QStringLiteral("Today's audio on air: a.mp3"));
+    QCOMPARE(s.server.requestsFor(Setup::audioPath("a.mp3")).size(), 1);
+}
+
+// A scanner that opens DORVENTILA.MP3 as the run publishes lets it go about 2 s later, within the
+// publication's patience: the file goes on air within the run, which reports no file in use.
+void TestSync::momentaryHoldOfTheFixedFileIsWaitedOut()
+{
+#ifndef Q_OS_WIN
+    QSKIP("POSIX has no share modes: a program that reads the fixed file never stops its replacement");
+#else
+    Setup s;
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "on air"));
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    // The hold begins with the file's download; its end is timed from the moment the saved file has its
+    // name, which its publication follows at once on the disk thread.
+    std::unique_ptr<HeldOpen> scanner;
+    QByteArray onAirAtRelease;
+    QTimer named;
+    named.setInterval(10ms);
+    connect(s.sync.get(), &SyncRun::fileStarted, this, [&] {
+        scanner = std::make_unique<HeldOpen>(s.file("DORVENTILA.MP3"));
+        named.start();
+    });
+    connect(&named, &QTimer::timeout, this, [&] {
+        if (!QFileInfo::exists(s.file("a.mp3")))
+            return;
+        named.stop();
+        QTimer::singleShot(2s, this, [&] {
+            onAirAtRelease = s.published();
+            scanner->release();
+        });
+    });
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
+
+    QCOMPARE(runCatching(*s.sync), QString());
+
+    QVERIFY(scanner);
+    QVERIFY(!scanner->isHeld());
+    // Held when the publication first tried, and replaced only after the release.
+    QCOMPARE(onAirAtRelease, QByteArray("on air"));
+    QCOMPARE(s.published(), audio("a"));
+    QCOMPARE(ended.size(), 1);
+    const RunRecord record = ended.first().first().value<RunRecord>();
+    QCOMPARE(record.onAir, QStringLiteral("a.mp3"));
+    QCOMPARE(record.files.first().result, FileOutcome::Saved);
+    QVERIFY(!record.files.first().awaitsRelease);
+    QVERIFY(!s.sync->hasPendingPublication());
+    QCOMPARE(s.perfil->UltimaData(), newStamp);
+#endif
+}
+
+// The minute's check publishes a saved file that waited; a scanner that holds the saved file longer than
+// the publication's patience keeps it waiting, one that lets it go about 2 s later does not: the check's
+// tries keep the event loop running, so the release (a timer of this thread) comes in between.
+void TestSync::momentaryHoldOfTheSavedFileIsWaitedOut()
+{
+#ifndef Q_OS_WIN
+    QSKIP("POSIX has no share modes: a program that reads the saved file never stops its publication");
+#else
+    Setup s;
+    s.sync->setClock([] { return QDateTime::currentDateTime(); });
+    quivel::Schedule schedule(*s.perfil, *s.sync);
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), "on air", QDateTime::currentDateTime().addDays(-1)));
+    s.list({"a.mp3"});
+    s.serve("a.mp3", {audioAnswer(audio("a"))});
+    s.sync->setHeldPatience({200ms, 50ms});
+    {
+        HeldOpen playout(s.file("DORVENTILA.MP3"));
+        QVERIFY(playout.isHeld());
+        QVERIFY(runCatching(*s.sync).contains(QStringLiteral("is using")));
+    }
+    QVERIFY(s.sync->hasPendingPublication());
+    QSignalSpy published(s.sync.get(), &SyncRun::fixedFilePublished);
+    {
+        HeldOpen scanner(s.file("a.mp3"));
+        QVERIFY(scanner.isHeld());
+        schedule.tmrBuscarAudiosTimer();
+    }
+    QCOMPARE(published.size(), 0);
+    QCOMPARE(s.published(), QByteArray("on air"));
+    QVERIFY(s.sync->hasPendingPublication());
+
+    s.sync->setHeldPatience({});
+    HeldOpen scanner(s.file("a.mp3"));
+    QVERIFY(scanner.isHeld());
+    QByteArray onAirAtRelease;
+    QTimer::singleShot(2s, this, [&] {
+        onAirAtRelease = s.published();
+        scanner.release();
+    });
+    schedule.tmrBuscarAudiosTimer();
+
+    QVERIFY(!scanner.isHeld());
+    QCOMPARE(onAirAtRelease, QByteArray("on air"));
+    QCOMPARE(published.size(), 1);
+    QCOMPARE(s.published(), audio("a"));
+    QVERIFY(!s.sync->hasPendingPublication());
+    QCOMPARE(s.requestsFor("a.mp3"), 1);
+#endif
+}
+
 void TestSync::playoutHoldsTheFixedFile()
 {
 #ifndef Q_OS_WIN
@@ -1499,11 +1793,24 @@ void TestSync::playoutHoldsTheFixedFile()
 #else
     Setup s;
     s.sync->setClock([] { return QDateTime::currentDateTime(); });
+    quivel::RunJournal journal(s.root.filePath("journal.jsonl"), QStringLiteral("test"));
+    quivel::journalRuns(*s.sync, journal);
     quivel::Schedule schedule(*s.perfil, *s.sync);
-    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), audio("on air", 256 * 1024)));
-    s.list({"a.mp3", "b.mp3"});
-    s.serve("a.mp3", {audioAnswer(audio("a", 512 * 1024))});
-    s.serve("b.mp3", {audioAnswer(audio("b", 512 * 1024))});
+    QVERIFY(writeAll(s.file("DORVENTILA.MP3"), audio("on air", 256 * 1024),
+                     QDateTime::currentDateTime().addDays(-1)));
+    // The service lists what it published since the stamp it is given.
+    ListingService service;
+    service.stationClock = QDateTime::currentDateTime();
+    service.saysItsTime = false;
+    service.published["a.mp3"] = service.stationClock.addSecs(-3600);
+    service.published["b.mp3"] = service.stationClock.addSecs(-1800);
+    s.server.setHandler([&](const HttpFixture::Request &request) {
+        if (request.path == listPath)
+            return service.list(request);
+        return audioAnswer(audio(request.path.mid(8, 1), 512 * 1024));
+    });
+    // The player holds it longer than the publication tries again.
+    s.sync->setHeldPatience({500ms, 100ms});
 
     // The player holds the file for 4 s and checks it every millisecond meanwhile.
     QProcess player;
@@ -1511,6 +1818,7 @@ void TestSync::playoutHoldsTheFixedFile()
                  {QDir::toNativeSeparators(s.file("DORVENTILA.MP3")), QStringLiteral("4000")});
     QVERIFY(player.waitForReadyRead(10000));
     QCOMPARE(player.readLine().trimmed(), QByteArray("held"));
+    QSignalSpy ended(s.sync.get(), &SyncRun::runEnded);
 
     const QString message = runCatching(*s.sync);
     // Reported once, for the run, not for each file.
@@ -1520,13 +1828,33 @@ void TestSync::playoutHoldsTheFixedFile()
     QCOMPARE(message.count(QStringLiteral("DORVENTILA.MP3")), 1);
     QCOMPARE(readAll(s.file("a.mp3")), audio("a", 512 * 1024));
     QCOMPARE(readAll(s.file("b.mp3")), audio("b", 512 * 1024));
-    QCOMPARE(s.perfil->UltimaData(), oldStamp);
-    const qsizetype lists = s.server.requestsFor(listPath).size();
+    // Both files were saved; the newest waits for the release. The stamp moves past them, and nothing is
+    // left to try again.
+    const RunRecord record = ended.first().first().value<RunRecord>();
+    QCOMPARE(record.result, RunResult::Ok);
+    QCOMPARE(record.failure, QString());
+    QCOMPARE(record.savedCount(), 2);
+    QCOMPARE(record.files.at(0).awaitsRelease, false);
+    QCOMPARE(record.files.at(1).awaitsRelease, true);
+    QVERIFY(s.perfil->UltimaData() != oldStamp);
+    QVERIFY(!schedule.retryTimer().isActive());
+    const QList<RunRecord> recorded = journal.journal().read();
+    QCOMPARE(recorded.size(), 1);
+    QVERIFY(recorded.first().files.at(1).awaitsRelease);
+    const auto state = [&] {
+        return quivel::judgeStation(quivel::gatherFacts(true, s.perfil->Email(), s.pasta, std::nullopt,
+                                                        journal.journal().path(),
+                                                        QDateTime::currentDateTime()));
+    };
+    QCOMPARE(state().finding, quivel::Finding::AwaitingRelease);
+    QCOMPARE(state().health, quivel::Health::Warning);
+    QVERIFY2(state().summary.endsWith(QStringLiteral(": b.mp3")), qPrintable(state().summary));
 
     // Ticks while the player holds the file: no purge, no run, no download.
     schedule.tmrBuscarAudiosTimer();
     QCOMPARE(s.published(), audio("on air", 256 * 1024));
     QVERIFY(QFile::exists(s.file("b.mp3")));
+    QCOMPARE(service.listed.size(), 1);
 
     QVERIFY(player.waitForFinished(15000));
     const QByteArray said = player.readAll();
@@ -1534,11 +1862,23 @@ void TestSync::playoutHoldsTheFixedFile()
 
     schedule.tmrBuscarAudiosTimer();
     QCOMPARE(s.published(), audio("b", 512 * 1024)); // the newest saved file
-    QCOMPARE(s.requestsFor("a.mp3"), 1);
-    QCOMPARE(s.requestsFor("b.mp3"), 1);
-    QCOMPARE(s.server.requestsFor(listPath).size(), lists);
+    QCOMPARE(service.listed.size(), 1);
     QVERIFY(!s.sync->hasPendingPublication());
     QCOMPARE(tree(s.pasta), (QStringList{"DORVENTILA.MP3", "a.mp3", "b.mp3"}));
+    // On air: the journal, and the state the tray and quivel-sync status tell, say so; no failure is left.
+    const RunRecord saving = journal.journal().read().first();
+    QVERIFY(!saving.files.at(1).awaitsRelease);
+    QVERIFY(saving.files.at(1).publishedAt.isValid());
+    QCOMPARE(saving.onAir, QStringLiteral("b.mp3"));
+    QCOMPARE(state().health, quivel::Health::Ok);
+    QCOMPARE(state().summary, QStringLiteral("Today's audio on air: b.mp3"));
+
+    // The next run asks from the stamp the held run saved: nothing is downloaded twice.
+    QCOMPARE(runCatching(*s.sync), QString());
+    QCOMPARE(service.listed, (QList<QStringList>{{"a.mp3", "b.mp3"}, {}}));
+    QCOMPARE(s.requestsFor("a.mp3"), 1);
+    QCOMPARE(s.requestsFor("b.mp3"), 1);
+    QCOMPARE(state().health, quivel::Health::Ok);
 #endif
 }
 
