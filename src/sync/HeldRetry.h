@@ -6,10 +6,10 @@
 namespace quivel {
 
 // How long a step that meets a held file keeps trying, and how long it waits between tries. A scanner or
-// an indexer that opens a file just written lets it go within a second or two; a playout system holds it
-// for as long as it plays.
+// an indexer that opens a file just written lets it go within a second or two, on a busy machine a little
+// later; a playout system holds it for as long as it plays.
 struct HeldPatience {
-    std::chrono::milliseconds total{3000};
+    std::chrono::milliseconds total{5000};
     std::chrono::milliseconds step{100};
 };
 
