@@ -2,12 +2,20 @@
 ;   VERSION  the project's version          STAGE  the staged program folder
 ;   OUTFILE  the installer's path           ICON   QuivelPR.ico
 ;   FILES / UNFILES  the generated lists of what to install and remove (one line per file and folder)
+;   SIGN     only with a code-signing certificate: the command that signs an executable in place
 ; Per user, without administrator rights: cfg.ini beside QuivelPR.exe stays writable.
 ; A 64-bit installer for a 64-bit program (it also runs under a 64-bit-only Wine).
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+
+; Windows warns about unsigned programs, and antivirus products distrust them. The uninstaller is written
+; by the installer from a copy inside it: that copy is signed before it goes in, the installer once whole.
+!ifdef SIGN
+    !uninstfinalize '"${SIGN}" "%1"' = 0
+    !finalize '"${SIGN}" "%1"' = 0
+!endif
 
 !define PRODUCT "QUIVEL PR"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QUIVEL PR"
