@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <array>
@@ -29,6 +30,19 @@ constexpr quint32 kShareable = 0x8000;
 QString cleanFolder(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+// Where the picker opens when it is given no folder that exists: where a station keeps its audio, the
+// user's Music folder, else Documents, else the home folder. Never the current folder, which for a
+// program started from its shortcut is its own installation folder.
+QString startFolder()
+{
+    for (const auto location : {QStandardPaths::MusicLocation, QStandardPaths::DocumentsLocation}) {
+        const QString path = QStandardPaths::writableLocation(location);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            return cleanFolder(path);
+    }
+    return cleanFolder(QDir::homePath());
 }
 
 // Names the kind of a folder in Portuguese: Qt's own translations leave "Folder" in English.
@@ -61,7 +75,7 @@ void showWholeHeadings(QFileDialog &dialog)
 
 TFolderDialog::TFolderDialog(QObject *owner) : QObject(owner)
 {
-    FDirectory = cleanFolder(QDir::currentPath());
+    FDirectory = startFolder();
     FDialogPosition = fdpDefault;
     FOptions = {fdoNewDialogStyle};
 }
@@ -113,7 +127,7 @@ bool TFolderDialog::Execute()
 
     const QFileInfo initial(FDirectory);
     if (FDirectory.isEmpty() || !initial.isDir())
-        FDirectory = cleanFolder(QDir::currentPath());
+        FDirectory = startFolder();
 
     PortugueseKinds kinds; // outlives the dialog, which uses it to the end
     QFileDialog dialog(FParent);
