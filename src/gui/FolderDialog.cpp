@@ -15,6 +15,12 @@
 #include <QTreeView>
 #include <array>
 
+#ifdef Q_OS_WIN
+#include <cwchar>
+#include <string>
+#include <windows.h>
+#endif
+
 namespace {
 
 // The browse flag of each option, indexed by the option's ordinal. The shareable flag is added apart.
@@ -70,6 +76,49 @@ void showWholeHeadings(QFileDialog &dialog)
         places->setMinimumWidth(places->fontMetrics().horizontalAdvance(QStringLiteral("Computador")) + 48);
     dialog.resize(dialog.sizeHint().expandedTo(QSize(680, 420)));
 }
+
+#ifdef Q_OS_WIN
+// Qt hands Windows' picker its title before it asks for folders, and Wine's picker answers that request
+// by putting its own title back ("Selecionar pasta"). While the picker is open, a hook on this thread's
+// windows gives the first dialog window activated, the picker, the title again. Qt's own windows are no
+// dialog windows of the system's class.
+class PickerTitle {
+public:
+    explicit PickerTitle(const QString &title)
+    {
+        if (title.isEmpty())
+            return;
+        s_title = title.toStdWString();
+        s_given = false;
+        m_hook = SetWindowsHookExW(WH_CBT, &PickerTitle::onWindowEvent, nullptr, GetCurrentThreadId());
+    }
+    ~PickerTitle()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+    }
+    PickerTitle(const PickerTitle &) = delete;
+    PickerTitle &operator=(const PickerTitle &) = delete;
+
+private:
+    static LRESULT CALLBACK onWindowEvent(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE && !s_given) {
+            const auto window = reinterpret_cast<HWND>(wParam);
+            wchar_t name[16] = {};
+            if (GetClassNameW(window, name, 16) > 0 && std::wcscmp(name, L"#32770") == 0) {
+                SetWindowTextW(window, s_title.c_str());
+                s_given = true;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline thread_local std::wstring s_title;
+    static inline thread_local bool s_given = false;
+    HHOOK m_hook = nullptr;
+};
+#endif
 
 } // namespace
 
@@ -135,7 +184,7 @@ bool TFolderDialog::Execute()
 #ifdef Q_OS_WIN
     // Windows' own folder picker, in the system's language; where the platform has none (the offscreen
     // platform of the tests) Qt's dialog stands in. The native picker places itself and has no line for
-    // the title: its caption carries it when no caption is set.
+    // the title: its caption carries it when no caption is set (see PickerTitle).
     dialog.setOptions(QFileDialog::ShowDirsOnly);
     if (FCaption.isEmpty() && !FTitle.isEmpty())
         dialog.setWindowTitle(FTitle);
@@ -155,6 +204,9 @@ bool TFolderDialog::Execute()
     const quint32 browse = flags();
     dialog.setOption(QFileDialog::ReadOnly, !(browse & kNewDialogStyle) || (browse & kNoNewFolderButton));
 
+#ifdef Q_OS_WIN
+    const PickerTitle pickerTitle(FCaption.isEmpty() ? FTitle : FCaption);
+#endif
     const bool accepted = quivel::ui::showModal(dialog) == QDialog::Accepted;
     if (!accepted)
         return false;
