@@ -2,12 +2,20 @@
 ;   VERSION  the project's version          STAGE  the staged program folder
 ;   OUTFILE  the installer's path           ICON   QuivelPR.ico
 ;   FILES / UNFILES  the generated lists of what to install and remove (one line per file and folder)
+;   SIGN     only with a code-signing certificate: the command that signs an executable in place
 ; Per user, without administrator rights: cfg.ini beside QuivelPR.exe stays writable.
 ; A 64-bit installer for a 64-bit program (it also runs under a 64-bit-only Wine).
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+
+; Windows warns about unsigned programs, and antivirus products distrust them. The uninstaller is written
+; by the installer from a copy inside it: that copy is signed before it goes in, the installer once whole.
+!ifdef SIGN
+    !uninstfinalize '"${SIGN}" "%1"' = 0
+    !finalize '"${SIGN}" "%1"' = 0
+!endif
 
 !define PRODUCT "QUIVEL PR"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QUIVEL PR"
@@ -39,7 +47,7 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "${COMPANY}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
-!define MUI_WELCOMEPAGE_TEXT "Este assistente instala o ${PRODUCT} ${VERSION} para o seu usuário do Windows, sem pedir permissão de administrador.$\r$\n$\r$\nO ${PRODUCT} fica na área de notificação e mantém a pasta da rádio abastecida com os áudios diários do serviço.$\r$\n$\r$\nSe uma versão anterior estiver aberta, ela será fechada; suas configurações (cfg.ini) são mantidas.$\r$\n$\r$\nClique em Próximo para continuar."
+!define MUI_WELCOMEPAGE_TEXT "Este assistente instala o ${PRODUCT} ${VERSION} para o seu usuário do Windows, sem pedir permissão de administrador.$\r$\n$\r$\nO ${PRODUCT} fica na área de notificação e mantém a pasta da rádio abastecida com os áudios diários do serviço.$\r$\n$\r$\nSe uma versão anterior estiver aberta, o assistente pergunta antes de fechá-la; suas configurações (cfg.ini) são mantidas.$\r$\n$\r$\nClique em Próximo para continuar."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
@@ -47,6 +55,7 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "${COMPANY}"
 !define MUI_FINISHPAGE_RUN_TEXT "Abrir o ${PRODUCT} agora"
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "O ${PRODUCT} será removido da pasta abaixo; a pasta dos áudios da rádio não é tocada.$\r$\nSe ele estiver aberto, o desinstalador pergunta antes de fechá-lo."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -55,16 +64,23 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "${COMPANY}"
 ; Ends a running QUIVEL PR (and a running companion) so that its files can be replaced or removed. The
 ; program folder's executable cannot be opened for writing while it runs: that is the test that it ended.
 ; A running copy is closed only once the user agrees (its runs stop until it starts again); a silent
-; installation or removal closes it as before.
+; installation or removal closes it as before. Whoever says no, or gives up on a copy that would not
+; close, is told that nothing changed before the window goes; the running copy goes on as it was.
 !macro StopRunning un
+!if "${un}" == "un."
+    !define /redef STOP_QUESTION "O ${PRODUCT} está em execução. Fechá-lo agora para continuar a remoção?"
+    !define /redef STOP_DECLINED "A remoção foi cancelada e nada foi removido. O ${PRODUCT} continua instalado e em execução."
+!else
+    !define /redef STOP_QUESTION "O ${PRODUCT} está em execução. Fechá-lo agora para continuar a instalação?"
+    !define /redef STOP_DECLINED "A instalação foi cancelada e nada foi instalado. O ${PRODUCT} continua em execução."
+!endif
 Function ${un}StopRunning
     ${If} ${FileExists} "$INSTDIR\QuivelPR.exe"
         ClearErrors
         FileOpen $2 "$INSTDIR\QuivelPR.exe" a
         ${If} ${Errors}
-            MessageBox MB_OKCANCEL|MB_ICONQUESTION "O ${PRODUCT} está em execução e será fechado para continuar.$\r$\n$\r$\nEnquanto estiver fechado, os áudios do dia não são baixados; ele volta a baixá-los quando for aberto de novo." /SD IDOK IDOK retry
-            SetErrorLevel 2
-            Quit
+            MessageBox MB_YESNO|MB_ICONQUESTION "${STOP_QUESTION}$\r$\n$\r$\nEnquanto estiver fechado, os áudios do dia não são baixados; ele volta a baixá-los quando for aberto de novo." /SD IDYES IDYES retry
+            Goto declined
         ${EndIf}
         FileClose $2
     ${EndIf}
@@ -91,6 +107,8 @@ Function ${un}StopRunning
         Sleep 500
     ${Loop}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "O ${PRODUCT} está em execução e não pôde ser fechado.$\r$\n$\r$\nFeche-o pelo ícone na área de notificação (menu Fechar) e clique em Repetir." /SD IDCANCEL IDRETRY retry
+    declined:
+    MessageBox MB_OK|MB_ICONINFORMATION "${STOP_DECLINED}" /SD IDOK
     SetErrorLevel 2
     Quit
 FunctionEnd

@@ -10,9 +10,16 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <array>
+
+#ifdef Q_OS_WIN
+#include <cwchar>
+#include <string>
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -29,6 +36,19 @@ constexpr quint32 kShareable = 0x8000;
 QString cleanFolder(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+// Where the picker opens when it is given no folder that exists: where a station keeps its audio, the
+// user's Music folder, else Documents, else the home folder. Never the current folder, which for a
+// program started from its shortcut is its own installation folder.
+QString startFolder()
+{
+    for (const auto location : {QStandardPaths::MusicLocation, QStandardPaths::DocumentsLocation}) {
+        const QString path = QStandardPaths::writableLocation(location);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            return cleanFolder(path);
+    }
+    return cleanFolder(QDir::homePath());
 }
 
 // Names the kind of a folder in Portuguese: Qt's own translations leave "Folder" in English.
@@ -57,11 +77,54 @@ void showWholeHeadings(QFileDialog &dialog)
     dialog.resize(dialog.sizeHint().expandedTo(QSize(680, 420)));
 }
 
+#ifdef Q_OS_WIN
+// Qt hands Windows' picker its title before it asks for folders, and Wine's picker answers that request
+// by putting its own title back ("Selecionar pasta"). While the picker is open, a hook on this thread's
+// windows gives the first dialog window activated, the picker, the title again. Qt's own windows are no
+// dialog windows of the system's class.
+class PickerTitle {
+public:
+    explicit PickerTitle(const QString &title)
+    {
+        if (title.isEmpty())
+            return;
+        s_title = title.toStdWString();
+        s_given = false;
+        m_hook = SetWindowsHookExW(WH_CBT, &PickerTitle::onWindowEvent, nullptr, GetCurrentThreadId());
+    }
+    ~PickerTitle()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+    }
+    PickerTitle(const PickerTitle &) = delete;
+    PickerTitle &operator=(const PickerTitle &) = delete;
+
+private:
+    static LRESULT CALLBACK onWindowEvent(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE && !s_given) {
+            const auto window = reinterpret_cast<HWND>(wParam);
+            wchar_t name[16] = {};
+            if (GetClassNameW(window, name, 16) > 0 && std::wcscmp(name, L"#32770") == 0) {
+                SetWindowTextW(window, s_title.c_str());
+                s_given = true;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline thread_local std::wstring s_title;
+    static inline thread_local bool s_given = false;
+    HHOOK m_hook = nullptr;
+};
+#endif
+
 } // namespace
 
 TFolderDialog::TFolderDialog(QObject *owner) : QObject(owner)
 {
-    FDirectory = cleanFolder(QDir::currentPath());
+    FDirectory = startFolder();
     FDialogPosition = fdpDefault;
     FOptions = {fdoNewDialogStyle};
 }
@@ -113,7 +176,7 @@ bool TFolderDialog::Execute()
 
     const QFileInfo initial(FDirectory);
     if (FDirectory.isEmpty() || !initial.isDir())
-        FDirectory = cleanFolder(QDir::currentPath());
+        FDirectory = startFolder();
 
     PortugueseKinds kinds; // outlives the dialog, which uses it to the end
     QFileDialog dialog(FParent);
@@ -121,7 +184,7 @@ bool TFolderDialog::Execute()
 #ifdef Q_OS_WIN
     // Windows' own folder picker, in the system's language; where the platform has none (the offscreen
     // platform of the tests) Qt's dialog stands in. The native picker places itself and has no line for
-    // the title: its caption carries it when no caption is set.
+    // the title: its caption carries it when no caption is set (see PickerTitle).
     dialog.setOptions(QFileDialog::ShowDirsOnly);
     if (FCaption.isEmpty() && !FTitle.isEmpty())
         dialog.setWindowTitle(FTitle);
@@ -141,6 +204,9 @@ bool TFolderDialog::Execute()
     const quint32 browse = flags();
     dialog.setOption(QFileDialog::ReadOnly, !(browse & kNewDialogStyle) || (browse & kNoNewFolderButton));
 
+#ifdef Q_OS_WIN
+    const PickerTitle pickerTitle(FCaption.isEmpty() ? FTitle : FCaption);
+#endif
     const bool accepted = quivel::ui::showModal(dialog) == QDialog::Accepted;
     if (!accepted)
         return false;

@@ -11,7 +11,8 @@ class QFileDialog;
 class QWidget;
 
 // Lets the user pick a folder. Around Qt's own folder dialog it keeps the component's contract: an
-// initial folder that is tested before use, option flags, four placements, an optional caption.
+// initial folder that is tested before use, option flags, four placements, an optional caption. Without
+// an initial folder that exists it opens at the user's Music folder (else Documents, else home).
 class TFolderDialog : public QObject {
     Q_OBJECT
 public:

@@ -81,11 +81,20 @@ void TrayIcon::applyIcon()
         m_icon->setIcon(m_warning ? markedIcon(m_window.windowIcon()) : m_window.windowIcon());
 }
 
+// The product's own picture rather than a sign for the kind: it says whose notification it is. Qt hands
+// Windows every picture, its signs for the kinds too, as the notification's own icon; Wine 8's tray
+// draws no such icon (only its stock signs), so under Wine the notification stays without a picture.
 void TrayIcon::notify(const QString &text, QSystemTrayIcon::MessageIcon kind)
 {
     if (m_icon && QSystemTrayIcon::supportsMessages())
-        m_icon->showMessage(QStringLiteral("QUIVEL PR"), text, kind);
+        m_icon->showMessage(QStringLiteral("QUIVEL PR"), text, notificationIcon(kind));
     emit notified(text);
+}
+
+QIcon TrayIcon::notificationIcon(QSystemTrayIcon::MessageIcon kind) const
+{
+    const bool warning = kind == QSystemTrayIcon::Warning || kind == QSystemTrayIcon::Critical;
+    return warning ? markedIcon(m_window.windowIcon()) : m_window.windowIcon();
 }
 
 QIcon TrayIcon::markedIcon(const QIcon &base)

@@ -31,6 +31,9 @@ public:
     bool warningShown() const { return m_warning; }
     // A notification beside the icon, where the desktop shows them.
     void notify(const QString &text, QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::Information);
+    // The picture a notification of that kind carries: the window's icon, with the warning mark for a
+    // warning or a critical one.
+    QIcon notificationIcon(QSystemTrayIcon::MessageIcon kind) const;
     // The window's icon with a small warning mark in its lower right corner.
     static QIcon markedIcon(const QIcon &base);
 

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QWidget>
@@ -33,11 +35,42 @@ class TestFolderDialog : public QObject {
     }
 
 private slots:
+    // Where the picker opens with no folder set: the Music folder of the home this test made (Linux), or
+    // the user's own (Windows, where a test cannot move the user's known folders).
+    QString musicFolder() const
+    {
+#ifdef Q_OS_WIN
+        return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+#else
+        return QDir::cleanPath(m_home.path() + QStringLiteral("/Music"));
+#endif
+    }
+
+    // A home of the test's own, with the folders the row names; the user's folders are named where the
+    // XDG configuration says, so it goes too.
+    static bool makeHome(const QString &home, const QStringList &folders)
+    {
+        for (const QString &folder : folders)
+            if (!QDir(home).mkpath(folder))
+                return false;
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        return true;
+    }
+
+private slots:
     void initTestCase()
     {
-        // The initial folder falls back to the current directory: make it a known one.
+        // The picker once opened at the current directory, which is the installation folder of a program
+        // started from its shortcut: make it one of its own, so that opening there shows.
         QVERIFY(m_cwd.isValid());
         QVERIFY(QDir::setCurrent(m_cwd.path()));
+        QVERIFY(m_home.isValid());
+#ifndef Q_OS_WIN
+        QVERIFY(makeHome(m_home.path(), {QStringLiteral("Music"), QStringLiteral("Documents")}));
+#endif
+        QVERIFY(QFileInfo(musicFolder()).isDir());
+        QVERIFY(musicFolder() != QDir::currentPath());
     }
 
     void flags_data()
@@ -167,7 +200,7 @@ private slots:
     void defaults()
     {
         TFolderDialog picker;
-        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::currentPath()));
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(musicFolder()));
         QCOMPARE(picker.DialogPosition(), TFolderDialog::fdpDefault);
         QCOMPARE(picker.Options(), Options{TFolderDialog::fdoNewDialogStyle});
         QCOMPARE(picker.Caption(), QString());
@@ -213,7 +246,7 @@ private slots:
             static_cast<QDialog *>(dialog)->accept(); // what the Choose button does
         });
         QVERIFY(picked);
-        QCOMPARE(openedAt, QDir::currentPath());
+        QCOMPARE(openedAt, musicFolder());
         // In the system's separators ("C:\Radio\Audio" on Windows), with none at the end.
         QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::cleanPath(folder)));
         QVERIFY(!picker.Directory().endsWith(QDir::separator()));
@@ -256,14 +289,14 @@ private slots:
         QCOMPARE(picker.Directory(), tmp.path());
     }
 
-    void initialFolderFallsBackToCurrentDirectory_data()
+    void initialFolderFallsBackToStartFolder_data()
     {
         QTest::addColumn<QString>("directory");
         QTest::newRow("empty") << QString();
         QTest::newRow("deleted folder") << QStringLiteral("deleted");
         QTest::newRow("a file") << QStringLiteral("file");
     }
-    void initialFolderFallsBackToCurrentDirectory()
+    void initialFolderFallsBackToStartFolder()
     {
         QFETCH(QString, directory);
         QTemporaryDir tmp;
@@ -284,8 +317,45 @@ private slots:
             openedAt = dialog->directory().absolutePath();
             dialog->reject();
         }));
-        QCOMPARE(openedAt, QDir::currentPath());
-        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(QDir::currentPath()));
+        QCOMPARE(openedAt, musicFolder());
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(musicFolder()));
+    }
+
+    void startFolderWithNoFolderSet_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("music") << QStringList{"Music", "Documents"} << QStringLiteral("Music");
+        QTest::newRow("documents without music") << QStringList{"Documents"} << QStringLiteral("Documents");
+        QTest::newRow("home without either") << QStringList{"Downloads"} << QString();
+    }
+    void startFolderWithNoFolderSet()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, expected);
+        QString start;
+#ifdef Q_OS_WIN
+        if (!folders.contains(QStringLiteral("Music")))
+            QSKIP("Windows' known folders are the user's: a test cannot take the Music folder away");
+        start = musicFolder();
+#else
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(makeHome(home.path(), folders));
+        const auto restore = qScopeGuard([this] { makeHome(m_home.path(), {}); });
+        start = QDir::cleanPath(home.path() + QLatin1Char('/') + expected);
+#endif
+        TFolderDialog picker;
+        QCOMPARE(picker.Directory(), QDir::toNativeSeparators(start));
+        // Also when the caller empties it, as the settings window leaves it with no folder in its field.
+        picker.setDirectory(QString());
+        QString openedAt;
+        QVERIFY(!executeWith(picker, [&](QFileDialog *dialog) {
+            openedAt = dialog->directory().absolutePath();
+            dialog->reject();
+        }));
+        QCOMPARE(openedAt, start);
+        QVERIFY(openedAt != QDir::currentPath());
     }
 
     void captionAndTitle_data()
@@ -415,6 +485,7 @@ private slots:
 
 private:
     QTemporaryDir m_cwd;
+    QTemporaryDir m_home;
 };
 
 QTEST_MAIN(TestFolderDialog)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -44,6 +45,8 @@ class TestSettings : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_home;
+    QByteArray m_configHome;
     std::unique_ptr<TUsuario> m_profile;
     QList<Message> m_messages;
     quivel::FormatSettings m_format =
@@ -132,15 +135,43 @@ class TestSettings : public QObject {
         return path;
     }
 
+    // Where the picker opens with no folder to start from: the Music folder of the home each test gets
+    // (Linux), or the user's own (Windows, where a test cannot move the user's known folders).
+    QString musicFolder() const
+    {
+#ifdef Q_OS_WIN
+        return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+#else
+        return QDir(m_dir->filePath(QStringLiteral("Music"))).absolutePath();
+#endif
+    }
+
 private slots:
     // The window program always speaks Portuguese: its start-up installs these texts.
-    void initTestCase() { QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance())); }
+    void initTestCase()
+    {
+        QVERIFY(quivel::installPortugueseTexts(*QCoreApplication::instance()));
+        m_home = qgetenv("HOME");
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
+    }
+    void cleanupTestCase()
+    {
+        for (const auto &[name, value] :
+             {std::pair{"HOME", m_home}, std::pair{"XDG_CONFIG_HOME", m_configHome}})
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
 
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir::setCurrent(makeFolder(QStringLiteral("working"))));
+#ifndef Q_OS_WIN
+        makeFolder(QStringLiteral("Music"));
+        qputenv("HOME", QFile::encodeName(m_dir->path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral(".config"))));
+#endif
+        QVERIFY(QFileInfo(musicFolder()).isDir());
         m_profile = std::make_unique<TUsuario>(iniPath());
         m_profile->setNome(QStringLiteral("Ana"));
         m_profile->setSobrenome(QStringLiteral("Conceição"));
@@ -179,7 +210,7 @@ private slots:
         QCOMPARE(window.dlgPasta->Options(), TFolderDialog::TFolderOptions{TFolderDialog::fdoNewDialogStyle});
         QCOMPARE(window.dlgPasta->DialogPosition(), TFolderDialog::fdpScreenCenter);
         QCOMPARE(window.dlgPasta->Caption(), QString());
-        QCOMPARE(window.dlgPasta->Directory(), QDir::toNativeSeparators(QDir::currentPath()));
+        QCOMPARE(window.dlgPasta->Directory(), QDir::toNativeSeparators(musicFolder()));
         QCOMPARE(window.edtHora->displayFormat(), QStringLiteral("HH:mm"));
         QVERIFY(!window.edtHora->calendarPopup());
         for (QPushButton *button :
@@ -388,10 +419,12 @@ private slots:
         QTest::addColumn<QString>("opensAt");
         QTest::newRow("destination folder set") << "audios"
                                                 << "audios";
+        // Not at the current folder ("working"), the installation folder of a program started from its
+        // shortcut: at the user's Music folder.
         QTest::newRow("no destination folder") << ""
-                                               << "working";
+                                               << "Music";
         QTest::newRow("destination folder gone") << "sumiu"
-                                                 << "working";
+                                                 << "Music";
     }
     void pickerOpensAtTheDestinationFolderThenAtLastPick()
     {
@@ -402,7 +435,8 @@ private slots:
         auto window = showWindow();
         QVERIFY(QDir::setCurrent(m_dir->path())); // later changes of directory do not matter
         const QString openedAt = pickWith(*window, [&](QFileDialog *dialog) { choose(dialog, first); });
-        QCOMPARE(openedAt, QDir(m_dir->filePath(opensAt)).absolutePath());
+        QCOMPARE(openedAt, opensAt == QLatin1String("Music") ? musicFolder()
+                                                             : QDir(m_dir->filePath(opensAt)).absolutePath());
         QCOMPARE(window->edtPasta->text(), QDir::toNativeSeparators(first));
 
         const QString second = pickWith(*window, [](QFileDialog *dialog) { dialog->reject(); });

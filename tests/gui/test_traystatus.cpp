@@ -76,6 +76,8 @@ private slots:
     void tipText();
     void notificationsAtMostOneAMinute();
     void aNewTipKeepsTheIcon();
+    void notificationsCarryTheWindowsIcon_data();
+    void notificationsCarryTheWindowsIcon();
     void newAudioOnAirIsNews();
     void aRunWithFilesNotSavedSaysWhich();
     void repeatedFailuresAreOneRecordAndOneNotification();
@@ -238,6 +240,32 @@ void TestTrayStatus::aNewTipKeepsTheIcon()
     tray.setState(QStringLiteral("QUIVEL PR\nFalha"), true);
     QVERIFY(icon->icon().cacheKey() != marked);
     QVERIFY(icon->icon().cacheKey() != window.windowIcon().cacheKey());
+}
+
+void TestTrayStatus::notificationsCarryTheWindowsIcon_data()
+{
+    QTest::addColumn<QSystemTrayIcon::MessageIcon>("kind");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("information") << QSystemTrayIcon::Information << false;
+    QTest::newRow("no kind") << QSystemTrayIcon::NoIcon << false;
+    QTest::newRow("warning") << QSystemTrayIcon::Warning << true;
+    QTest::newRow("critical") << QSystemTrayIcon::Critical << true;
+}
+
+void TestTrayStatus::notificationsCarryTheWindowsIcon()
+{
+    QFETCH(QSystemTrayIcon::MessageIcon, kind);
+    QFETCH(bool, marked);
+    QWidget window;
+    window.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    quivel::ui::TrayIcon tray(window);
+    const QIcon icon = tray.notificationIcon(kind);
+    QVERIFY(!icon.isNull());
+    const QImage shown = icon.pixmap(32, 32).toImage();
+    const QImage plain = window.windowIcon().pixmap(32, 32).toImage();
+    const QImage withMark = quivel::ui::TrayIcon::markedIcon(window.windowIcon()).pixmap(32, 32).toImage();
+    QVERIFY(plain != withMark);
+    QCOMPARE(shown, marked ? withMark : plain);
 }
 
 void TestTrayStatus::newAudioOnAirIsNews()
