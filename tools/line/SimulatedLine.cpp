@@ -81,6 +81,7 @@ SimulatedLine::SimulatedLine(const QString &upstreamHost, quint16 upstreamPort, 
     m_tick.setInterval(tickInterval);
     connect(&m_tick, &QTimer::timeout, this, &SimulatedLine::tick);
     m_resume.setSingleShot(true);
+    m_resume.setTimerType(Qt::PreciseTimer); // a coarse one may end a stop of 30 s 1.5 s early
     connect(&m_resume, &QTimer::timeout, this, &SimulatedLine::resume);
     m_windowTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_windowTimer, &QTimer::timeout, this, &SimulatedLine::closeWindows);
