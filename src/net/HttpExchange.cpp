@@ -133,9 +133,8 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
     m_capWait.setSingleShot(true);
     m_capWait.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_capWait, &QTimer::timeout, context, [this] { readAvailable(); });
-    // Under a cap, what waits in this side's buffers has already crossed the line: a few slices at most.
-    socket.setReadBufferSize(m_session.limiter().isLimited() ? m_session.limiter().bufferBytes()
-                                                             : socketBufferSize);
+    fitBuffers();
+    QObject::connect(&socket, &QTcpSocket::connected, context, [this] { fitBuffers(); });
 
     switch (connection) {
     case Connection::New:
@@ -156,6 +155,16 @@ void HttpExchange::start(QTcpSocket &socket, Connection connection, QObject *con
             readAvailable();
         break;
     }
+}
+
+// Under a cap, what waits in this side's buffers (Qt's and the system's) has already crossed the line: the
+// line would see them fill at full speed as the transfer begins. They hold a couple of slices at most.
+void HttpExchange::fitBuffers()
+{
+    const RateLimiter &limiter = m_session.limiter();
+    m_socket->setReadBufferSize(limiter.isLimited() ? limiter.bufferBytes() : socketBufferSize);
+    if (limiter.isLimited() && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, limiter.bufferBytes());
 }
 
 bool HttpExchange::leavesConnectionReusable() const

@@ -89,6 +89,7 @@ public:
 
 private:
     void readAvailable();
+    void fitBuffers();
     void consume(const char *data, qint64 n);
     // Sends the session's next planned requests on this connection, up to a few ahead of their turn.
     void sendPlanned();

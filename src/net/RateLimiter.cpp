@@ -34,9 +34,10 @@ void RateLimiter::refill()
     m_last = now;
     if (elapsed <= 0)
         return;
-    // What a pause saves up (no answer being read, the event loop busy elsewhere) is at most a few slices:
-    // enough that a short hiccup costs no rate, too little to come back as a burst.
-    m_tokens = std::min(m_tokens + elapsed * bytesPerSecond(), 5 * sliceBytes());
+    // What a pause saves up (no answer being read, the event loop busy elsewhere) is at most two slices:
+    // enough that a short hiccup costs no rate, too little to come back as a burst, at the start of a
+    // transfer too, when the socket's buffers fill as well.
+    m_tokens = std::min(m_tokens + elapsed * bytesPerSecond(), 2 * sliceBytes());
 }
 
 qint64 RateLimiter::room()
@@ -66,7 +67,7 @@ std::chrono::milliseconds RateLimiter::untilRoom()
 
 qint64 RateLimiter::bufferBytes() const
 {
-    return std::max<qint64>(16 * 1024, qint64(4 * sliceBytes()));
+    return std::max<qint64>(16 * 1024, qint64(2 * sliceBytes()));
 }
 
 } // namespace quivel::http

@@ -24,7 +24,7 @@ public:
     void spend(qint64 bytes);
     // How long until the next slice may be read.
     std::chrono::milliseconds untilRoom();
-    // What a reader should hold at most beyond what it was allowed: a few slices.
+    // What a reader, and the system's buffer under it, should hold beyond what it was allowed: two slices.
     qint64 bufferBytes() const;
 
     void setClock(Clock now) { m_now = std::move(now); }
